@@ -54,7 +54,9 @@ Dialogs& dialogs();
 void setDialogs(Dialogs* d);
 
 // The host's routines, as the screens call them.
-[[noreturn]] void MensErro(const QString& text);
+// Shows text as an error; with abort true (the usual case) it then throws EAbort so nothing after
+// the call runs, with abort false the caller goes on (used where the caller asks again).
+void MensErro(const QString& text, bool abort = true);
 void ShowDetailError(const QString& text, const QString& detail);
 int MsgAlertEx(const QString& text, int dialogType, const QStringList& captions, int arg1,
                int arg2, int arg3);
