@@ -66,6 +66,13 @@ QSqlDatabase openConnection(const DatabaseUrl& url, const QString& connectionNam
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    } else {
+        QSqlQuery q(db);
+        // QPSQL sends date-times as UTC and reads a TIMESTAMP back as UTC: the session must
+        // agree, or every value shifts by the server's offset on the way in.
+        q.exec(QStringLiteral("SET TIME ZONE 'UTC'"));
+        // "already exists, skipping" notices would otherwise go to every process's stderr.
+        q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
     }
     return db;
 }
