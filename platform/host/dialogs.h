@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 
 class QWidget;
 
@@ -46,6 +47,11 @@ public:
     // The progress window: animation 6 for server transfers, 0 while reconnecting.
     virtual void showProgress(QWidget* owner, int animation, const QString& text) = 0;
     virtual void hideProgress() = 0;
+
+    // Runs a long blocking call (a server request) so the progress window stays painted while it
+    // runs. The real windows run it on a worker thread, which must not touch widgets; the default
+    // runs it in place.
+    virtual void runBusy(const std::function<void()>& work) { work(); }
 };
 
 // The dialogs the module uses: the host installs the real ones at start, tests a scripted double.
@@ -63,5 +69,9 @@ int MsgAlertEx(const QString& text, int dialogType, const QStringList& captions,
 int MessageDlg(const QString& text, MsgDlgType type, int buttons);
 void ActiveShowAvi(QWidget* form, int animation, const QString& text = QString());
 void DeactiveShowAvi();
+// True between ActiveShowAvi and DeactiveShowAvi.
+bool ProgressActive();
+// Runs work through the installed dialogs' runBusy; exceptions come back to the caller.
+void runBusy(const std::function<void()>& work);
 
 } // namespace host

@@ -1,0 +1,140 @@
+// The real windows, shown offscreen and driven as a user would.
+
+#include "platform/host/dialogs.h"
+#include "platform/host/progress_window.h"
+#include "platform/host/widget_dialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+// Fails the test on any Qt warning while it runs, except the offscreen platform's own notes on
+// what it cannot do.
+class WidgetDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous_ = qInstallMessageHandler(&failOnWarning); }
+    void TearDown() override { qInstallMessageHandler(previous_); }
+
+    // Runs drive on the message box once it is up (inside its modal loop).
+    static void whenBoxShown(std::function<void(QMessageBox*)> drive, int triesLeft = 100) {
+        QTimer::singleShot(10, [=] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                drive(box);
+            else if (triesLeft > 0)
+                whenBoxShown(drive, triesLeft - 1);
+        });
+    }
+
+    static QAbstractButton* buttonCaptioned(QMessageBox* box, const QString& caption) {
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().startsWith(caption))
+                return b;
+        ADD_FAILURE() << "no button " << caption.toStdString();
+        return nullptr;
+    }
+
+    host::WidgetDialogs real;
+
+private:
+    static void failOnWarning(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (msg.startsWith(QStringLiteral("This plugin does not support")))
+            return;
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            ADD_FAILURE() << "Qt warning: " << msg.toStdString();
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+const QStringList kCaptions{QStringLiteral("Exclui"), QStringLiteral("Cancela")};
+
+} // namespace
+
+TEST_F(WidgetDialogsTest, MsgAlertExAnswersTenForTheFirstCaptionElevenForTheSecond) {
+    QString title, text;
+    whenBoxShown([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        buttonCaptioned(box, QStringLiteral("Cancela"))->click();
+    });
+    EXPECT_EQ(real.msgAlertEx(QStringLiteral("Exclusão|Excluir a nota?"), 3, kCaptions, 1, 0, 0), 11);
+    EXPECT_EQ(title, QStringLiteral("Exclusão"));
+    EXPECT_EQ(text, QStringLiteral("Excluir a nota?"));
+
+    whenBoxShown([&](QMessageBox* box) { buttonCaptioned(box, QStringLiteral("Exclui"))->click(); });
+    EXPECT_EQ(real.msgAlertEx(QStringLiteral("Excluir a nota?"), 3, kCaptions, 1, 0, 0), 10);
+}
+
+TEST_F(WidgetDialogsTest, MsgAlertExEscapeRefusesAndTheDefaultButtonFollowsTheFirstNumber) {
+    QString preferred;
+    whenBoxShown([&](QMessageBox* box) {
+        preferred = box->defaultButton()->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    EXPECT_EQ(real.msgAlertEx(QStringLiteral("Manifestar?"), 3, kCaptions, 2, 0, 0), 11);
+    EXPECT_EQ(preferred, QStringLiteral("Cancela"));
+}
+
+TEST_F(WidgetDialogsTest, MsgAlertExWithACountdownAnswersTheDefaultByItself) {
+    EXPECT_EQ(real.msgAlertEx(QStringLiteral("Reestabelecer?"), 2, kCaptions, 1, 1, 0), 10);
+}
+
+TEST_F(WidgetDialogsTest, MessageDlgAnswersTheButtonPressed) {
+    whenBoxShown([&](QMessageBox* box) { buttonCaptioned(box, QStringLiteral("Não"))->click(); });
+    EXPECT_EQ(real.messageDlg(QStringLiteral("Confirma?"), host::MsgDlgType::Confirmation,
+                              host::mbYes | host::mbNo),
+              host::mrNo);
+    whenBoxShown([&](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    EXPECT_EQ(real.messageDlg(QStringLiteral("Gravar?"), host::MsgDlgType::Warning,
+                              host::mbYes | host::mbNo | host::mbCancel),
+              host::mrCancel);
+}
+
+TEST_F(WidgetDialogsTest, ErrorsShowTheirTitleMessageAndDetail) {
+    QString title, text, detail;
+    whenBoxShown([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        detail = box->detailedText();
+        box->accept();
+    });
+    real.showDetailError(QStringLiteral("Erro ao fechar a nota."), QStringLiteral("ERROOUTRO"));
+    EXPECT_EQ(title, QStringLiteral("Erro"));
+    EXPECT_EQ(text, QStringLiteral("Erro ao fechar a nota."));
+    EXPECT_EQ(detail, QStringLiteral("ERROOUTRO"));
+}
+
+TEST_F(WidgetDialogsTest, ProgressWindowShowsOverTheFormAndANestedShowReplacesTheText) {
+    QWidget form;
+    form.resize(640, 480);
+    form.show();
+    real.showProgress(&form, 6, QStringLiteral("Recebendo nota fiscal (Corpo) do servidor..."));
+    real.showProgress(&form, 6, QStringLiteral("Recebendo nota fiscal (Produtos) do servidor..."));
+    QWidget* progress = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QStringLiteral("frmShowAvi") && w->isVisible())
+            progress = w;
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->findChild<QLabel*>(QStringLiteral("lblTexto"))->text(),
+              QStringLiteral("Recebendo nota fiscal (Produtos) do servidor..."));
+    EXPECT_TRUE(form.frameGeometry().contains(progress->geometry().center()));
+
+    // A call that fails while the window is up comes back to the caller with its error.
+    EXPECT_THROW(real.runBusy([] { throw std::runtime_error("timeout"); }), std::runtime_error);
+    int result = 0;
+    real.runBusy([&] { result = 7; });
+    EXPECT_EQ(result, 7);
+
+    real.hideProgress();
+    EXPECT_FALSE(progress->isVisible());
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The scripted stand-in for the host's windows: a test queues the answers it expects to give,
+// runs the screen logic, then compares the record of every text shown. A dialog that asks for an
+// answer nobody queued fails the test at once, and so does a queued answer left unused.
+
+#include "platform/host/dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+
+namespace host::test {
+
+class ScriptedDialogs : public Dialogs {
+public:
+    // Installs itself as the module's dialogs; the destructor restores the real ones.
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+    ScriptedDialogs(const ScriptedDialogs&) = delete;
+    ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
+
+    // Queues the answer of the next MsgAlertEx (10 first button, 11 second...).
+    ScriptedDialogs& answerAlert(int code);
+    // Queues the answer of the next MessageDlg (a ModalResult).
+    ScriptedDialogs& answerMessage(int result);
+
+    // Everything shown, in order, one line each:
+    //   "error: <text>", "detail: <text> | <detail>", "alert: <text> [<caption>,<caption>]",
+    //   "message: <text>", "progress: <text>", "progress hidden".
+    const QStringList& log() const { return log_; }
+    // The lines of one kind, without their prefix ("error", "alert", "progress"...).
+    QStringList shown(const QString& kind) const;
+    void clear() { log_.clear(); }
+
+    void showError(const QString& text) override;
+    void showDetailError(const QString& text, const QString& detail) override;
+    int msgAlertEx(const QString& text, int dialogType, const QStringList& captions, int arg1,
+                   int arg2, int arg3) override;
+    int messageDlg(const QString& text, MsgDlgType type, int buttons) override;
+    void showProgress(QWidget* owner, int animation, const QString& text) override;
+    void hideProgress() override;
+
+protected:
+    // Fails the running test and stops the action: an unscripted question has no sane answer.
+    [[noreturn]] void unexpected(const QString& line);
+    void record(const QString& line) { log_ << line; }
+    // Records line and hands out the next queued answer.
+    int answer(std::deque<int>& queue, const QString& line);
+
+private:
+    std::deque<int> alertAnswers_;
+    std::deque<int> messageAnswers_;
+    QStringList log_;
+};
+
+} // namespace host::test
