@@ -1,0 +1,63 @@
+#pragma once
+
+// A strict cursor over CBOR input. Each call expects one kind of item at the current position
+// and throws PacketError ("pacote corrompido: ...") naming what it found instead. A declared
+// length is checked against the bytes that remain before anything is sized from it.
+
+#include "platform/data/packet.h"
+
+#include <QCborStreamReader>
+
+namespace nfe::data {
+
+class PacketReader {
+public:
+    PacketReader(QByteArrayView bytes, const PacketLimits& limits);
+
+    // The place errors name: the row (0-based, -1 for none), the field and whether the value is
+    // one of the row's originals. Kept as plain numbers so setting it per cell costs nothing.
+    void setFields(const QList<FieldDesc>* fields) { fields_ = fields; }
+    void setRow(qsizetype row) { row_ = row; }
+    void setField(qsizetype field, bool original) { field_ = field; original_ = original; }
+
+    QCborStreamReader::Type type();
+    bool atNull();
+
+    // Enters a definite-length array and answers its item count, which is known to fit in the
+    // input when each item takes at least minItemBytes.
+    qsizetype enterArray(const QString& what, qsizetype minItemBytes = 1);
+    void leaveArray();
+
+    // maxBytes bounds the UTF-8 length before the text is read; the limits' maxStringBytes
+    // applies to every text but the packet's own marks.
+    QString readText(const QString& what, qsizetype maxBytes = -1, bool limited = true);
+    quint64 readUnsigned(const QString& what, quint64 max);
+    qint64 readInteger(const QString& what);
+    double readFloat(const QString& what);
+    bool readBool(const QString& what);
+    quint64 readTag(const QString& what);
+    void skipNull();
+
+    // After the last item: refuses any byte left over.
+    void expectEnd();
+
+    [[noreturn]] void fail(const QString& why) const;
+    [[noreturn]] void tooLarge(const QString& why) const;
+
+private:
+    void expect(QCborStreamReader::Type type, const QString& what);
+    [[noreturn]] void unexpected(const QString& what);
+    void advance();
+    qsizetype remaining() const;
+    QString where() const;
+
+    QCborStreamReader cbor_;
+    qsizetype size_;
+    const PacketLimits& limits_;
+    const QList<FieldDesc>* fields_ = nullptr;
+    qsizetype row_ = -1;
+    qsizetype field_ = -1;
+    bool original_ = false;
+};
+
+} // namespace nfe::data
