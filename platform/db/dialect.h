@@ -20,8 +20,8 @@ public:
 
     // Schema texts are written with a few tokens that expand per dialect:
     //   {BLOB} binary data, {TIMESTAMP} date and time, {DATE} date only,
-    //   {MONEY} money (2 decimals), {VALUE4} quantities, prices and rates (4 decimals),
-    //   {RATE} percentages, {AUTOINC} an integer primary key that numbers itself.
+    //   {FLOAT} values and quantities (doubles), {AUTOINC} an integer primary key that
+    //   numbers itself.
     QString expand(QString sql) const;
 
     // Opens a write transaction. On SQLite the write lock is taken at once (BEGIN IMMEDIATE),
