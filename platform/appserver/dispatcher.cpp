@@ -1,0 +1,176 @@
+#include "platform/appserver/dispatcher.h"
+
+#include "platform/appserver/modules/modules.h"
+#include "platform/appserver/transaction.h"
+#include "platform/rpc/session.h"
+#include "platform/rpc/wire.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <optional>
+
+namespace nfe::appserver {
+
+using rpc::Answer;
+using rpc::ErrorCode;
+using rpc::ServerError;
+
+namespace {
+
+Outcome refuse(ErrorCode code, const QString& message) {
+    return {rpc::encodeAnswer(Answer::failure(code, message)), code, message, false};
+}
+
+Outcome answered(const Answer& answer) {
+    return {rpc::encodeAnswer(answer), answer.error, answer.message, false};
+}
+
+bool matches(const Signature& sig, const QList<rpc::Arg>& args) {
+    if (sig.size() != args.size())
+        return false;
+    for (qsizetype i = 0; i < sig.size(); ++i)
+        if (sig[i].kind != args[i].kind || sig[i].byRef != args[i].byRef || !rpc::fits(sig[i].kind, args[i].value))
+            return false;
+    return true;
+}
+
+QString received(const QList<rpc::Arg>& args) {
+    Signature sig;
+    for (const rpc::Arg& a : args)
+        sig.append({a.kind, a.byRef});
+    return signatureText(sig);
+}
+
+bool isLogin(const rpc::RemoteCall& call) {
+    return call.module == rpc::kSessionModule && call.method == QLatin1String("Login");
+}
+
+// The stored answer of an earlier call with this id, if any; refuses an id of another session.
+std::optional<QByteArray> storedAnswer(QSqlDatabase& db, const QString& id, const Session& session) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT DSTOKEN, DSRESPOSTA FROM REQUISICAORPC WHERE IDREQUISICAO = ?"));
+    q.addBindValue(id);
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    if (!q.next())
+        return std::nullopt;
+    if (q.value(0).toString() != session.key)
+        throw ServerError(ErrorCode::RequestIdReused,
+                          QStringLiteral("O id de requisição %1 pertence a outra sessão.").arg(id));
+    if (q.value(1).isNull())
+        throw ServerError(ErrorCode::ServerFailure,
+                          QStringLiteral("A mesma requisição ainda está em andamento no servidor; tente de novo."));
+    return q.value(1).toByteArray();
+}
+
+void execOrThrow(QSqlQuery& q) {
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+}
+
+} // namespace
+
+Dispatcher::Dispatcher(SessionStore& sessions) : sessions_(sessions) {
+    addModule(std::make_unique<SessionModule>([this](const QString& name) { return module(name) != nullptr; }));
+}
+
+void Dispatcher::addModule(std::unique_ptr<DataModule> module) {
+    modules_.push_back(std::move(module));
+}
+
+const DataModule* Dispatcher::module(const QString& name) const {
+    for (const auto& m : modules_)
+        if (m->name() == name)
+            return m.get();
+    return nullptr;
+}
+
+Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
+    const DataModule* mod = module(call.module);
+    if (!mod)
+        return refuse(ErrorCode::UnknownModule,
+                      QStringLiteral("Módulo remoto desconhecido no servidor de aplicação: %1").arg(call.module));
+    const MethodSpec* spec = mod->find(call.method);
+    if (!spec)
+        return refuse(ErrorCode::UnknownMethod,
+                      QStringLiteral("O módulo %1 não tem o método %2").arg(call.module, call.method));
+    if (std::none_of(spec->signatures.begin(), spec->signatures.end(),
+                     [&](const Signature& s) { return matches(s, call.args); })) {
+        QStringList expected;
+        for (const Signature& s : spec->signatures)
+            expected << QLatin1Char('(') + signatureText(s) + QLatin1Char(')');
+        return refuse(ErrorCode::BadArguments,
+                      QStringLiteral("Argumentos de %1.%2 não conferem: recebidos (%3), esperados %4")
+                          .arg(call.module, call.method, received(call.args), expected.join(QStringLiteral(" ou "))));
+    }
+    try {
+        if (isLogin(call))
+            return run(db, *spec, call, nullptr);
+        const Session session = sessions_.validate(db, call.token);
+        if (!spec->handler)
+            return refuse(ErrorCode::NotImplemented, kNotImplemented);
+        if (spec->access == Access::Write)
+            return runWrite(db, *spec, call, session);
+        return run(db, *spec, call, &session);
+    } catch (const ServerError& e) {
+        return refuse(e.code(), e.message());
+    } catch (const std::exception& e) {
+        return refuse(ErrorCode::ServerFailure,
+                      QStringLiteral("Falha no servidor de aplicação; nada foi gravado: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+Answer Dispatcher::invoke(QSqlDatabase& db, const MethodSpec& spec, rpc::RemoteCall& call, const Session* session) {
+    CallContext ctx(db, session, call.token, call.args, sessions_);
+    Answer answer;
+    answer.result = spec.handler(ctx);
+    for (qsizetype i = 0; i < call.args.size(); ++i)
+        if (call.args[i].byRef)
+            answer.refs.append({int(i), call.args[i].value});
+    return answer;
+}
+
+Outcome Dispatcher::run(QSqlDatabase& db, const MethodSpec& spec, rpc::RemoteCall& call, const Session* session) {
+    Transaction tx(db, spec.access);
+    const Answer answer = invoke(db, spec, call, session);
+    tx.commit();
+    return answered(answer);
+}
+
+Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodSpec& spec, rpc::RemoteCall& call, const Session& session) {
+    Transaction tx(db, Access::Write);
+    if (auto stored = storedAnswer(db, call.requestId, session)) {
+        tx.commit();
+        Outcome out{*stored, {}, {}, true};
+        return out;
+    }
+    // The id is claimed before the work: a concurrent twin (PostgreSQL) waits on this row and
+    // then fails its insert instead of writing a second time.
+    QSqlQuery claim(db);
+    claim.prepare(QStringLiteral("INSERT INTO REQUISICAORPC (IDREQUISICAO, DSTOKEN, NMMETODO, DTHRREGISTRO) "
+                                 "VALUES (?, ?, ?, ?)"));
+    claim.addBindValue(call.requestId);
+    claim.addBindValue(session.key);
+    claim.addBindValue(call.module.left(40) + QLatin1Char('.') + call.method.left(39));
+    claim.addBindValue(QDateTime::currentDateTime());
+    if (!claim.exec()) {
+        tx.rollback();
+        if (auto stored = storedAnswer(db, call.requestId, session))
+            return {*stored, {}, {}, true};
+        throw std::runtime_error(claim.lastError().text().toStdString());
+    }
+    const Answer answer = invoke(db, spec, call, &session);
+    const QByteArray body = rpc::encodeAnswer(answer);
+    QSqlQuery keep(db);
+    keep.prepare(QStringLiteral("UPDATE REQUISICAORPC SET DSRESPOSTA = ? WHERE IDREQUISICAO = ?"));
+    keep.addBindValue(body);
+    keep.addBindValue(call.requestId);
+    execOrThrow(keep);
+    tx.commit();
+    return {body, {}, {}, false};
+}
+
+} // namespace nfe::appserver

@@ -1,0 +1,37 @@
+#pragma once
+
+// Operator sessions, kept in the database (SESSAOOPER) so that several stateless application
+// servers behind one address share them. The client holds a random token; the table holds only
+// its SHA-256, so a copy of the database opens no session.
+
+#include "platform/appserver/data_module.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <chrono>
+
+namespace nfe::appserver {
+
+class SessionStore {
+public:
+    explicit SessionStore(std::chrono::seconds idleLimit = std::chrono::hours(8));
+
+    // The session behind a token. Refuses a missing, unknown or idle-expired token with
+    // rpc::ServerError(NotAuthenticated); an expired session is removed. Runs in autocommit.
+    Session validate(QSqlDatabase& db, const QString& token);
+
+    // Checks operator and password and opens a session; answers its token. Unknown operator,
+    // wrong password and inactive operator get one and the same refusal (LoginRefused), so the
+    // answer tells nobody which operator codes exist. Runs inside the caller's transaction.
+    QString login(QSqlDatabase& db, const QString& operatorCode, const QString& password);
+    void logout(QSqlDatabase& db, const QString& token);
+
+    static QString keyOf(const QString& token);
+    std::chrono::seconds idleLimit() const { return idleLimit_; }
+
+private:
+    std::chrono::seconds idleLimit_;
+};
+
+} // namespace nfe::appserver
