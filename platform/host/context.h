@@ -32,6 +32,11 @@ public:
     QString webURL = QStringLiteral("127.0.0.1");
     int webPort = 0;
     bool keepConnected = false;
+    // The pictures of the kinds of code the host configures (DBPict), by kind.
+    // Turns a bar code read at the counter into the product tree code; unset, the bar code is
+    // taken as the code itself. An empty answer means no product has that bar code.
+    std::function<QString(const QString& barCode)> barCodeLookup;
+    QHash<QString, QString> pictures{{QStringLiteral("PRODUTO"), QStringLiteral("99.99.999.9999")}};
 
     // The processing date of a branch; branches without their own date use the session's.
     QDate dataProc(const QString& branch) const;

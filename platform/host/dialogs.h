@@ -52,6 +52,12 @@ public:
     // runs. The real windows run it on a worker thread, which must not touch widgets; the default
     // runs it in place.
     virtual void runBusy(const std::function<void()>& work) { work(); }
+
+    // Asks for a bar code to be read (a scanner types it like a keyboard); empty when cancelled.
+    virtual QString readBarCode(const QString& prompt) {
+        (void)prompt;
+        return QString();
+    }
 };
 
 // The dialogs the module uses: the host installs the real ones at start, tests a scripted double.

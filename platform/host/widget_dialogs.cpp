@@ -4,6 +4,7 @@
 #include "platform/host/titled_text.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -192,6 +193,13 @@ void WidgetDialogs::runBusy(const std::function<void()>& work) {
     while (done.wait_for(40ms) != std::future_status::ready)
         progress_->repaintNow();
     done.get();
+}
+
+QString WidgetDialogs::readBarCode(const QString& prompt) {
+    if (!hasWindows())
+        return QString();
+    const TitledText t = splitTitle(prompt, QStringLiteral("Código de Barras"));
+    return QInputDialog::getText(dialogParent(progress_.data()), t.title, t.message).trimmed();
 }
 
 } // namespace host

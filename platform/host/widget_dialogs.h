@@ -22,6 +22,7 @@ public:
     void showProgress(QWidget* owner, int animation, const QString& text) override;
     void hideProgress() override;
     void runBusy(const std::function<void()>& work) override;
+    QString readBarCode(const QString& prompt) override;
 
 private:
     // Not owned: a top-level window that must not outlive the application object.

@@ -12,6 +12,7 @@ ScriptedDialogs::~ScriptedDialogs() {
     setDialogs(nullptr);
     EXPECT_TRUE(alertAnswers_.empty()) << alertAnswers_.size() << " MsgAlertEx answer(s) unused";
     EXPECT_TRUE(messageAnswers_.empty()) << messageAnswers_.size() << " MessageDlg answer(s) unused";
+    EXPECT_TRUE(barCodes_.empty()) << barCodes_.size() << " bar code(s) unread";
 }
 
 ScriptedDialogs& ScriptedDialogs::answerAlert(int code) {
@@ -21,6 +22,11 @@ ScriptedDialogs& ScriptedDialogs::answerAlert(int code) {
 
 ScriptedDialogs& ScriptedDialogs::answerMessage(int result) {
     messageAnswers_.push_back(result);
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::answerBarCode(const QString& read) {
+    barCodes_.push_back(read);
     return *this;
 }
 
@@ -49,15 +55,6 @@ void ScriptedDialogs::showDetailError(const QString& text, const QString& detail
     record(QStringLiteral("detail: %1 | %2").arg(text, detail));
 }
 
-int ScriptedDialogs::answer(std::deque<int>& queue, const QString& line) {
-    if (queue.empty())
-        unexpected(line);
-    record(line);
-    const int given = queue.front();
-    queue.pop_front();
-    return given;
-}
-
 int ScriptedDialogs::msgAlertEx(const QString& text, int, const QStringList& captions, int, int,
                                 int) {
     return answer(alertAnswers_,
@@ -73,5 +70,9 @@ void ScriptedDialogs::showProgress(QWidget*, int, const QString& text) {
 }
 
 void ScriptedDialogs::hideProgress() { record(QStringLiteral("progress hidden")); }
+
+QString ScriptedDialogs::readBarCode(const QString& prompt) {
+    return answer(barCodes_, QStringLiteral("barcode: ") + prompt);
+}
 
 } // namespace host::test

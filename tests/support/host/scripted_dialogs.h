@@ -26,9 +26,12 @@ public:
     // Queues the answer of the next MessageDlg (a ModalResult).
     ScriptedDialogs& answerMessage(int result);
 
+    // Queues what the next bar-code prompt reads (empty: the user cancels).
+    ScriptedDialogs& answerBarCode(const QString& read);
+
     // Everything shown, in order, one line each:
     //   "error: <text>", "detail: <text> | <detail>", "alert: <text> [<caption>,<caption>]",
-    //   "message: <text>", "progress: <text>", "progress hidden".
+    //   "message: <text>", "progress: <text>", "progress hidden", "barcode: <prompt>".
     const QStringList& log() const { return log_; }
     // The lines of one kind, without their prefix ("error", "alert", "progress"...).
     QStringList shown(const QString& kind) const;
@@ -41,17 +44,27 @@ public:
     int messageDlg(const QString& text, MsgDlgType type, int buttons) override;
     void showProgress(QWidget* owner, int animation, const QString& text) override;
     void hideProgress() override;
+    QString readBarCode(const QString& prompt) override;
 
 protected:
     // Fails the running test and stops the action: an unscripted question has no sane answer.
     [[noreturn]] void unexpected(const QString& line);
     void record(const QString& line) { log_ << line; }
     // Records line and hands out the next queued answer.
-    int answer(std::deque<int>& queue, const QString& line);
+    template <typename T>
+    T answer(std::deque<T>& queue, const QString& line) {
+        if (queue.empty())
+            unexpected(line);
+        record(line);
+        T given = std::move(queue.front());
+        queue.pop_front();
+        return given;
+    }
 
 private:
     std::deque<int> alertAnswers_;
     std::deque<int> messageAnswers_;
+    std::deque<QString> barCodes_;
     QStringList log_;
 };
 
