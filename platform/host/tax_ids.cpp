@@ -30,6 +30,13 @@ bool allSame(const QString& s) { return s.count(s.at(0)) == s.size(); }
 
 int digitAt(const QString& s, qsizetype i) { return s.at(i).unicode() - '0'; }
 
+// The two check digits after the body: the second one counts the first.
+bool checkDigitsMatch(const QString& number, int body, int maxWeight) {
+    const int dv1 = mod11Digit(weightedSum(number.left(body), maxWeight));
+    const int dv2 = mod11Digit(weightedSum(number.left(body) + QChar('0' + dv1), maxWeight));
+    return digitAt(number, body) == dv1 && digitAt(number, body + 1) == dv2;
+}
+
 } // namespace
 
 QString PictPess(const QString& personType) {
@@ -46,21 +53,13 @@ QString PictPess(const QString& personType) {
 bool CGCOk(const QString& cnpj) {
     static const QRegularExpression shape(QStringLiteral("^[0-9A-Z]{12}[0-9]{2}$"));
     const QString c = Ajusta_Inscricao(cnpj);
-    if (!shape.match(c).hasMatch() || allSame(c))
-        return false;
-    const int dv1 = mod11Digit(weightedSum(c.left(12), 9));
-    const int dv2 = mod11Digit(weightedSum(c.left(12) + QChar('0' + dv1), 9));
-    return digitAt(c, 12) == dv1 && digitAt(c, 13) == dv2;
+    return shape.match(c).hasMatch() && !allSame(c) && checkDigitsMatch(c, 12, 9);
 }
 
 bool CPFOk(const QString& cpf) {
     static const QRegularExpression shape(QStringLiteral("^[0-9]{11}$"));
     const QString c = Ajusta_Inscricao(cpf);
-    if (!shape.match(c).hasMatch() || allSame(c))
-        return false;
-    const int dv1 = mod11Digit(weightedSum(c.left(9), 11));
-    const int dv2 = mod11Digit(weightedSum(c.left(9) + QChar('0' + dv1), 11));
-    return digitAt(c, 9) == dv1 && digitAt(c, 10) == dv2;
+    return shape.match(c).hasMatch() && !allSame(c) && checkDigitsMatch(c, 9, 11);
 }
 
 bool Verifica_DigitoVerificadorNFe(const QString& key) {
