@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <limits>
 
 namespace nfe::data {
@@ -74,7 +75,7 @@ void PacketReader::tooLarge(const QString& why) const {
 
 qsizetype PacketReader::remaining() const {
     // The current item's first byte is not counted: a header takes at least one.
-    return size_ - qsizetype(cbor_.currentOffset()) - 1;
+    return std::max<qsizetype>(size_ - qsizetype(cbor_.currentOffset()) - 1, 0);
 }
 
 QCborStreamReader::Type PacketReader::type() {
@@ -107,7 +108,7 @@ qsizetype PacketReader::enterArray(const QString& what, qsizetype minItemBytes) 
     if (!cbor_.isLengthKnown())
         fail(QStringLiteral("%1 de tamanho indefinido").arg(what));
     const quint64 count = cbor_.length();
-    if (count > quint64(std::max<qsizetype>(remaining(), 0) / minItemBytes))
+    if (count > quint64(remaining() / minItemBytes))
         fail(QStringLiteral("%1 declara %2 itens e restam %3 bytes").arg(what).arg(count).arg(remaining()));
     if (!cbor_.enterContainer())
         fail(describe(cbor_.lastError()));
@@ -127,7 +128,7 @@ QString PacketReader::readText(const QString& what, qsizetype maxBytes, bool lim
     if (!cbor_.isLengthKnown())
         fail(QStringLiteral("%1 de tamanho indefinido").arg(what));
     const quint64 length = cbor_.length();
-    if (length > quint64(std::max<qsizetype>(remaining(), 0)))
+    if (length > quint64(remaining()))
         fail(QStringLiteral("%1 declara %2 bytes e restam %3").arg(what).arg(length).arg(remaining()));
     if (limited && length > quint64(limits_.maxStringBytes))
         tooLarge(QStringLiteral("texto de %1 bytes (limite %2)").arg(length).arg(limits_.maxStringBytes));
