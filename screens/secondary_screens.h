@@ -1,0 +1,59 @@
+#pragma once
+
+// The secondary screens of the entry screen and its pickers.
+
+#include "screens/screen_shell.h"
+
+class TfrmErros : public TScreenShell {
+    Q_OBJECT
+public:
+    explicit TfrmErros(QWidget* parent = nullptr);
+};
+
+class TfrmInscEsta : public TScreenShell {
+    Q_OBJECT
+public:
+    explicit TfrmInscEsta(QWidget* parent = nullptr);
+};
+
+class TfrmFiltroNFEntrada : public TScreenShell {
+    Q_OBJECT
+public:
+    explicit TfrmFiltroNFEntrada(QWidget* parent = nullptr);
+};
+
+class TfrmReplicDoc : public TScreenShell {
+    Q_OBJECT
+public:
+    explicit TfrmReplicDoc(QWidget* parent = nullptr);
+};
+
+class TfrmVisErroLancEntr : public TScreenShell {
+    Q_OBJECT
+public:
+    explicit TfrmVisErroLancEntr(QWidget* parent = nullptr);
+};
+
+class TfrmConheTransp : public TScreenShell {
+    Q_OBJECT
+public:
+    explicit TfrmConheTransp(QWidget* parent = nullptr);
+};
+
+class TfrmAlmoLocal : public TScreenShell {
+    Q_OBJECT
+public:
+    explicit TfrmAlmoLocal(QWidget* parent = nullptr);
+};
+
+class TfrmCpfCnpj : public TScreenShell {
+    Q_OBJECT
+public:
+    explicit TfrmCpfCnpj(QWidget* parent = nullptr);
+};
+
+class TfrmGeraEtiqueta : public TScreenShell {
+    Q_OBJECT
+public:
+    explicit TfrmGeraEtiqueta(QWidget* parent = nullptr);
+};

@@ -1,0 +1,170 @@
+// The package frame: loading the shared library, the entry point, the creators' policies and the
+// module variables' values at load.
+
+#include "entry/lanc_nf_entrada.h"
+#include "imports/import_screens.h"
+#include "package/creators.h"
+#include "package/module_vars.h"
+#include "screens/secondary_screens.h"
+#include "tests/support/host/scripted_dialogs.h"
+
+#include <QApplication>
+#include <QLibrary>
+#include <QTimer>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Closes the next modal screen as soon as it is shown, as a user pressing Esc or Confirm would.
+void answerNextModal(bool accept, std::function<void(QWidget*)> whileOpen = {}) {
+    QTimer::singleShot(0, [accept, whileOpen] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr) << "no modal screen is open";
+        if (whileOpen)
+            whileOpen(dialog);
+        accept ? dialog->accept() : dialog->reject();
+    });
+}
+
+class PackageTest : public ::testing::Test {
+protected:
+    void SetUp() override { host::setContext(&context); }
+    void TearDown() override {
+        delete Cli_dfe99000::frmLancNFEntrada.data();
+        host::setContext(nullptr);
+    }
+    host::HostContext context;
+    host::test::ScriptedDialogs dialogs;
+};
+
+TEST_F(PackageTest, HostLoadsTheLibraryAndIniProcOpensTheEntryScreenOnce) {
+    QMainWindow main;
+    auto* mdi = new QMdiArea(&main);
+    main.setCentralWidget(mdi);
+    main.resize(1200, 800);
+    main.show();
+
+    QLibrary library(QStringLiteral(NFE_PACKAGE_PATH));
+    ASSERT_TRUE(library.load()) << library.errorString().toStdString();
+    using EntryPoint = void (*)();
+    auto iniProc = reinterpret_cast<EntryPoint>(library.resolve("IniProc"));
+    ASSERT_NE(iniProc, nullptr);
+
+    iniProc();
+    QPointer<TfrmLancNFEntrada> first = Cli_dfe99000::frmLancNFEntrada;
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(Cli_dfe99000::boIdCriado);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Lançamento NF Complemento/Importação"));
+    ASSERT_EQ(mdi->subWindowList().size(), 1);
+    EXPECT_EQ(mdi->subWindowList().first()->height(), main.height() - 107);
+
+    iniProc();
+    EXPECT_EQ(Cli_dfe99000::frmLancNFEntrada, first) << "a second IniProc must reuse the screen";
+    EXPECT_EQ(mdi->subWindowList().size(), 1);
+
+    // Closing resets the flag, and the next IniProc builds the screen again.
+    mdi->subWindowList().first()->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(Cli_dfe99000::boIdCriado);
+    iniProc();
+    EXPECT_TRUE(Cli_dfe99000::frmLancNFEntrada);
+    EXPECT_EQ(mdi->subWindowList().size(), 1);
+}
+
+TEST_F(PackageTest, CancellingTheFilterAtStartClosesTheEntryScreen) {
+    context.moduFili = true;
+    answerNextModal(false);
+    Cli_dfe99000::CriaLancNFEntrada();
+    QApplication::processEvents();
+    EXPECT_FALSE(Cli_dfe99000::frmLancNFEntrada) << "the entry screen must close";
+    EXPECT_FALSE(Cli_dfe99300::boConfirma);
+}
+
+TEST_F(PackageTest, WithoutBranchModeTheFilterIsNotOpenedAtStart) {
+    context.moduFili = false;
+    Cli_dfe99000::CriaLancNFEntrada(); // a modal filter would block here and fail the test
+    EXPECT_TRUE(Cli_dfe99000::frmLancNFEntrada);
+    EXPECT_FALSE(Cli_dfe99300::frmFiltroNFEntrada);
+}
+
+TEST_F(PackageTest, FlaggedCreatorsReuseTheirScreenAndOthersBuildANewOne) {
+    Cli_dfe99000::CriaLancNFEntrada();
+
+    QList<QObject*> seen;
+    for (int call = 0; call < 2; ++call) {
+        answerNextModal(true, [&](QWidget* w) { seen << w; });
+        Cli_dfe99200::CriaImportaAF(QStringLiteral("0001"));
+    }
+    EXPECT_EQ(seen[0], seen[1]) << "the AF import screen is created once and reused";
+    EXPECT_EQ(Cli_dfe99200::stFiliOrigem, QStringLiteral("0001"));
+
+    seen.clear();
+    for (int call = 0; call < 2; ++call) {
+        answerNextModal(true, [&](QWidget* w) {
+            seen << w;
+            EXPECT_EQ(w->objectName(), QStringLiteral("frmErros"));
+        });
+        Cli_dfe99100::CriaErros();
+    }
+    EXPECT_FALSE(Cli_dfe99100::frmErros) << "the closing-errors screen is freed when it closes";
+
+    // The filter and replication screens live until the entry screen closes.
+    answerNextModal(true);
+    EXPECT_TRUE(Cli_dfe99300::CriaFiltroNFEntrada());
+    EXPECT_TRUE(Cli_dfe99300::frmFiltroNFEntrada);
+    Cli_dfe99000::frmLancNFEntrada->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(Cli_dfe99300::frmFiltroNFEntrada);
+}
+
+TEST_F(PackageTest, ReplicationWithoutShowBuildsTheScreenWithoutShowingIt) {
+    const QDateTime from(QDate(2026, 11, 1), QTime(0, 0));
+    const QDateTime to(QDate(2026, 11, 30), QTime(0, 0));
+    Cli_dfe99400::CriaReplicDocNF(QStringLiteral("0001"), QStringLiteral("0002"),
+                                  QStringLiteral("0000001234"), from, to, false);
+    ASSERT_TRUE(Cli_dfe99400::frmReplicDoc);
+    EXPECT_FALSE(Cli_dfe99400::frmReplicDoc->isVisible());
+    EXPECT_EQ(Cli_dfe99400::stLancamento, QStringLiteral("0000001234"));
+    EXPECT_EQ(Cli_dfe99400::dtFinal, to);
+    EXPECT_FALSE(Cli_dfe99400::boShow);
+    delete Cli_dfe99400::frmReplicDoc.data();
+}
+
+TEST_F(PackageTest, StateRegistrationPickerAnswersItsReturnFlag) {
+    answerNextModal(true);
+    EXPECT_TRUE(Cli_dfe99250::CriaInscEsta(true));
+    EXPECT_TRUE(Cli_dfe99250::boImpAf);
+
+    answerNextModal(false, [](QWidget*) { Cli_dfe99250::boRetorno = false; });
+    EXPECT_FALSE(Cli_dfe99250::CriaInscEsta(false));
+}
+
+TEST(PackageUnits, ModuleVariablesHoldTheirValuesAtLoad) {
+    using namespace Cli_dfe99000;
+    // The library's own load already ran the initialization; run the whole cycle again.
+    package::finalizeUnits();
+    stTodos = QStringLiteral("X");
+    package::initializeUnits();
+    EXPECT_EQ(stTodos, QStringLiteral("N"));
+    EXPECT_EQ(stIdNFImpAF, QStringLiteral("N"));
+    EXPECT_EQ(stShowInfoNFE, QStringLiteral("N"));
+    EXPECT_EQ(stAuxiliaEntr, QStringLiteral("S"));
+    EXPECT_TRUE(stFiltro.isEmpty());
+    EXPECT_TRUE(boChange && boAlteraNF && boVerifQuali && boModDocFis && boCodBar && boBlqNFRelFoAF &&
+                boLote && boAjustaNr && boSeqItProd);
+    EXPECT_FALSE(boIdCriado || boTotaItem || boInsert || boBloqueia || boAtuaRoma || boImporta ||
+                 boConsEtiq);
+    EXPECT_EQ(inCodigo + inCodiItem + inCodiItemNF, 0);
+
+    // A second initialization while loaded must not reset the state of open screens.
+    stTodos = QStringLiteral("S");
+    package::initializeUnits();
+    EXPECT_EQ(stTodos, QStringLiteral("S"));
+    package::finalizeUnits();
+}
+
+} // namespace
