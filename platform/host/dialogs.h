@@ -4,6 +4,8 @@
 // that the real window toolkit can be swapped for a scripted double in tests (answers queued,
 // every shown text recorded) and screen logic is tested without anybody clicking.
 
+#include "platform/host/search_request.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +59,12 @@ public:
     virtual QString readBarCode(const QString& prompt) {
         (void)prompt;
         return QString();
+    }
+
+    // A search or pick list over the request's rows; an empty list only shows its message.
+    virtual SearchAnswer search(const SearchRequest& request) {
+        (void)request;
+        return SearchAnswer::cancel();
     }
 };
 

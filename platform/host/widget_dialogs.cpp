@@ -1,6 +1,7 @@
 #include "platform/host/widget_dialogs.h"
 
 #include "platform/host/progress_window.h"
+#include "platform/host/search_dialog.h"
 #include "platform/host/titled_text.h"
 
 #include <QApplication>
@@ -200,6 +201,21 @@ QString WidgetDialogs::readBarCode(const QString& prompt) {
         return QString();
     const TitledText t = splitTitle(prompt, QStringLiteral("Código de Barras"));
     return QInputDialog::getText(dialogParent(progress_.data()), t.title, t.message).trimmed();
+}
+
+SearchAnswer WidgetDialogs::search(const SearchRequest& request) {
+    if (!hasWindows())
+        return SearchAnswer::cancel();
+    if (request.rows.isEmpty()) {
+        QMessageBox box(dialogParent(progress_.data()));
+        prepare(box, {QMessageBox::Information, request.title}, request.emptyMessage);
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.exec();
+        return SearchAnswer::cancel();
+    }
+    SearchDialog dialog(request, dialogParent(progress_.data()));
+    dialog.exec();
+    return dialog.answer();
 }
 
 } // namespace host

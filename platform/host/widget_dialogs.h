@@ -23,6 +23,7 @@ public:
     void hideProgress() override;
     void runBusy(const std::function<void()>& work) override;
     QString readBarCode(const QString& prompt) override;
+    SearchAnswer search(const SearchRequest& request) override;
 
 private:
     // Not owned: a top-level window that must not outlive the application object.

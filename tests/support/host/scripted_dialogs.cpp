@@ -13,6 +13,7 @@ ScriptedDialogs::~ScriptedDialogs() {
     EXPECT_TRUE(alertAnswers_.empty()) << alertAnswers_.size() << " MsgAlertEx answer(s) unused";
     EXPECT_TRUE(messageAnswers_.empty()) << messageAnswers_.size() << " MessageDlg answer(s) unused";
     EXPECT_TRUE(barCodes_.empty()) << barCodes_.size() << " bar code(s) unread";
+    EXPECT_TRUE(searches_.empty()) << searches_.size() << " search answer(s) unused";
 }
 
 ScriptedDialogs& ScriptedDialogs::answerAlert(int code) {
@@ -27,6 +28,16 @@ ScriptedDialogs& ScriptedDialogs::answerMessage(int result) {
 
 ScriptedDialogs& ScriptedDialogs::answerBarCode(const QString& read) {
     barCodes_.push_back(read);
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::answerSearch(SearchAnswer answer) {
+    searches_.emplace_back(std::move(answer));
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::pickRowWith(const QString& text) {
+    searches_.emplace_back(text);
     return *this;
 }
 
@@ -73,6 +84,25 @@ void ScriptedDialogs::hideProgress() { record(QStringLiteral("progress hidden"))
 
 QString ScriptedDialogs::readBarCode(const QString& prompt) {
     return answer(barCodes_, QStringLiteral("barcode: ") + prompt);
+}
+
+SearchAnswer ScriptedDialogs::search(const SearchRequest& request) {
+    if (request.rows.isEmpty()) {
+        record(QStringLiteral("search: %1 (empty: %2)").arg(request.title, request.emptyMessage));
+        return SearchAnswer::cancel();
+    }
+    lastSearch_ = request;
+    const auto given = answer(searches_, QStringLiteral("search: %1 (%2 rows)")
+                                             .arg(request.title)
+                                             .arg(request.rows.size()));
+    if (const auto* ready = std::get_if<SearchAnswer>(&given))
+        return *ready;
+    const QString& text = std::get<QString>(given);
+    for (int i = 0; i < request.rows.size(); ++i)
+        if (request.rows[i].contains(text))
+            return SearchAnswer::pick(i);
+    ADD_FAILURE() << "No row of the search holds " << text.toStdString();
+    return SearchAnswer::cancel();
 }
 
 } // namespace host::test

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <variant>
 
 namespace host::test {
 
@@ -29,9 +30,15 @@ public:
     // Queues what the next bar-code prompt reads (empty: the user cancels).
     ScriptedDialogs& answerBarCode(const QString& read);
 
+    // Queues the outcome of the next search or pick list that has rows to show.
+    ScriptedDialogs& answerSearch(SearchAnswer answer);
+    // Picks the first row whose texts include text (a single-choice search).
+    ScriptedDialogs& pickRowWith(const QString& text);
+
     // Everything shown, in order, one line each:
     //   "error: <text>", "detail: <text> | <detail>", "alert: <text> [<caption>,<caption>]",
-    //   "message: <text>", "progress: <text>", "progress hidden", "barcode: <prompt>".
+    //   "message: <text>", "progress: <text>", "progress hidden", "barcode: <prompt>",
+    //   "search: <title> (<n> rows)", "search: <title> (empty: <message>)".
     const QStringList& log() const { return log_; }
     // The lines of one kind, without their prefix ("error", "alert", "progress"...).
     QStringList shown(const QString& kind) const;
@@ -45,6 +52,9 @@ public:
     void showProgress(QWidget* owner, int animation, const QString& text) override;
     void hideProgress() override;
     QString readBarCode(const QString& prompt) override;
+    SearchAnswer search(const SearchRequest& request) override;
+    // The last request that had rows, to check what the user would have seen.
+    const SearchRequest& lastSearch() const { return lastSearch_; }
 
 protected:
     // Fails the running test and stops the action: an unscripted question has no sane answer.
@@ -65,6 +75,9 @@ private:
     std::deque<int> alertAnswers_;
     std::deque<int> messageAnswers_;
     std::deque<QString> barCodes_;
+    // A search answer, or the text of the row to pick once the rows are known.
+    std::deque<std::variant<SearchAnswer, QString>> searches_;
+    SearchRequest lastSearch_;
     QStringList log_;
 };
 
