@@ -1,0 +1,44 @@
+#include "platform/db/seed.h"
+
+#include "platform/db/database.h"
+#include "platform/db/dialect.h"
+#include "platform/db/password.h"
+#include "platform/db/seed_context.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace nfe::db {
+
+void seed(QSqlDatabase& db, const SeedOptions& options) {
+    QSqlQuery begin(db);
+    if (!begin.exec(SqlDialect::of(db).beginWrite()))
+        throw DbError(("Falha ao iniciar a carga de demonstração: " + begin.lastError().text()).toStdString());
+    try {
+        seeding::SeedContext context(db, options);
+        seeding::seedReference(context);
+        seeding::seedInvoices(context);
+        QSqlQuery commit(db);
+        if (!commit.exec(QStringLiteral("COMMIT")))
+            throw DbError(("Falha ao confirmar a carga de demonstração: " + commit.lastError().text()).toStdString());
+    } catch (...) {
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+bool setOperatorPassword(QSqlDatabase& db, const QString& operatorCode, const QString& password, int iterations) {
+    const PasswordHash h = makePasswordHash(password, iterations);
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("UPDATE OPERADOR SET DSSENHAHASH = :H, DSSENHASAL = :S, NRITERSENHA = :I "
+                             "WHERE CDOPERADOR = :C"));
+    q.bindValue(QStringLiteral(":H"), h.hashHex);
+    q.bindValue(QStringLiteral(":S"), h.saltHex);
+    q.bindValue(QStringLiteral(":I"), h.iterations);
+    q.bindValue(QStringLiteral(":C"), operatorCode);
+    if (!q.exec())
+        throw DbError(("Falha ao gravar a senha: " + q.lastError().text()).toStdString());
+    return q.numRowsAffected() > 0;
+}
+
+} // namespace nfe::db
