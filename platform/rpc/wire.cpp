@@ -49,21 +49,21 @@ public:
     }
 
     [[noreturn]] void fail(const QString& why) const {
-        throw WireError(QStringLiteral("%1 inválida: %2").arg(QLatin1String(what_), why).toStdString());
+        throw WireError(QStringLiteral("%1 inválida: %2").arg(QString::fromUtf8(what_), why).toStdString());
     }
 
     // Enters a definite-length array whose element count is within [minLen, maxLen].
     qsizetype enterArray(qsizetype minLen, qsizetype maxLen, const char* name) {
         expectType(QCborStreamReader::Array, name);
         if (!r_.isLengthKnown())
-            fail(QStringLiteral("%1 com tamanho indefinido").arg(QLatin1String(name)));
+            fail(QStringLiteral("%1 com tamanho indefinido").arg(QString::fromUtf8(name)));
         const quint64 n = r_.length();
         // Each element takes at least one byte: a count past the input's end is a lie.
         if (n > quint64(remaining()))
-            fail(QStringLiteral("%1 declara %2 elementos além do fim dos dados").arg(QLatin1String(name)).arg(n));
+            fail(QStringLiteral("%1 declara %2 elementos além do fim dos dados").arg(QString::fromUtf8(name)).arg(n));
         if (n < quint64(minLen) || n > quint64(maxLen))
             fail(QStringLiteral("%1 com %2 elementos (esperado de %3 a %4)")
-                     .arg(QLatin1String(name)).arg(n).arg(minLen).arg(maxLen));
+                     .arg(QString::fromUtf8(name)).arg(n).arg(minLen).arg(maxLen));
         r_.enterContainer();
         check();
         return qsizetype(n);
@@ -71,7 +71,7 @@ public:
 
     void leaveArray(const char* name) {
         if (r_.hasNext())
-            fail(QStringLiteral("%1 com elementos a mais").arg(QLatin1String(name)));
+            fail(QStringLiteral("%1 com elementos a mais").arg(QString::fromUtf8(name)));
         r_.leaveContainer();
         check();
     }
@@ -86,7 +86,7 @@ public:
 
     bool readBool(const char* name) {
         if (!r_.isBool())
-            fail(QStringLiteral("%1 deveria ser lógico").arg(QLatin1String(name)));
+            fail(QStringLiteral("%1 deveria ser lógico").arg(QString::fromUtf8(name)));
         const bool v = r_.toBool();
         r_.next();
         check();
@@ -103,7 +103,7 @@ public:
             chunk = r_.readString();
         }
         if (chunk.status == QCborStreamReader::Error)
-            fail(QStringLiteral("%1: texto corrompido (%2)").arg(QLatin1String(name), r_.lastError().toString()));
+            fail(QStringLiteral("%1: texto corrompido (%2)").arg(QString::fromUtf8(name), r_.lastError().toString()));
         return out;
     }
 
@@ -116,7 +116,7 @@ public:
             chunk = r_.readByteArray();
         }
         if (chunk.status == QCborStreamReader::Error)
-            fail(QStringLiteral("%1: bytes corrompidos").arg(QLatin1String(name)));
+            fail(QStringLiteral("%1: bytes corrompidos").arg(QString::fromUtf8(name)));
         return out;
     }
 
@@ -133,12 +133,13 @@ public:
             return Value(qint64(v));
         }
         case QCborStreamReader::NegativeInteger: {
-            // CBOR encodes -1 - n; n above 2^63 - 1 does not fit a signed 64-bit integer.
-            const quint64 n = quint64(r_.toNegativeInteger());
-            if (n > quint64(std::numeric_limits<qint64>::max()))
+            // Qt hands the magnitude (1 for -1); -2^63 is the most negative that fits, and 0
+            // stands for -2^64.
+            const quint64 magnitude = quint64(r_.toNegativeInteger());
+            if (magnitude == 0 || magnitude - 1 > quint64(std::numeric_limits<qint64>::max()))
                 fail(QStringLiteral("inteiro fora da faixa de 64 bits"));
             r_.next();
-            return Value(qint64(-1) - qint64(n));
+            return Value(-qint64(magnitude - 1) - 1);
         }
         case QCborStreamReader::String: return Value(readText(limits_.maxStringBytes, "texto"));
         case QCborStreamReader::ByteArray: return readPacket();
@@ -188,19 +189,19 @@ private:
     void expectType(QCborStreamReader::Type type, const char* name) {
         check();
         if (r_.type() == QCborStreamReader::Invalid)
-            fail(QStringLiteral("dados truncados antes de %1").arg(QLatin1String(name)));
+            fail(QStringLiteral("dados truncados antes de %1").arg(QString::fromUtf8(name)));
         if (r_.type() != type)
-            fail(QStringLiteral("%1 com tipo CBOR errado").arg(QLatin1String(name)));
+            fail(QStringLiteral("%1 com tipo CBOR errado").arg(QString::fromUtf8(name)));
     }
 
     void checkLength(qsizetype maxBytes, const char* name) {
         if (!r_.isLengthKnown())
-            fail(QStringLiteral("%1 com tamanho indefinido").arg(QLatin1String(name)));
+            fail(QStringLiteral("%1 com tamanho indefinido").arg(QString::fromUtf8(name)));
         const quint64 n = r_.length();
         if (n > quint64(remaining()))
-            fail(QStringLiteral("%1 declara %2 bytes além do fim dos dados").arg(QLatin1String(name)).arg(n));
+            fail(QStringLiteral("%1 declara %2 bytes além do fim dos dados").arg(QString::fromUtf8(name)).arg(n));
         if (n > quint64(maxBytes))
-            fail(QStringLiteral("%1 com %2 bytes passa do máximo de %3").arg(QLatin1String(name)).arg(n).arg(maxBytes));
+            fail(QStringLiteral("%1 com %2 bytes passa do máximo de %3").arg(QString::fromUtf8(name)).arg(n).arg(maxBytes));
     }
 
     double readFloat() {

@@ -1,0 +1,141 @@
+#pragma once
+
+// An application server on a loopback port over a fresh SQLite file, with one operator and a
+// test module whose methods count writes, fail on purpose and echo references. Shared by the
+// server tests and the client frame tests.
+
+#include "platform/appserver/app_server.h"
+#include "platform/db/database.h"
+#include "platform/db/password.h"
+
+#include <QMutex>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace nfe::testing {
+
+inline const QString kTestModule = QStringLiteral("Teste.rdmContador");
+inline const QString kOperator = QStringLiteral("ANA");
+inline const QString kPassword = QStringLiteral("s3nh@-forte");
+
+// Methods: Conta(S) writes one row and answers the row count; ContaEFalha(S) writes a row, then
+// refuses; GravaLendo() is declared read but tries to write; Maiusculas(S&) upper-cases its
+// argument in place; Linhas(I) answers a packet of that many rows after failing while
+// failuresLeft is above zero.
+class CounterModule : public appserver::DataModule {
+public:
+    std::atomic<int> failuresLeft{0};
+    std::atomic<int> calls{0};
+
+    CounterModule() : DataModule(kTestModule) {
+        using appserver::Access;
+        using appserver::CallContext;
+        add("Conta", "S", Access::Write, [](CallContext& c) { return rpc::Value(insertAndCount(c)); });
+        add("ContaEFalha", "S", Access::Write, [](CallContext& c) -> rpc::Value {
+            insertAndCount(c);
+            throw rpc::ServerError(rpc::ErrorCode::Refused, QStringLiteral("recusado de propósito"));
+        });
+        add("GravaLendo", "", Access::Read, [](CallContext& c) { return rpc::Value(insertAndCount(c)); });
+        add("Maiusculas", "S&", Access::Read, [](CallContext& c) {
+            c.setRef(0, c.text(0).toUpper());
+            return rpc::Value(true);
+        });
+        add("Linhas", "I", Access::Read, [this](CallContext& c) -> rpc::Value {
+            ++calls;
+            if (failuresLeft.fetch_sub(1) > 0)
+                throw rpc::ServerError(rpc::ErrorCode::ServerFailure, QStringLiteral("falha simulada"));
+            return rpc::Value(rows(int(c.arg(0).toInteger())));
+        });
+    }
+
+    static data::DataPacket rows(int n) {
+        data::DataPacket p;
+        p.fields = {{"CDFILIAL", data::FieldKind::String, 4},
+                    {"NRLANCTONF", data::FieldKind::String, 10},
+                    {"VRNOTAFISC", data::FieldKind::Float, 0},
+                    {"DTENTRSAID", data::FieldKind::DateTime, 0}};
+        const QDateTime day(QDate(2026, 3, 1), QTime(0, 0));
+        for (int i = 0; i < n; ++i)
+            p.rows.append({data::RowState::Unchanged,
+                           {QStringLiteral("0001"), QString::number(i + 1).rightJustified(10, QLatin1Char('0')),
+                            1000.0 + i * 0.25, day.addDays(i % 28)},
+                           {}});
+        return p;
+    }
+
+private:
+    static qint64 insertAndCount(appserver::CallContext& c) {
+        QSqlQuery q(c.db);
+        if (!q.exec(QStringLiteral("INSERT INTO TESTE_CONTA (DSVALOR) VALUES ('%1')").arg(c.args().isEmpty() ? QStringLiteral("-") : c.text(0).left(10))))
+            throw std::runtime_error(q.lastError().text().toStdString());
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA"));
+        q.next();
+        return q.value(0).toLongLong();
+    }
+};
+
+class TestServer {
+public:
+    explicit TestServer(rpc::WireLimits limits = {}) {
+        appserver::ServerOptions options;
+        options.databaseUrl = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("nfe.db"));
+        options.threads = 4;
+        options.limits = limits;
+        options.log = [this](const QString& line) {
+            QMutexLocker lock(&mutex_);
+            log_.append(line);
+        };
+        server_ = std::make_unique<appserver::AppServer>(options);
+        auto module = std::make_unique<CounterModule>();
+        counter = module.get();
+        server_->dispatcher().addModule(std::move(module));
+        server_->start();
+
+        exec(QStringLiteral("CREATE TABLE TESTE_CONTA (DSVALOR VARCHAR(10))"));
+        const db::PasswordHash h = db::makePasswordHash(kPassword, 1000);
+        exec(QStringLiteral("INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, DSSENHAHASH, DSSENHASAL, NRITERSENHA, "
+                            "IDSUPERVISOR, IDATIVO) VALUES ('%1', 'Ana Souza', '%2', '%3', %4, 'N', 'S')")
+                 .arg(kOperator, h.hashHex, h.saltHex)
+                 .arg(h.iterations));
+    }
+
+    int port() const { return server_->port(); }
+    appserver::AppServer& server() { return *server_; }
+    QStringList log() const {
+        QMutexLocker lock(&mutex_);
+        return log_;
+    }
+
+    // Runs a statement on the server's database from the test's side.
+    qint64 exec(const QString& sql) {
+        const QString name = QStringLiteral("test-side");
+        qint64 first = 0;
+        {
+            QSqlDatabase db = db::openConnection(
+                db::DatabaseUrl::parse(QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("nfe.db"))), name);
+            QSqlQuery q(db);
+            if (!q.exec(sql))
+                ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+            if (q.next())
+                first = q.value(0).toLongLong();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return first;
+    }
+
+    CounterModule* counter = nullptr;
+
+private:
+    QTemporaryDir dir_;
+    mutable QMutex mutex_;
+    QStringList log_;
+    std::unique_ptr<appserver::AppServer> server_;
+};
+
+} // namespace nfe::testing

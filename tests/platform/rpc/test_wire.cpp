@@ -1,0 +1,204 @@
+#include "platform/rpc/wire.h"
+
+#include <QCborStreamWriter>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+
+using namespace nfe::rpc;
+using nfe::data::DataPacket;
+using nfe::data::FieldKind;
+using nfe::data::RowState;
+
+namespace {
+
+DataPacket smallPacket() {
+    DataPacket p;
+    p.fields = {{"CDFILIAL", FieldKind::String, 4}, {"VRNOTA", FieldKind::Float, 0}};
+    p.rows = {{RowState::Unchanged, {QStringLiteral("0001"), 1234.56}, {}}};
+    return p;
+}
+
+RemoteCall everyKind() {
+    const QDateTime when(QDate(2026, 12, 31), QTime(23, 59, 58, 123));
+    QList<Value> nested{Value(QStringLiteral("ação")), Value(QList<Value>{Value(qint64(-7)), Value()})};
+    return {QStringLiteral("Dfe99000.rdmNFComplemento"),
+            QStringLiteral("GetNotaFiscal"),
+            QStringLiteral("0b3a0b7e-7d1c-4c55-9f6c-1b2f7b1c0d9e.0"),
+            QStringLiteral("tok"),
+            {Arg{ArgKind::String, true, QStringLiteral("São Paulo 🚚")},
+             Arg{ArgKind::String, false, QString()},
+             Arg{ArgKind::DateTime, false, when},
+             Arg{ArgKind::DateTime, true, Value()},
+             Arg{ArgKind::Float, false, -0.1},
+             Arg{ArgKind::Boolean, false, true},
+             Arg{ArgKind::Integer, false, std::numeric_limits<qint64>::min()},
+             Arg{ArgKind::Integer, false, std::numeric_limits<qint64>::max()},
+             Arg{ArgKind::Variant, false, smallPacket()},
+             Arg{ArgKind::Variant, true, Value(nested)},
+             Arg{ArgKind::Variant, false, Value()}}};
+}
+
+QByteArray cbor(const std::function<void(QCborStreamWriter&)>& write) {
+    QByteArray out;
+    QCborStreamWriter w(&out);
+    write(w);
+    return out;
+}
+
+// A request whose single argument is written by the given function.
+QByteArray requestWithArg(const std::function<void(QCborStreamWriter&)>& writeArg) {
+    return cbor([&](QCborStreamWriter& w) {
+        w.startArray(6);
+        w.append(quint64(1));
+        w.append(QStringLiteral("M"));
+        w.append(QStringLiteral("m"));
+        w.append(QStringLiteral("id"));
+        w.append(QStringLiteral(""));
+        w.startArray(1);
+        writeArg(w);
+        w.endArray();
+        w.endArray();
+    });
+}
+
+QByteArray nestedArrays(int depth) {
+    return requestWithArg([depth](QCborStreamWriter& w) {
+        w.startArray(3);
+        w.append(quint64(ArgKind::Variant));
+        w.append(false);
+        for (int i = 0; i < depth; ++i)
+            w.startArray(1);
+        w.append(nullptr);
+        for (int i = 0; i < depth; ++i)
+            w.endArray();
+        w.endArray();
+    });
+}
+
+} // namespace
+
+TEST(Wire, RequestRoundTripKeepsEveryKindAndMark) {
+    const RemoteCall call = everyKind();
+    const RemoteCall back = decodeRequest(encodeRequest(call));
+    EXPECT_EQ(back, call);
+    EXPECT_EQ(back.args[2].value.toDateTime().time().msec(), 123);
+}
+
+TEST(Wire, AnswerRoundTrip) {
+    Answer ok;
+    ok.result = Value(smallPacket());
+    ok.refs = {{0, Value(QStringLiteral("0002"))}, {3, Value(QDateTime(QDate(2027, 1, 1), QTime(8, 0)))}};
+    EXPECT_EQ(decodeAnswer(encodeAnswer(ok)), ok);
+
+    const Answer refused = Answer::failure(ErrorCode::BadArguments, QStringLiteral("Argumentos não conferem"));
+    const Answer back = decodeAnswer(encodeAnswer(refused));
+    EXPECT_TRUE(back.failed());
+    EXPECT_EQ(back, refused);
+}
+
+TEST(Wire, MalformedRequestsAreRefusedWithAReason) {
+    const QByteArray valid = encodeRequest(everyKind());
+    WireLimits small;
+    small.maxBodyBytes = 64;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+        WireLimits limits = {};
+    } cases[] = {
+        {"empty", {}, "corpo vazio"},
+        {"garbage", QByteArray("GET / HTTP/1.1\r\n\r\n"), "tipo CBOR errado"},
+        {"truncated", valid.left(valid.size() / 2), "truncad"},
+        {"trailing bytes", valid + char(0x00), "sobrando"},
+        {"map instead of array", QByteArray::fromHex("a0"), "tipo CBOR errado"},
+        {"wrong version", cbor([](QCborStreamWriter& w) {
+             w.startArray(6);
+             w.append(quint64(2));
+             for (int i = 0; i < 4; ++i)
+                 w.append(QStringLiteral("x"));
+             w.startArray(0);
+             w.endArray();
+             w.endArray();
+         }),
+         "versão"},
+        {"indefinite array", QByteArray::fromHex("9f01ff"), "indefinido"},
+        {"huge declared array", QByteArray::fromHex("9b7fffffffffffffff01"), "além do fim"},
+        {"huge declared string", requestWithArg([](QCborStreamWriter& w) {
+             w.startArray(3);
+             w.append(quint64(ArgKind::String));
+             w.append(false);
+             w.append(QStringLiteral("x"));
+             w.endArray();
+         }).replace(QByteArray::fromHex("6178"), QByteArray::fromHex("7b7fffffffffffff00")),
+         "além do fim"},
+        {"deep nesting", nestedArrays(40), "aninhados"},
+        {"unknown kind", requestWithArg([](QCborStreamWriter& w) {
+             w.startArray(3);
+             w.append(quint64(9));
+             w.append(false);
+             w.append(nullptr);
+             w.endArray();
+         }),
+         "desconhecido"},
+        {"kind and value disagree", requestWithArg([](QCborStreamWriter& w) {
+             w.startArray(3);
+             w.append(quint64(ArgKind::String));
+             w.append(false);
+             w.append(qint64(5));
+             w.endArray();
+         }),
+         "traz um valor inteiro"},
+        {"by-reference mark not boolean", requestWithArg([](QCborStreamWriter& w) {
+             w.startArray(3);
+             w.append(quint64(ArgKind::Variant));
+             w.append(quint64(1));
+             w.append(nullptr);
+             w.endArray();
+         }),
+         "lógico"},
+        {"unknown tag", requestWithArg([](QCborStreamWriter& w) {
+             w.startArray(3);
+             w.append(quint64(ArgKind::Variant));
+             w.append(false);
+             w.append(QCborTag(32));
+             w.append(QStringLiteral("http://x"));
+             w.endArray();
+         }),
+         "etiqueta"},
+        {"integer past 64 bits", requestWithArg([](QCborStreamWriter& w) {
+             w.startArray(3);
+             w.append(quint64(ArgKind::Integer));
+             w.append(false);
+             w.append(std::numeric_limits<quint64>::max());
+             w.endArray();
+         }),
+         "64 bits"},
+        {"corrupt packet", requestWithArg([](QCborStreamWriter& w) {
+             w.startArray(3);
+             w.append(quint64(ArgKind::Variant));
+             w.append(false);
+             w.append(QByteArray("not a packet"));
+             w.endArray();
+         }),
+         "inválida"},
+        {"oversized body", valid, "máximo", small},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            decodeRequest(c.bytes, c.limits);
+            ADD_FAILURE() << "accepted";
+        } catch (const WireError& e) {
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8(c.reason)), -1) << e.what();
+        }
+    }
+}
+
+TEST(Wire, AnswerWithRefsOutOfOrderIsRefused) {
+    Answer a;
+    a.refs = {{2, Value(1)}, {1, Value(2)}};
+    EXPECT_THROW(decodeAnswer(encodeAnswer(a)), WireError);
+}
