@@ -11,6 +11,10 @@
 namespace nfe::db {
 
 void seed(QSqlDatabase& db, const SeedOptions& options) {
+    QSqlQuery existing(db);
+    if (existing.exec(QStringLiteral("SELECT 1 FROM FILIAL")) && existing.next())
+        throw DbError("O banco de dados já contém dados; a carga de demonstração só é feita num banco vazio.");
+    existing.finish();
     QSqlQuery begin(db);
     if (!begin.exec(SqlDialect::of(db).beginWrite()))
         throw DbError(("Falha ao iniciar a carga de demonstração: " + begin.lastError().text()).toStdString());
