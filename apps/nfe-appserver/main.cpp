@@ -1,0 +1,86 @@
+// nfe-appserver: serves the invoice entry's data modules over HTTP until SIGTERM or SIGINT.
+//   nfe-appserver --listen 127.0.0.1:8211 --db postgresql://nfe@db.example:5432/nfe
+
+#include "platform/appserver/app_server.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <cstdio>
+#include <pthread.h>
+
+namespace {
+
+int fail(const QString& message) {
+    std::fprintf(stderr, "nfe-appserver: %s\n", qUtf8Printable(message));
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Block the stop signals before any thread starts, so every thread inherits the mask and the
+    // main thread alone receives them in sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv); // the SQL drivers are plugins and need it
+    QCoreApplication::setApplicationName(QStringLiteral("nfe"));
+
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Servidor de aplicação da entrada de notas fiscais"));
+    cli.addHelpOption();
+    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Endereço e porta (padrão 127.0.0.1:8211)."),
+                                    QStringLiteral("host:porta"), QStringLiteral("127.0.0.1:8211"));
+    const QString defaultDb = QStringLiteral("sqlite:") +
+                              QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("nfe.db");
+    const QCommandLineOption database(QStringLiteral("db"), QStringLiteral("URL do banco (padrão %1).").arg(defaultDb),
+                                      QStringLiteral("url"), defaultDb);
+    const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Threads de atendimento (padrão 16)."),
+                                     QStringLiteral("n"), QStringLiteral("16"));
+    const QCommandLineOption idle(QStringLiteral("session-idle-minutes"),
+                                  QStringLiteral("Minutos sem uso até a sessão expirar (padrão 480)."),
+                                  QStringLiteral("min"), QStringLiteral("480"));
+    cli.addOptions({listen, database, threads, idle});
+    cli.process(app);
+
+    nfe::appserver::ServerOptions options;
+    const QString address = cli.value(listen);
+    const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
+    bool ok = colon > 0;
+    options.host = address.left(colon);
+    options.port = ok ? address.mid(colon + 1).toInt(&ok) : 0;
+    if (!ok || options.port <= 0 || options.port > 65535)
+        return fail(QStringLiteral("--listen espera host:porta, recebeu \"%1\"").arg(address));
+    options.threads = cli.value(threads).toInt(&ok);
+    if (!ok || options.threads < 2)
+        return fail(QStringLiteral("--threads espera um número a partir de 2"));
+    const int minutes = cli.value(idle).toInt(&ok);
+    if (!ok || minutes < 1)
+        return fail(QStringLiteral("--session-idle-minutes espera um número positivo"));
+    options.sessionIdle = std::chrono::minutes(minutes);
+    options.databaseUrl = cli.value(database);
+    if (options.databaseUrl.startsWith(QLatin1String("sqlite:")))
+        QDir().mkpath(QFileInfo(options.databaseUrl.mid(7)).absolutePath());
+
+    nfe::appserver::AppServer server(options);
+    try {
+        server.start();
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    std::fprintf(stderr, "nfe-appserver: escutando em %s:%d\n", qUtf8Printable(options.host), server.port());
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::fprintf(stderr, "nfe-appserver: sinal %d recebido, encerrando\n", signal);
+    server.stop();
+    return 0;
+}
