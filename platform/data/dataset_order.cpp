@@ -149,7 +149,9 @@ qsizetype TClientDataSet::insertIntoView(RowId row) {
     }
     auto it = std::upper_bound(m_view.begin(), m_view.end(), row,
                                [this](RowId a, RowId b) { return rowLess(a, b); });
-    return qsizetype(m_view.insert(it, row) - m_view.begin());
+    const qsizetype pos = it - m_view.begin();
+    m_view.insert(it, row);
+    return pos;
 }
 
 bool TClientDataSet::statusShows(RowState state) const {
