@@ -140,6 +140,7 @@ SearchDialog::SearchDialog(const SearchRequest& request, QWidget* parent)
     });
     filter_->installEventFilter(this);
     grid_->installEventFilter(this);
+    filter_->setText(request_.typed);
     if (proxy_->rowCount() > 0)
         grid_->selectRow(0);
     filter_->setFocus();

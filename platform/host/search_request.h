@@ -20,6 +20,8 @@ struct SearchRequest {
     bool multiSelect = false;
     // Rows marked when the list opens (multiSelect only).
     QVector<int> marked;
+    // Already in the search box when the window opens.
+    QString typed;
 };
 
 struct SearchAnswer {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace host::test {
@@ -99,7 +100,8 @@ SearchAnswer ScriptedDialogs::search(const SearchRequest& request) {
         return *ready;
     const QString& text = std::get<QString>(given);
     for (int i = 0; i < request.rows.size(); ++i)
-        if (request.rows[i].contains(text))
+        if (std::any_of(request.rows[i].begin(), request.rows[i].end(),
+                        [&](const QString& cell) { return cell.contains(text); }))
             return SearchAnswer::pick(i);
     ADD_FAILURE() << "No row of the search holds " << text.toStdString();
     return SearchAnswer::cancel();

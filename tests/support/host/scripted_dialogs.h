@@ -5,6 +5,7 @@
 // answer nobody queued fails the test at once, and so does a queued answer left unused.
 
 #include "platform/host/dialogs.h"
+#include "tests/support/host/qt_printers.h"
 
 #include <QString>
 #include <QStringList>
