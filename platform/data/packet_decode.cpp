@@ -5,6 +5,7 @@
 #include "platform/data/packet_reader.h"
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace nfe::data {
@@ -152,8 +153,24 @@ private:
         const qint64 ms = in_.readInteger(QStringLiteral("milissegundos da data e hora"));
         if (ms < minDateTimeMs || ms > maxDateTimeMs)
             in_.fail(QStringLiteral("data e hora %1 ms fora dos anos 1 a 9999").arg(ms));
-        return decodeDateTime(tag, ms);
+        return tag == localDateTimeTag ? localDateTime(ms) : decodeDateTime(tag, ms);
     }
+
+    // A local date-time costs a time zone lookup in the C library, one of the slowest steps of a
+    // decode; the rows of a packet share few distinct dates (an invoice's items share its dates),
+    // so recent ones are kept.
+    QDateTime localDateTime(qint64 ms) {
+        LocalDateTime& slot = recentLocal_[quint64(ms ^ (ms >> 24)) % std::size(recentLocal_)];
+        if (!slot.value.isValid() || slot.ms != ms)
+            slot = {ms, decodeDateTime(localDateTimeTag, ms)};
+        return slot.value;
+    }
+
+    struct LocalDateTime {
+        qint64 ms = 0;
+        QDateTime value;
+    };
+    LocalDateTime recentLocal_[64];
 
     PacketReader in_;
     const PacketLimits& limits_;

@@ -63,6 +63,9 @@ TEST(PacketRoundTrip, StringSizeCountsCharactersNotBytes) {
     // Three characters, eleven UTF-8 bytes and four UTF-16 units: fits a field of size 3.
     const QVariant text = QString::fromUtf8("ç😀ã");
     EXPECT_EQ(onlyValue(roundTrip(oneValue({"X", FieldKind::String, 3}, text))), text);
+    // A leading byte order mark is text like any other, not a marker to drop.
+    const QVariant bom = QString::fromUtf8("\xEF\xBB\xBF" "abc");
+    EXPECT_EQ(onlyValue(roundTrip(oneValue({"X", FieldKind::String, 4}, bom))), bom);
     // Size 0 sets no maximum.
     const QVariant longText = QString(70'000, QChar(u'é'));
     EXPECT_EQ(onlyValue(roundTrip(oneValue({"X", FieldKind::String, 0}, longText))), longText);
@@ -83,6 +86,12 @@ TEST(PacketRoundTrip, DateTimesKeepTheirMillisecondAndTimeBasis) {
     const QDateTime got = onlyValue(roundTrip(oneValue({"D", FieldKind::DateTime, 0}, offset))).toDateTime();
     EXPECT_EQ(got.timeSpec(), Qt::UTC);
     EXPECT_EQ(got.toMSecsSinceEpoch(), offset.toMSecsSinceEpoch());
+    // Many rows repeating a few dates among many distinct ones: each arrives as itself.
+    DataPacket many;
+    many.fields = {{"D", FieldKind::DateTime, 0}};
+    for (int i = 0; i < 300; ++i)
+        many.rows.append({RowState::Unchanged, {local.addSecs(i % 3 == 0 ? 0 : i * 3607)}, {}});
+    EXPECT_EQ(roundTrip(many), many);
     // An invalid date-time is how an empty date often reaches a dataset: it travels as null.
     EXPECT_FALSE(onlyValue(roundTrip(oneValue({"D", FieldKind::DateTime, 0}, QDateTime()))).isValid());
 }
