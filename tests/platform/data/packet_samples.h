@@ -62,4 +62,14 @@ inline DataPacket emptyResult() {
     return p;
 }
 
+// The example in docs/protocol.md, byte for byte.
+inline DataPacket protocolExample() {
+    DataPacket p;
+    p.fields = {{"CDPRODUTO", FieldKind::String, 6}, {"QTITEM", FieldKind::Float, 0}, {"DTENTRADA", FieldKind::DateTime, 0}};
+    p.rows = {{RowState::Modified,
+               {text("000123"), 2.5, local(2026, 3, 14, 9, 26, 53, 589)},
+               {text("000123"), QVariant(), QVariant()}}};
+    return p;
+}
+
 } // namespace nfe::data::samples

@@ -44,6 +44,7 @@ TEST(PacketFixtures, StoredPacketsDecodeAndEncodeUnchanged) {
     } fixtures[] = {
         {"invoice_items.cbor", samples::invoiceItems()},
         {"empty_result.cbor", samples::emptyResult()},
+        {"protocol_example.cbor", samples::protocolExample()},
     };
     for (const auto& f : fixtures) {
         SCOPED_TRACE(f.file);
