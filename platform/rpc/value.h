@@ -22,7 +22,11 @@ public:
     Value() = default;
     Value(const QString& s) : v_(s) {}
     Value(const char* s) : v_(QString::fromUtf8(s)) {}
-    Value(const QDateTime& d) : v_(d) {}
+    // An invalid date-time (an empty date editor) is null.
+    Value(const QDateTime& d) {
+        if (d.isValid())
+            v_ = d;
+    }
     Value(double d) : v_(d) {}
     Value(bool b) : v_(b) {}
     Value(int i) : v_(qint64(i)) {}

@@ -1,9 +1,10 @@
 #include "platform/rpc/wire.h"
 
+#include "platform/data/packet_format.h"
+
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 
-#include <cmath>
 #include <limits>
 
 namespace nfe::rpc {
@@ -17,9 +18,13 @@ void writeValue(QCborStreamWriter& w, const Value& v) {
     case ValueType::Null: w.append(nullptr); break;
     case ValueType::String: w.append(v.toString()); break;
     case ValueType::DateTime:
-        // Epoch seconds as a double keeps the milliseconds: tag 1 accepts a float.
-        w.append(QCborKnownTags::UnixTime_t);
-        w.append(double(v.toDateTime().toMSecsSinceEpoch()) / 1000.0);
+        // The packets' own date-time tags, so a date means the same in an argument and in a row.
+        if (const auto dt = data::packet_format::encodeDateTime(v.toDateTime())) {
+            w.append(QCborTag(dt->tag));
+            w.append(dt->ms);
+        } else {
+            w.append(nullptr);
+        }
         break;
     case ValueType::Float: w.append(v.toDouble()); break;
     case ValueType::Boolean: w.append(v.toBool()); break;
@@ -226,23 +231,19 @@ private:
     }
 
     Value readDateTime() {
-        if (r_.toTag() != QCborKnownTags::UnixTime_t)
-            fail(QStringLiteral("etiqueta CBOR %1 não aceita (só a 1, data-hora)").arg(quint64(r_.toTag())));
+        namespace pf = data::packet_format;
+        const quint64 tag = quint64(r_.toTag());
+        if (tag != pf::utcDateTimeTag && tag != pf::localDateTimeTag)
+            fail(QStringLiteral("etiqueta CBOR %1 não aceita (só as de data-hora, %2 e %3)")
+                     .arg(tag).arg(pf::utcDateTimeTag).arg(pf::localDateTimeTag));
         r_.next();
         check();
-        double seconds = 0;
-        if (r_.isUnsignedInteger() || r_.isNegativeInteger()) {
-            const Value v = readValue(limits_.maxDepth);
-            seconds = double(v.toInteger());
-        } else if (r_.isFloat16() || r_.isFloat() || r_.isDouble()) {
-            seconds = readFloat();
-        } else {
-            fail(QStringLiteral("data-hora deveria ser um número de segundos"));
-        }
-        // Years 1 to 9999: what a date field holds, and nothing that overflows milliseconds.
-        if (!std::isfinite(seconds) || seconds < -62135596800.0 || seconds > 253402300799.999)
+        if (!r_.isUnsignedInteger() && !r_.isNegativeInteger())
+            fail(QStringLiteral("data-hora deveria ser um inteiro de milissegundos"));
+        const qint64 ms = readValue(limits_.maxDepth).toInteger();
+        if (ms < pf::minDateTimeMs || ms > pf::maxDateTimeMs)
             fail(QStringLiteral("data-hora fora da faixa"));
-        return Value(QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0))));
+        return Value(pf::decodeDateTime(tag, ms));
     }
 
     QByteArrayView bytes_;

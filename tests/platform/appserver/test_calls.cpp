@@ -12,9 +12,9 @@
 
 using namespace nfe;
 using namespace nfe::rpc;
-using nfe::testing::kOperator;
-using nfe::testing::kPassword;
-using nfe::testing::kTestModule;
+using nfe::fixture::kOperator;
+using nfe::fixture::kPassword;
+using nfe::fixture::kTestModule;
 
 namespace {
 
@@ -30,7 +30,7 @@ protected:
         return transport.call({module, method, id, token == QLatin1String("<session>") ? session.token() : token, args});
     }
 
-    nfe::testing::TestServer server;
+    nfe::fixture::TestServer server;
     ClientSession session;
 };
 

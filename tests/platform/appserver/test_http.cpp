@@ -45,7 +45,7 @@ QByteArray nested(int depth) {
 TEST(Http, MalformedRequestsGet400WithAMessageAndTheServerKeepsServing) {
     WireLimits limits;
     limits.maxBodyBytes = 4096;
-    nfe::testing::TestServer server(limits);
+    nfe::fixture::TestServer server(limits);
     const QByteArray echo = encodeRequest({kSessionModule, "Eco", "id-1", "", {Arg{ArgKind::Variant, false, 1}}});
     struct Case {
         const char* name;
@@ -81,7 +81,7 @@ TEST(Http, MalformedRequestsGet400WithAMessageAndTheServerKeepsServing) {
 }
 
 TEST(Http, HealthAnswersAndUnknownPathsSayWhatExists) {
-    nfe::testing::TestServer server;
+    nfe::fixture::TestServer server;
     httplib::Client client("127.0.0.1", server.port());
     auto health = client.Get("/health");
     ASSERT_TRUE(health);

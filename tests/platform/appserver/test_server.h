@@ -18,7 +18,7 @@
 #include <atomic>
 #include <memory>
 
-namespace nfe::testing {
+namespace nfe::fixture {
 
 inline const QString kTestModule = QStringLiteral("Teste.rdmContador");
 inline const QString kOperator = QStringLiteral("ANA");
@@ -138,4 +138,4 @@ private:
     std::unique_ptr<appserver::AppServer> server_;
 };
 
-} // namespace nfe::testing
+} // namespace nfe::fixture
