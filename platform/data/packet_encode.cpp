@@ -5,6 +5,7 @@
 #include "platform/data/packet_format.h"
 
 #include <QCborStreamWriter>
+#include <QStringEncoder>
 
 #include <cmath>
 #include <limits>
@@ -49,7 +50,7 @@ private:
         cbor_.startArray(quint64(fields_->size()));
         for (const FieldDesc& field : *fields_) {
             cbor_.startArray(fieldDescItems);
-            cbor_.append(field.name);
+            appendText(field.name);
             cbor_.append(quint64(field.kind));
             cbor_.append(quint64(field.size));
             cbor_.endArray();
@@ -108,7 +109,18 @@ private:
         if (!fitsSize(text, field.size))
             fail(QStringLiteral("texto de %1 caracteres excede o tamanho %2")
                      .arg(characterCount(text)).arg(field.size));
-        cbor_.append(QStringView(text));
+        appendText(text);
+    }
+
+    // The writer would convert each text to a new UTF-8 array; one reused buffer saves an
+    // allocation per string, and strings are most of a packet.
+    void appendText(QStringView text) {
+        utf8Buffer_.resize(utf8_.requiredSpace(text.size()));
+        char* end = utf8_.appendToBuffer(utf8Buffer_.data(), text);
+        // A lone surrogate would arrive as a replacement character: the text would change.
+        if (utf8_.hasError())
+            fail(QStringLiteral("texto com caractere UTF-16 inválido"));
+        cbor_.appendTextString(utf8Buffer_.constData(), end - utf8Buffer_.constData());
     }
 
     void writeFloat(const QVariant& value) {
@@ -163,6 +175,8 @@ private:
     }
 
     QCborStreamWriter cbor_;
+    QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QByteArray utf8Buffer_;
     const QList<FieldDesc>* fields_ = nullptr;
     qsizetype row_ = -1;
     qsizetype field_ = -1;

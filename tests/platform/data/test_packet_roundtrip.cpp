@@ -124,6 +124,7 @@ TEST(PacketEncode, RefusesWhatTheDecoderWouldRefuse) {
         {"originals on an insert", insertedWithOriginals, "valores originais numa linha inserida"},
         {"modified without originals", modifiedWithout, "0 valores originais para 1 campos"},
         {"text too long", oneValue({"A", FieldKind::String, 2}, text("abc")), "campo A: texto de 3 caracteres excede o tamanho 2"},
+        {"lone surrogate", oneValue({"A", FieldKind::String, 5}, QString(QChar(0xD800))), "UTF-16 inválido"},
         {"integer in a text field", oneValue({"A", FieldKind::String, 2}, integer(1)), "valor do tipo qlonglong num campo texto"},
         {"text in an integer field", oneValue({"N", FieldKind::Integer, 0}, text("1")), "num campo inteiro"},
         {"double in an integer field", oneValue({"N", FieldKind::Integer, 0}, 1.0), "num campo inteiro"},
