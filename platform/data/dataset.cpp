@@ -296,6 +296,7 @@ template <typename Call> void TClientDataSet::notify(Call call) {
         m_refreshPending = true;
         return;
     }
+    if (m_observers.empty()) return;
     const std::vector<TDataSetObserver*> observers = m_observers; // an observer may detach itself
     for (TDataSetObserver* o : observers) call(*o);
 }

@@ -38,7 +38,7 @@ void TClientDataSet::beginInsert(bool append) {
     const std::optional<RowId> current = currentRow();
     m_insertBefore = append || !current ? -1 : qint64(*current);
     m_insertPos = append || !current ? qsizetype(m_view.size()) : m_pos;
-    m_buffer = QList<QVariant>(FieldCount());
+    m_buffer.fill(QVariant(), FieldCount());
     m_bufferLive = m_isInsert = true;
     m_modified = false;
     m_bof = m_eof = false;
@@ -70,7 +70,7 @@ void TClientDataSet::Edit() {
     if (m_store.meta(row).state == RowState::Deleted)
         throw EDatabaseError(QStringLiteral("Registro excluído não pode ser alterado em %1").arg(datasetLabel(m_name)));
     fire(BeforeEdit);
-    m_buffer = QList<QVariant>(FieldCount());
+    m_buffer.fill(QVariant(), FieldCount());
     const QVariant* values = m_store.values(row);
     for (const auto& f : m_fields)
         m_buffer[f->m_index] = f->Calculated() ? m_calc[f->m_index] : values[f->m_column];
@@ -126,12 +126,18 @@ bool TClientDataSet::bufferVisible(RowState stateAfter) {
 void TClientDataSet::commitInsert() {
     const RowState stateAfter = m_logChanges ? RowState::Inserted : RowState::Unchanged;
     const bool visible = bufferVisible(stateAfter);
-    QList<QVariant> values(m_dataWidth);
-    for (const auto& f : m_fields)
-        if (!f->Calculated()) values[f->m_column] = m_buffer[f->m_index];
     const qint64 rank = m_insertBefore < 0 ? m_store.appendRank()
                                            : m_store.rankBefore(m_store.meta(RowId(m_insertBefore)).rank);
-    const RowId row = m_store.add(values.constData(), stateAfter, rank);
+    // The buffer is dropped after posting, so its values move into the store.
+    RowId row;
+    if (!m_hasCalc) {
+        row = m_store.addMoved(m_buffer.data(), stateAfter, rank);
+    } else {
+        QList<QVariant> values(m_dataWidth);
+        for (const auto& f : m_fields)
+            if (!f->Calculated()) values[f->m_column] = std::move(m_buffer[f->m_index]);
+        row = m_store.addMoved(values.data(), stateAfter, rank);
+    }
     if (m_logChanges) m_log.record(m_store, row, RowState::Unchanged, true, {});
     if (visible) m_pos = insertIntoView(row);
     else m_pos = std::clamp<qsizetype>(m_insertPos, 0, std::max<qsizetype>(0, qsizetype(m_view.size()) - 1));

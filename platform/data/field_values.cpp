@@ -177,6 +177,8 @@ bool isStoredValue(const QVariant& v, TFieldType type, int size) {
 
 QVariant toFieldValue(const QVariant& v, TFieldType type, int size, const QString& fieldName) {
     if (isNullValue(v)) return {};
+    // The common case: the caller already hands over the stored type.
+    if (v.typeId() == storedTypeId(type) && type != FieldKind::String && type != FieldKind::DateTime) return v;
     if (v.typeId() == QMetaType::QString)
         return fromText(*static_cast<const QString*>(v.constData()), type, size, fieldName);
     switch (type) {
@@ -266,28 +268,6 @@ QDateTime valueToDateTime(const QVariant& v, TFieldType type, const QString& fie
     if (type == FieldKind::DateTime) return v.toDateTime();
     if (type == FieldKind::Boolean) refuse(valueToString(v, type), ftDateTime, fieldName);
     return toFieldValue(v, ftDateTime, 0, fieldName).toDateTime();
-}
-
-int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool caseInsensitive) {
-    const bool an = isNullValue(a), bn = isNullValue(b);
-    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
-    auto three = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    switch (type) {
-    case FieldKind::String:
-        return QString::compare(*static_cast<const QString*>(a.constData()),
-                                *static_cast<const QString*>(b.constData()),
-                                caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    case FieldKind::Float:
-        return three(*static_cast<const double*>(a.constData()), *static_cast<const double*>(b.constData()));
-    case FieldKind::Integer:
-        return three(*static_cast<const qint64*>(a.constData()), *static_cast<const qint64*>(b.constData()));
-    case FieldKind::Boolean:
-        return three(*static_cast<const bool*>(a.constData()), *static_cast<const bool*>(b.constData()));
-    case FieldKind::DateTime:
-        return three(*static_cast<const QDateTime*>(a.constData()),
-                     *static_cast<const QDateTime*>(b.constData()));
-    }
-    return 0;
 }
 
 } // namespace nfe::data

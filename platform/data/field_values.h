@@ -42,8 +42,29 @@ QDateTime valueToDateTime(const QVariant& v, TFieldType type, const QString& fie
 double dateTimeToSerial(const QDateTime& dt);
 QDateTime serialToDateTime(double serial);
 
-// Three-way comparison of two stored values of one kind; null sorts first.
-int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool caseInsensitive);
+// Three-way comparison of two stored values of one kind; null sorts first. Inline: indexes and
+// searches call it for every comparison.
+inline int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool caseInsensitive) {
+    const bool an = (!a.isValid() || a.isNull()), bn = (!b.isValid() || b.isNull());
+    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    auto three = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    switch (type) {
+    case FieldKind::String:
+        return QString::compare(*static_cast<const QString*>(a.constData()),
+                                *static_cast<const QString*>(b.constData()),
+                                caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    case FieldKind::Float:
+        return three(*static_cast<const double*>(a.constData()), *static_cast<const double*>(b.constData()));
+    case FieldKind::Integer:
+        return three(*static_cast<const qint64*>(a.constData()), *static_cast<const qint64*>(b.constData()));
+    case FieldKind::Boolean:
+        return three(*static_cast<const bool*>(a.constData()), *static_cast<const bool*>(b.constData()));
+    case FieldKind::DateTime:
+        return three(*static_cast<const QDateTime*>(a.constData()),
+                     *static_cast<const QDateTime*>(b.constData()));
+    }
+    return 0;
+}
 
 QString typeName(TFieldType type);
 

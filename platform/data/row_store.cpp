@@ -6,15 +6,29 @@ namespace nfe::data {
 
 void RowStore::reset(int width) {
     m_width = width;
-    m_cells.clear();
+    m_chunks.clear();
     m_meta.clear();
     m_originals.clear();
     m_lastRank = 0;
 }
 
+QVariant* RowStore::newSlot() {
+    const RowId id = slotCount();
+    if (id % kChunkRows == 0) m_chunks.push_back(std::make_unique<QVariant[]>(size_t(kChunkRows) * size_t(m_width)));
+    return values(id);
+}
+
 RowId RowStore::add(const QVariant* values, RowState state, qint64 rank) {
     const RowId id = slotCount();
-    m_cells.insert(m_cells.end(), values, values + m_width);
+    std::copy(values, values + m_width, newSlot());
+    m_meta.push_back(RowMeta{rank, state, false, -1});
+    m_lastRank = std::max(m_lastRank, rank);
+    return id;
+}
+
+RowId RowStore::addMoved(QVariant* values, RowState state, qint64 rank) {
+    const RowId id = slotCount();
+    std::move(values, values + m_width, newSlot());
     m_meta.push_back(RowMeta{rank, state, false, -1});
     m_lastRank = std::max(m_lastRank, rank);
     return id;

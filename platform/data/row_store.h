@@ -1,7 +1,8 @@
 #pragma once
 
-// The rows of a dataset, stored compactly: one flat array of values (a row is `width` consecutive
-// cells) and a small record per row. A row keeps its id for life, so ids serve as bookmarks and
+// The rows of a dataset, stored compactly: fixed-size chunks of values (a row is `width`
+// consecutive cells, and a chunk never moves, so growing never copies rows) and a small record
+// per row. A row keeps its id for life, so ids serve as bookmarks and
 // indexes hold ids; removed rows are only marked dead. The natural order (the order rows were
 // loaded, appended or inserted in) is a rank per row, spaced so an insert rarely renumbers.
 
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QVariant>
 
+#include <memory>
 #include <vector>
 
 namespace nfe::data {
@@ -31,8 +33,9 @@ public:
     RowId slotCount() const { return RowId(m_meta.size()); }
 
     RowId add(const QVariant* values, RowState state, qint64 rank);
-    const QVariant* values(RowId row) const { return m_cells.data() + qsizetype(row) * m_width; }
-    QVariant* values(RowId row) { return m_cells.data() + qsizetype(row) * m_width; }
+    RowId addMoved(QVariant* values, RowState state, qint64 rank);
+    const QVariant* values(RowId row) const { return m_chunks[row / kChunkRows].get() + cellOffset(row); }
+    QVariant* values(RowId row) { return m_chunks[row / kChunkRows].get() + cellOffset(row); }
     QList<QVariant> copy(RowId row) const;
     void assign(RowId row, const QList<QVariant>& values);
 
@@ -55,10 +58,13 @@ public:
 
 private:
     static constexpr qint64 kRankGap = qint64(1) << 16;
+    static constexpr RowId kChunkRows = 1024;
+    qsizetype cellOffset(RowId row) const { return qsizetype(row % kChunkRows) * m_width; }
+    QVariant* newSlot();
     void renumber();
 
     int m_width = 0;
-    std::vector<QVariant> m_cells;
+    std::vector<std::unique_ptr<QVariant[]>> m_chunks;
     std::vector<RowMeta> m_meta;
     QHash<RowId, QList<QVariant>> m_originals;
     qint64 m_lastRank = 0;
