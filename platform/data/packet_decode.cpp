@@ -40,7 +40,7 @@ public:
 
 private:
     void readFields(QList<FieldDesc>& fields) {
-        // A descriptor takes at least 4 bytes: its list header, a one-byte name, kind and size.
+        // A descriptor takes at least 4 bytes: its list header, a name, a kind and a size.
         const qsizetype count = in_.enterArray(QStringLiteral("lista de campos"), 4);
         if (count > limits_.maxFields)
             in_.tooLarge(QStringLiteral("%1 campos (limite %2)").arg(count).arg(limits_.maxFields));
