@@ -270,7 +270,7 @@ private:
     // change log
     void undoRowChange(RowId row);
     void afterBulkChange();
-    PacketRow packetRow(RowId row, bool withUnchanged) const;
+    PacketRow packetRow(RowId row) const;
 
     // notifications
     void notifyState();

@@ -64,7 +64,7 @@ QList<QVariant> checkedRow(const QList<QVariant>& values, const PacketPlan& plan
 
 // ---- packets
 
-PacketRow TClientDataSet::packetRow(RowId row, bool) const {
+PacketRow TClientDataSet::packetRow(RowId row) const {
     PacketRow out;
     out.state = m_store.meta(row).state;
     switch (out.state) {
@@ -89,7 +89,7 @@ DataPacket TClientDataSet::Delta() const {
     for (TField* f : dataFields()) packet.fields.append(FieldDesc{f->FieldName(), f->DataType(), f->Size()});
     for (RowId row : m_log.changedRows(m_store)) {
         const RowMeta& meta = m_store.meta(row);
-        if (!meta.dead && meta.state != RowState::Unchanged) packet.rows.append(packetRow(row, false));
+        if (!meta.dead && meta.state != RowState::Unchanged) packet.rows.append(packetRow(row));
     }
     return packet;
 }
@@ -100,7 +100,7 @@ DataPacket TClientDataSet::Data() const {
     for (TField* f : dataFields()) packet.fields.append(FieldDesc{f->FieldName(), f->DataType(), f->Size()});
     const std::vector<RowId> rows = m_store.naturalOrder();
     packet.rows.reserve(qsizetype(rows.size()));
-    for (RowId row : rows) packet.rows.append(packetRow(row, true));
+    for (RowId row : rows) packet.rows.append(packetRow(row));
     return packet;
 }
 

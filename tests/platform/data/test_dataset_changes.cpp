@@ -29,6 +29,13 @@ void deleteItem(TClientDataSet& ds, const QString& product) {
     ds.Delete();
 }
 
+// A modification, a deletion and an insertion, each of a different row.
+void changeOneOfEach(TClientDataSet& ds) {
+    editName(ds, "Parafuso", "Parafuso A");
+    deleteItem(ds, "Arruela");
+    appendItem(ds, "0003", "Bucha");
+}
+
 struct DeltaCase {
     const char* name;
     std::function<void(TClientDataSet&)> change;
@@ -70,9 +77,7 @@ TEST(DataSetChangeLog, CancelUpdatesAndMergeChangeLog) {
     TClientDataSet ds("cdsItem");
     loadItems(ds);
     const QString loaded = packetText(ds.Data());
-    editName(ds, "Parafuso", "Parafuso A");
-    deleteItem(ds, "Arruela");
-    appendItem(ds, "0003", "Bucha");
+    changeOneOfEach(ds);
     ds.Edit(); // a pending edit is discarded too
     ds.FieldByName("NMPRODUTO").SetAsString("Bucha 6mm");
     EXPECT_EQ(ds.ChangeCount(), 3);
@@ -128,9 +133,7 @@ TEST(DataSetChangeLog, UndoingTheDeletionsOfDeletedRowsOnly) {
 TEST(DataSetChangeLog, DataRoundTripKeepsRowsAndChangeLog) {
     TClientDataSet source("cdsItem");
     loadItems(source);
-    editName(source, "Parafuso", "Parafuso A");
-    deleteItem(source, "Arruela");
-    appendItem(source, "0003", "Bucha");
+    changeOneOfEach(source);
 
     TClientDataSet copy("cdsCopia");
     copy.SetData(source.Data());
