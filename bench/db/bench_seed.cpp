@@ -3,12 +3,14 @@
 // PostgreSQL when NFE_TEST_PG names a server. Arguments of each figure: number of invoices.
 
 #include "platform/db/database.h"
+#include "platform/db/dialect.h"
 #include "platform/db/migrations.h"
 #include "platform/db/seed_context.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -61,11 +63,13 @@ struct Fixture {
     std::unique_ptr<SeedContext> context;
 };
 
-// The baseline: one hand-written multi-row INSERT per 500 rows, values bound positionally.
+// The baseline: hand-written multi-row INSERTs of the same width as ours, values bound
+// positionally, each statement prepared afresh.
 void plainInsert(QSqlDatabase& db, const QString& table, const QStringList& cols, const QVector<QVariantList>& rows) {
     const QString one = "(" + QStringList(cols.size(), "?").join(',') + ")";
-    for (int start = 0; start < rows.size(); start += 500) {
-        const int n = std::min<int>(500, int(rows.size()) - start);
+    const int width = std::max<int>(1, std::min<int>(500, SqlDialect::of(db).preferredBoundValues() / int(cols.size())));
+    for (int start = 0; start < rows.size(); start += width) {
+        const int n = std::min<int>(width, int(rows.size()) - start);
         QSqlQuery q(db);
         q.prepare("INSERT INTO " + table + " (" + cols.join(',') + ") VALUES " + QStringList(n, one).join(','));
         int p = 0;
@@ -79,24 +83,24 @@ void plainInsert(QSqlDatabase& db, const QString& table, const QStringList& cols
 
 void runOurs(benchmark::State& state, bool postgres) {
     for (auto _ : state) {
-        state.PauseTiming();
         Fixture f(postgres);
         f.options.invoices = int(state.range(0));
-        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         QSqlQuery(f.db).exec("BEGIN");
         seedInvoices(*f.context);
         QSqlQuery(f.db).exec("COMMIT");
-        state.PauseTiming();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["invoices/s"] = benchmark::Counter(double(state.range(0)) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void runBaseline(benchmark::State& state, bool postgres) {
     for (auto _ : state) {
-        state.PauseTiming();
         Fixture f(postgres);
         const InvoiceRows rows = makeInvoiceRows(*f.context, 0, int(state.range(0)));
-        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
         QSqlQuery(f.db).exec("BEGIN");
         plainInsert(f.db, "NOTAFISCAL", kInvoiceColumns, rows.headers);
         plainInsert(f.db, "ITEMPRODUTO", kItemColumns, rows.items);
@@ -106,7 +110,7 @@ void runBaseline(benchmark::State& state, bool postgres) {
         plainInsert(f.db, "CONTAPAGAR", kPayableColumns, rows.payables);
         plainInsert(f.db, "DADOSADIC", kNoteColumns, rows.notes);
         QSqlQuery(f.db).exec("COMMIT");
-        state.PauseTiming();
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["invoices/s"] = benchmark::Counter(double(state.range(0)) * state.iterations(), benchmark::Counter::kIsRate);
 }
@@ -121,9 +125,9 @@ int main(int argc, char** argv) {
             continue;
         const std::string db = postgres ? "postgresql" : "sqlite";
         benchmark::RegisterBenchmark(("SeedInvoices/ours/" + db).c_str(), runOurs, postgres)
-            ->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+            ->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
         benchmark::RegisterBenchmark(("SeedInvoices/plain_insert/" + db).c_str(), runBaseline, postgres)
-            ->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+            ->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

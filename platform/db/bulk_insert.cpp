@@ -3,6 +3,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dialect.h"
 
+#include <QScopeGuard>
 #include <QSqlError>
 
 #include <algorithm>
@@ -12,7 +13,7 @@ namespace nfe::db {
 
 BulkInsert::BulkInsert(QSqlDatabase& db, const QString& table, const QStringList& columns, int rowsPerStatement)
     : db_(db), table_(table), columns_(columns) {
-    const int byLimit = SqlDialect::of(db).maxBoundValues() / int(columns.size());
+    const int byLimit = SqlDialect::of(db).preferredBoundValues() / int(columns.size());
     rowsPerStatement_ = std::max(1, std::min(rowsPerStatement, byLimit));
     pending_.reserve(rowsPerStatement_ * columns.size());
 }
@@ -30,6 +31,8 @@ QString BulkInsert::statementFor(int rows) const {
 }
 
 void BulkInsert::execute(QSqlQuery& q, int rows) {
+    if (parent_)
+        parent_->flush();
     const int n = rows * int(columns_.size());
     for (int i = 0; i < n; ++i)
         q.bindValue(i, pending_[i]);
@@ -48,19 +51,20 @@ void BulkInsert::add(const QVariantList& row) {
         if (!full_->prepare(statementFor(rowsPerStatement_)))
             throw DbError(("Falha ao preparar gravação em " + table_ + ": " + full_->lastError().text()).toStdString());
     }
+    // A failed batch is dropped, not retried by a later flush: the caller rolls back.
+    const auto dropPending = qScopeGuard([this] { pending_.clear(); });
     execute(*full_, rowsPerStatement_);
-    pending_.clear();
 }
 
 void BulkInsert::flush() {
     if (pending_.isEmpty())
         return;
     const int rows = int(pending_.size() / columns_.size());
+    const auto dropPending = qScopeGuard([this] { pending_.clear(); });
     QSqlQuery q(db_);
     if (!q.prepare(statementFor(rows)))
         throw DbError(("Falha ao preparar gravação em " + table_ + ": " + q.lastError().text()).toStdString());
     execute(q, rows);
-    pending_.clear();
 }
 
 } // namespace nfe::db

@@ -24,6 +24,8 @@ public:
     // One row, its values in the order of the columns. Throws DbError when a statement fails.
     void add(const QVariantList& row);
     void flush();
+    // Rows of this table refer to rows of `parent`: the parent's pending rows are written first.
+    void after(BulkInsert& parent) { parent_ = &parent; }
     qint64 rowCount() const { return total_; }
 
 private:
@@ -37,6 +39,7 @@ private:
     QVector<QVariant> pending_;
     std::optional<QSqlQuery> full_; // prepared once for full batches
     qint64 total_ = 0;
+    BulkInsert* parent_ = nullptr;
 };
 
 } // namespace nfe::db

@@ -40,6 +40,11 @@ public:
     // PostgreSQL's protocol limit 65535); bulk inserts size their batches from it.
     int maxBoundValues() const { return isPostgres() ? 65535 : 32766; }
 
+    // How many values a bulk statement should carry. PostgreSQL pays a round trip per
+    // statement, so as many as fit; SQLite pays nothing per statement but looks parameters up
+    // by walking a list, which turns quadratic on very wide statements.
+    int preferredBoundValues() const { return isPostgres() ? 65535 : 256; }
+
 private:
     Dialect dialect_;
 };

@@ -155,6 +155,7 @@ void seedCompanyAndBranches(SeedContext& c) {
     BulkInsert dates(c.db, "DATAPROCFILI", {"CDFILIAL", "DTPROCESSA"});
     BulkInsert stores(c.db, "ALMOXARIFADO", {"CDFILIAL", "CDALMOXARIFE", "DSALMOXARIFE"});
     BulkInsert places(c.db, "LOCALESTOQUE", {"CDFILIAL", "CDALMOXARIFE", "CDLOCALESTOQ", "DSLOCALESTOQ"});
+    places.after(stores);
     for (const Branch& b : c.branches) {
         dates.add({b.code, c.at(c.opts.today)});
         stores.add({b.code, "000001", "Almoxarifado Central"});
@@ -163,18 +164,17 @@ void seedCompanyAndBranches(SeedContext& c) {
             places.add({b.code, "000001", pad(shelf, 6), "Corredor " + QString::number(shelf)});
         places.add({b.code, "000002", "000001", "Doca de recebimento"});
     }
-    stores.flush(); // parents first: the writers would otherwise flush in reverse order
 }
 
 void seedParties(SeedContext& c) {
     {
         BulkInsert forms(c.db, "FORMAPAGTO", {"CDFORMAPAGTO", "DSFORMAPAGTO"});
         BulkInsert parts(c.db, "PARCFORMAPAGTO", {"CDFORMAPAGTO", "NRPARCELA", "QTDIASPARC", "VRPERCPARC"});
+        parts.after(forms);
         const QVector<QPair<QString, QVector<int>>> terms = {
             {"À vista", {0}}, {"30 dias", {30}}, {"30/60/90 dias", {30, 60, 90}}, {"28/56 dias", {28, 56}}};
         for (int i = 0; i < terms.size(); ++i) {
             forms.add({pad(i + 1, 3), terms[i].first});
-            forms.flush();
             const auto& days = terms[i].second;
             for (int p = 0; p < days.size(); ++p)
                 parts.add({pad(i + 1, 3), pad(p + 1, 2), days[p], 100.0 / days.size()});
@@ -188,6 +188,7 @@ void seedParties(SeedContext& c) {
     BulkInsert params(c.db, "PARAMFORNE",
                       {"CDFORNECED", "IDFORNEHOMO", "IDBLQNFRELAFOAF", "IDOBRIMPXMLNF", "IDOBRCHAVACESFO",
                        "IDVERINSFORCHNFE", "IMPVENCXML", "IDSIMPLESNACIONAL"});
+    params.after(sup);
     for (int i = 0; i < c.opts.suppliers; ++i) {
         Party p;
         p.code = pad(i + 1, 6);
@@ -211,6 +212,7 @@ void seedParties(SeedContext& c) {
     BulkInsert addr(c.db, "ENDECLIENTE",
                     {"CDCLIENTE", "NRSEQENDE", "IDTPENDECLIE", "DSENDECLIE", "NMBAIRCLIE", "NRCEPCLIE", "CDPAIS",
                      "SGESTADO", "CDMUNICIPIO"});
+    addr.after(cli);
     for (int i = 0; i < c.opts.clients; ++i) {
         Party p;
         p.code = pad(i + 1, 8);
