@@ -43,9 +43,10 @@ double dateTimeToSerial(const QDateTime& dt);
 QDateTime serialToDateTime(double serial);
 
 // Three-way comparison of two stored values of one kind; null sorts first. Inline: indexes and
-// searches call it for every comparison.
+// searches call it for every comparison. Stored and searched nulls are always an invalid QVariant
+// (toFieldValue makes them so), which spares the costlier isNull() here.
 inline int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool caseInsensitive) {
-    const bool an = (!a.isValid() || a.isNull()), bn = (!b.isValid() || b.isNull());
+    const bool an = !a.isValid(), bn = !b.isValid();
     if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
     auto three = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (type) {
