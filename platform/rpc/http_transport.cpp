@@ -6,6 +6,8 @@
 
 #include <httplib.h>
 
+#include <map>
+
 namespace nfe::rpc {
 
 namespace {
@@ -34,10 +36,29 @@ HttpTransport::HttpTransport(const QString& host, int port, const Timeouts& time
 
 HttpTransport::~HttpTransport() = default;
 
+std::shared_ptr<HttpTransport> HttpTransport::shared(const QString& host, int port, const Timeouts& timeouts) {
+    static std::mutex poolMutex;
+    static std::map<QString, std::weak_ptr<HttpTransport>> pool;
+    const QString key = QStringLiteral("%1:%2").arg(hostOf(host)).arg(port);
+    std::lock_guard lock(poolMutex);
+    if (auto existing = pool[key].lock())
+        return existing;
+    auto transport = std::make_shared<HttpTransport>(host, port, timeouts);
+    pool[key] = transport;
+    return transport;
+}
+
+void HttpTransport::dropSocket() {
+    std::lock_guard lock(mutex_);
+    client_->stop();
+}
+
 QString HttpTransport::address() const { return QStringLiteral("%1:%2").arg(host_).arg(port_); }
 
 QByteArray HttpTransport::post(const QByteArray& body) {
+    std::unique_lock lock(mutex_);
     auto res = client_->Post("/rpc", body.constData(), size_t(body.size()), "application/cbor");
+    lock.unlock();
     if (!res)
         throw TransportError(QStringLiteral("Sem comunicação com o servidor de aplicação %1 (%2)")
                                  .arg(address(), QString::fromStdString(httplib::to_string(res.error()))));

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 namespace httplib {
 class Client;
@@ -24,6 +25,11 @@ struct Timeouts {
 
 class HttpTransport {
 public:
+    // The process's connection to that server, shared by every component bound to it: one
+    // keep-alive socket per server instead of one per data module, so a host holds one server
+    // thread, not five. Calls through it are serialised.
+    static std::shared_ptr<HttpTransport> shared(const QString& host, int port, const Timeouts& timeouts = {});
+
     // host: a name or address, or a URL such as "http://erp.example:8080" (its host is taken).
     HttpTransport(const QString& host, int port, const Timeouts& timeouts = {});
     ~HttpTransport();
@@ -37,8 +43,11 @@ public:
     QByteArray post(const QByteArray& body);
 
     QString address() const;
+    // Closes the socket; the next call opens a new one.
+    void dropSocket();
 
 private:
+    std::mutex mutex_;
     QString host_;
     int port_;
     std::unique_ptr<httplib::Client> client_;

@@ -49,7 +49,7 @@ void TNetConnection::SetConnected(bool connected) {
         return;
     if (OnBeforeConnect)
         OnBeforeConnect(*this);
-    auto transport = std::make_unique<HttpTransport>(Host, Port, timeouts_);
+    auto transport = HttpTransport::shared(Host, Port, timeouts_);
     RemoteCall check{kSessionModule, QStringLiteral("Conecta"), nextRequestId(), session_->token(),
                      {Arg{ArgKind::String, false, ServerName}}};
     Answer answer;
@@ -59,6 +59,8 @@ void TNetConnection::SetConnected(bool connected) {
 }
 
 void TNetConnection::Reconnect() {
+    if (transport_)
+        transport_->dropSocket();
     SetConnected(false);
     SetConnected(true);
 }
@@ -67,7 +69,7 @@ Answer TNetConnection::exchange(const RemoteCall& call) {
     if (!transport_)
         SetConnected(true);
     Answer answer;
-    HttpTransport* transport = transport_.get();
+    std::shared_ptr<HttpTransport> transport = transport_;
     worker_.run([&] { answer = transport->call(call); });
     return answer;
 }

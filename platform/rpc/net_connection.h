@@ -76,7 +76,7 @@ public:
     // true: connects and checks that the server answers, knows ServerName and accepts the session;
     // throws (and stays disconnected) when not. false: drops the connection.
     void SetConnected(bool connected);
-    // Drops and re-opens the connection.
+    // Drops and re-opens the connection, its socket included.
     void Reconnect();
 
     // The late-bound call: ServerName's method with the arguments in order. Connects first when
@@ -94,7 +94,7 @@ public:
 private:
     nfe::rpc::Answer exchange(const nfe::rpc::RemoteCall& call);
 
-    std::unique_ptr<nfe::rpc::HttpTransport> transport_;
+    std::shared_ptr<nfe::rpc::HttpTransport> transport_;
     nfe::rpc::CallWorker worker_;
     nfe::rpc::ClientSession* session_;
     nfe::rpc::Timeouts timeouts_;

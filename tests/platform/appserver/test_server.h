@@ -86,6 +86,7 @@ public:
         appserver::ServerOptions options;
         options.databaseUrl = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("nfe.db"));
         options.threads = 4;
+        options.keepAlive = std::chrono::seconds(1); // stop() waits for idle keep-alive clients
         options.limits = limits;
         options.log = [this](const QString& line) {
             QMutexLocker lock(&mutex_);

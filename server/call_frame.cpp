@@ -1,0 +1,98 @@
+#include "server/call_frame.h"
+
+#include "platform/host/dialogs.h"
+#include "platform/rpc/check_result.h"
+#include "platform/rpc/session.h"
+#include "server/connect_server.h"
+#include "server/server_texts.h"
+
+namespace nfe::server {
+
+namespace {
+
+constexpr int kTransferAnimation = 6;
+constexpr int kReconnectAnimation = 0;
+constexpr int kSilentRetries = 3;
+constexpr int kFirstButton = 10;
+
+QString connectionErrorText(const QString& message) {
+    return serverText(QStringLiteral("Err_Conex")) + QStringLiteral("\n\n") + serverText(QStringLiteral("DsErro")) +
+           message + QStringLiteral("\n\n") + serverText(QStringLiteral("Reestab_Conex"));
+}
+
+// Keeps the count balanced however the operation ends.
+struct CountedOpen {
+    CallFrame& frame;
+    host::TNetConnection& connection;
+    CountedOpen(CallFrame& f, host::TNetConnection& c) : frame(f), connection(c) { frame.ConnectServer(connection, true); }
+    ~CountedOpen() {
+        try {
+            frame.ConnectServer(connection, false);
+        } catch (...) {
+            // Closing only drops a socket; nothing here may replace the operation's own outcome.
+        }
+    }
+};
+
+} // namespace
+
+void CallFrame::ConnectServer(host::TNetConnection& connection, bool connect) {
+    server::ConnectServer(counts, connection, connect);
+}
+
+void CallFrame::reconnect(host::TNetConnection& connection, QWidget* owner) {
+    host::DeactiveShowAvi();
+    host::ActiveShowAvi(owner, kReconnectAnimation);
+    try {
+        connection.Reconnect();
+    } catch (const rpc::RpcError&) {
+        // A server still down fails the next try, which counts towards the question; letting this
+        // escape would skip the question and end the operation with a raw error.
+    }
+    host::DeactiveShowAvi();
+}
+
+void CallFrame::callWithRetry(host::TNetConnection& connection, const QString& progressText,
+                              const std::function<void()>& attempt, QWidget* owner) {
+    QWidget* form = owner ? owner : owner_;
+    CountedOpen open(*this, connection);
+    rpc::RetryScope ids;
+    int counter = 0;
+    for (;;) {
+        ids.startAttempt();
+        host::ActiveShowAvi(form, kTransferAnimation, progressText);
+        try {
+            attempt();
+            host::DeactiveShowAvi();
+            return;
+        } catch (const host::EAbort&) {
+            host::DeactiveShowAvi();
+            throw;
+        } catch (const std::exception& e) {
+            if (counter != kSilentRetries) {
+                ++counter;
+                reconnect(connection, form);
+                continue;
+            }
+            host::DeactiveShowAvi();
+            const auto* rpcError = dynamic_cast<const rpc::RpcError*>(&e);
+            const QString message = rpcError ? rpcError->message() : QString::fromUtf8(e.what());
+            const int answer = host::MsgAlertEx(connectionErrorText(message), 2,
+                                                {serverText(QStringLiteral("Sim")), serverText(QStringLiteral("Nao"))},
+                                                1, 20, 0);
+            if (answer != kFirstButton)
+                throw host::EAbort();
+            reconnect(connection, form);
+        }
+    }
+}
+
+void CallFrame::load(host::TNetConnection& connection, const QString& progressText, const QString& method,
+                     const QList<host::Param>& params, const std::function<void(const data::DataPacket&)>& setData) {
+    callWithRetry(connection, progressText, [&] {
+        const data::DataPacket packet = host::CheckResultServ(connection.AppServer(method, params), true, 0);
+        setData(packet);
+    });
+}
+
+} // namespace nfe::server
