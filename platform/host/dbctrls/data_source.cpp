@@ -22,6 +22,7 @@ void TDataSource::SetDataSet(TClientDataSet* dataSet) {
     if (dataSet_)
         dataSet_->AddObserver(this);
     announceState();
+    Q_EMIT dataSetChanged();
     announceData(nullptr);
 }
 
@@ -30,6 +31,7 @@ void TDataSource::SetEnabled(bool enabled) {
         return;
     enabled_ = enabled;
     announceState();
+    Q_EMIT dataSetChanged();
     announceData(nullptr);
 }
 
@@ -56,8 +58,10 @@ void TDataSource::StateChanged(TClientDataSet&) {
 }
 
 void TDataSource::DataSetChanged(TClientDataSet&) {
-    if (enabled_)
-        announceData(nullptr);
+    if (!enabled_)
+        return;
+    Q_EMIT dataSetChanged();
+    announceData(nullptr);
 }
 
 void TDataSource::RecordChanged(TClientDataSet&, TField* field) {
@@ -66,8 +70,10 @@ void TDataSource::RecordChanged(TClientDataSet&, TField* field) {
 }
 
 void TDataSource::Scrolled(TClientDataSet&) {
-    if (enabled_)
-        announceData(nullptr);
+    if (!enabled_)
+        return;
+    Q_EMIT scrolled();
+    announceData(nullptr);
 }
 
 void TDataSource::UpdateRecord(TClientDataSet&) {

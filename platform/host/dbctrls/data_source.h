@@ -50,6 +50,11 @@ Q_SIGNALS:
     void stateChanged();
     // The whole dataset or record is to be shown again (field null), or one field's value.
     void dataChanged(nfe::data::TField* field);
+    // Another record became the current one (controls also hear dataChanged(nullptr)).
+    void scrolled();
+    // Rows, order, filter or layout changed, or the source was switched: show everything again
+    // (controls also hear dataChanged(nullptr)).
+    void dataSetChanged();
     // Post is about to write: editors holding typed text hand it over now.
     void updateRecord();
 
