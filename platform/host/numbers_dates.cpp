@@ -1,5 +1,6 @@
 #include "platform/host/numbers_dates.h"
 
+#include "platform/data/field.h"
 #include "platform/host/dialogs.h"
 
 #include <QRegularExpression>
@@ -66,6 +67,14 @@ QVariant DateSetText(const QString& text) {
     if (!date.isValid())
         MensErro(QStringLiteral("'%1' não é uma data válida.").arg(text.trimmed()));
     return date;
+}
+
+void DateSetText(nfe::data::TField& field, const QString& text) {
+    const QVariant date = DateSetText(text);
+    if (date.isNull())
+        field.Clear();
+    else
+        field.SetValue(QDateTime(date.toDate(), QTime(0, 0)));
 }
 
 QDate PriDiaMes(const QDate& date) { return QDate(date.year(), date.month(), 1); }

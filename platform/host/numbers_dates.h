@@ -8,6 +8,10 @@
 
 #include <initializer_list>
 
+namespace nfe::data {
+class TField;
+}
+
 namespace host {
 
 // Rounds half away from zero on the decimal value the number stands for, not on its binary
@@ -25,6 +29,9 @@ QString DateMask();
 // mask's separators); "31/12/2026", "31/12/26" or "1/2/2026" otherwise. A text that is no date
 // shows "'<text>' não é uma data válida." and stops the action, leaving the field as it was.
 QVariant DateSetText(const QString& text);
+// The same written into a date field (what a field's OnSetText hands over): cleared when nothing
+// was typed, the date at midnight otherwise.
+void DateSetText(nfe::data::TField& field, const QString& text);
 
 QDate PriDiaMes(const QDate& date);
 

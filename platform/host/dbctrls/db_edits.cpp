@@ -79,11 +79,7 @@ TDBDateEdit::TDBDateEdit(QWidget* parent) : TDBEdit(parent) {
     Link().SetWriter([](TField& field, const QString& text) {
         if (field.OnSetText)
             return field.SetText(text);
-        const QVariant date = DateSetText(text);
-        if (date.isNull())
-            field.Clear();
-        else
-            field.SetValue(QDateTime(date.toDate(), QTime(0, 0)));
+        DateSetText(field, text);
     });
 }
 

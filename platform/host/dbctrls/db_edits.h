@@ -45,6 +45,8 @@ public:
     explicit TDBDateEdit(QWidget* parent = nullptr);
 };
 
+using TDBDateEditPlus = TDBDateEdit;
+
 // A choice among Items; with Values, item i stores Values[i] (the field keeps codes, the user
 // sees names).
 class TDBComboBox : public QComboBox {

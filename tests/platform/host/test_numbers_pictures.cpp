@@ -3,6 +3,7 @@
 #include "platform/host/numbers_dates.h"
 #include "platform/host/pictures.h"
 #include "platform/host/widget_utils.h"
+#include "tests/platform/host/host_dataset_fixture.h"
 #include "tests/support/host/scripted_dialogs.h"
 
 #include <QGroupBox>
@@ -14,6 +15,7 @@
 #include <cmath>
 
 using namespace host;
+using nfe::data::TField;
 
 TEST(RoundDec, RoundsHalvesAwayFromZeroOnTheDecimalValue) {
     struct Case {
@@ -48,6 +50,15 @@ TEST(Dates, DateSetTextReadsTypedDatesAndRefusesTheRest) {
               (QStringList{QStringLiteral("'31/02/2026' não é uma data válida."),
                            QStringLiteral("'12/2026' não é uma data válida.")}));
     EXPECT_EQ(PriDiaMes(QDate(2026, 2, 28)), QDate(2026, 2, 1));
+    // A field's OnSetText hands the typed text over as the payables' due date does.
+    auto ds = host::test::suppliersDataSet();
+    TField& due = ds->FieldByName(QStringLiteral("DTCADASTRO"));
+    due.OnSetText = [](TField& f, const QString& text) { DateSetText(f, text); };
+    ds->Edit();
+    due.SetText(QStringLiteral("28/02/2026"));
+    EXPECT_EQ(due.AsDateTime(), QDateTime(QDate(2026, 2, 28), QTime(0, 0)));
+    due.SetText(QStringLiteral("__/__/____"));
+    EXPECT_TRUE(due.IsNull());
     EXPECT_EQ(MaxNumber({3.5, -1.0, 7.25}), 7.25);
 }
 
