@@ -7,6 +7,7 @@
 #include "platform/rpc/wire.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -213,4 +214,18 @@ TEST_F(Calls, EveryCallIsLoggedWithModuleMethodDurationAndOutcome) {
         << log[log.size() - 2].toStdString();
     EXPECT_TRUE(log.last().contains(QStringLiteral("Teste.rdmContador.Nada")));
     EXPECT_TRUE(log.last().contains(QStringLiteral("erro 4")));
+}
+
+TEST_F(Calls, WindowsKeepRepaintingWhileACallWaits) {
+    host::TNetConnection conn(QStringLiteral("netTeste"));
+    conn.ServerName = kTestModule;
+    conn.setSession(&session);
+    conn.Host = QStringLiteral("127.0.0.1");
+    conn.Port = server.port();
+    conn.SetConnected(true);
+    // A timer stands for a paint event: it only fires if the caller's thread runs its events.
+    bool ranDuringCall = false;
+    QTimer::singleShot(50, [&] { ranDuringCall = true; });
+    EXPECT_EQ(conn.AppServer("Espera", {400}), Value(true));
+    EXPECT_TRUE(ranDuringCall);
 }

@@ -12,6 +12,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ inline const QString kPassword = QStringLiteral("s3nh@-forte");
 
 // Methods: Conta(S) writes one row and answers the row count; ContaEFalha(S) writes a row, then
 // refuses; GravaLendo() is declared read but tries to write; Maiusculas(S&) upper-cases its
-// argument in place; Linhas(I) answers a packet of that many rows after failing while
+// argument in place; Espera(I) takes that many milliseconds; Linhas(I) answers a packet of that many rows after failing while
 // failuresLeft is above zero.
 class CounterModule : public appserver::DataModule {
 public:
@@ -44,6 +45,10 @@ public:
         add("GravaLendo", "", Access::Read, [](CallContext& c) { return rpc::Value(insertAndCount(c)); });
         add("Maiusculas", "S&", Access::Read, [](CallContext& c) {
             c.setRef(0, c.text(0).toUpper());
+            return rpc::Value(true);
+        });
+        add("Espera", "I", Access::Read, [](CallContext& c) {
+            QThread::msleep(unsigned(c.arg(0).toInteger()));
             return rpc::Value(true);
         });
         add("Linhas", "I", Access::Read, [this](CallContext& c) -> rpc::Value {
