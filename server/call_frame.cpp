@@ -1,5 +1,6 @@
 #include "server/call_frame.h"
 
+#include "platform/data/dataset.h"
 #include "platform/host/dialogs.h"
 #include "platform/rpc/check_result.h"
 #include "platform/rpc/session.h"
@@ -20,21 +21,20 @@ QString connectionErrorText(const QString& message) {
            message + QStringLiteral("\n\n") + serverText(QStringLiteral("Reestab_Conex"));
 }
 
-// Keeps the count balanced however the operation ends.
-struct CountedOpen {
-    CallFrame& frame;
-    host::TNetConnection& connection;
-    CountedOpen(CallFrame& f, host::TNetConnection& c) : frame(f), connection(c) { frame.ConnectServer(connection, true); }
-    ~CountedOpen() {
-        try {
-            frame.ConnectServer(connection, false);
-        } catch (...) {
-            // Closing only drops a socket; nothing here may replace the operation's own outcome.
-        }
-    }
-};
-
 } // namespace
+
+CountedConnection::CountedConnection(CallFrame& frame, host::TNetConnection& connection)
+    : frame_(frame), connection_(connection) {
+    frame_.ConnectServer(connection_, true);
+}
+
+CountedConnection::~CountedConnection() {
+    try {
+        frame_.ConnectServer(connection_, false);
+    } catch (...) {
+        // Closing only drops a socket; nothing here may replace the operation's own outcome.
+    }
+}
 
 void CallFrame::ConnectServer(host::TNetConnection& connection, bool connect) {
     server::ConnectServer(counts, connection, connect);
@@ -55,7 +55,7 @@ void CallFrame::reconnect(host::TNetConnection& connection, QWidget* owner) {
 void CallFrame::callWithRetry(host::TNetConnection& connection, const QString& progressText,
                               const std::function<void()>& attempt, QWidget* owner) {
     QWidget* form = owner ? owner : owner_;
-    CountedOpen open(*this, connection);
+    CountedConnection open(*this, connection);
     rpc::RetryScope ids;
     int counter = 0;
     for (;;) {
@@ -93,6 +93,15 @@ void CallFrame::load(host::TNetConnection& connection, const QString& progressTe
         const data::DataPacket packet = host::CheckResultServ(connection.AppServer(method, params), true, 0);
         setData(packet);
     });
+}
+
+} // namespace nfe::server
+
+namespace nfe::server {
+
+void CallFrame::load(host::TNetConnection& connection, const QString& progressText, const QString& method,
+                     const QList<host::Param>& params, data::TClientDataSet& target) {
+    load(connection, progressText, method, params, [&target](const data::DataPacket& p) { target.SetData(p); });
 }
 
 } // namespace nfe::server

@@ -16,6 +16,7 @@ class QWidget;
 
 namespace nfe::data {
 struct DataPacket;
+class TClientDataSet;
 }
 
 namespace nfe::server {
@@ -43,10 +44,28 @@ public:
     void load(host::TNetConnection& connection, const QString& progressText, const QString& method,
               const QList<host::Param>& params,
               const std::function<void(const data::DataPacket&)>& setData);
+    // The same into a dataset: SetData replaces its rows and change log with the answer's. A
+    // failed or abandoned call leaves the dataset as it was.
+    void load(host::TNetConnection& connection, const QString& progressText, const QString& method,
+              const QList<host::Param>& params, data::TClientDataSet& target);
 
 private:
     void reconnect(host::TNetConnection& connection, QWidget* owner);
     QWidget* owner_;
+};
+
+// Counts a connection open for a scope (ConnectServer true) and releases it (false) however the
+// scope ends.
+class CountedConnection {
+public:
+    CountedConnection(CallFrame& frame, host::TNetConnection& connection);
+    ~CountedConnection();
+    CountedConnection(const CountedConnection&) = delete;
+    CountedConnection& operator=(const CountedConnection&) = delete;
+
+private:
+    CallFrame& frame_;
+    host::TNetConnection& connection_;
 };
 
 } // namespace nfe::server

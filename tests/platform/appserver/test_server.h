@@ -87,12 +87,15 @@ private:
 
 class TestServer {
 public:
-    explicit TestServer(rpc::WireLimits limits = {}) {
+    // standardModules false: the test adds its own stand-ins under the data modules' names.
+    explicit TestServer(rpc::WireLimits limits = {}, bool standardModules = true,
+                        std::vector<std::unique_ptr<appserver::DataModule>> extra = {}) {
         appserver::ServerOptions options;
         options.databaseUrl = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("nfe.db"));
         options.threads = 4;
         options.keepAlive = std::chrono::seconds(1); // stop() waits for idle keep-alive clients
         options.limits = limits;
+        options.standardModules = standardModules;
         options.log = [this](const QString& line) {
             QMutexLocker lock(&mutex_);
             log_.append(line);
@@ -101,6 +104,8 @@ public:
         auto module = std::make_unique<CounterModule>();
         counter = module.get();
         server_->dispatcher().addModule(std::move(module));
+        for (auto& m : extra)
+            server_->dispatcher().addModule(std::move(m));
         server_->start();
 
         exec(QStringLiteral("CREATE TABLE TESTE_CONTA (DSVALOR VARCHAR(10))"));
