@@ -190,6 +190,16 @@ void BM_Rows10k_EncodeDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_Rows10k_EncodeDecode)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The packet codec alone, to tell the call's own wrapping from the rows' encoding.
+void BM_Rows10k_PacketCodecOnly(benchmark::State& state) {
+    const data::DataPacket rows = invoiceRows(10'000);
+    for (auto _ : state) {
+        const data::DataPacket back = data::decodePacket(data::encodePacket(rows));
+        benchmark::DoNotOptimize(back.rows.size());
+    }
+}
+BENCHMARK(BM_Rows10k_PacketCodecOnly)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 // Keeps each benchmark's real time per iteration, to print the ratios after the table.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -203,8 +213,12 @@ public:
 };
 
 void printRatio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& base) {
-    if (!r.seconds.count(ours) || !r.seconds.count(base))
+    if (!r.seconds.count(ours) || !r.seconds.count(base)) {
+        // With --benchmark_repetitions the medians stand for the runs.
+        if (ours.find("_median") == std::string::npos)
+            printRatio(r, what, ours + "_median", base + "_median");
         return;
+    }
     const double a = r.seconds.at(ours), b = r.seconds.at(base);
     std::printf("%-28s ours %10.1f us   baseline %10.1f us   ratio %.2fx\n", what, a * 1e6, b * 1e6, a / b);
 }
