@@ -1,5 +1,6 @@
 // The dataset against plain containers holding the same rows, measured in one run. Each pair is
-// named <Case>_Ours / <Case>_Baseline; the program ends with their ratios.
+// named <Case>_Ours / <Case>_Baseline; the program ends with their ratios, taken on CPU time so a
+// busy shared machine does not decide them.
 
 #include "platform/data/dataset.h"
 
@@ -184,15 +185,17 @@ BENCHMARK(AppendPost_Baseline)->Arg(100'000)->Unit(benchmark::kMillisecond)->Ite
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // With --benchmark_repetitions the mean stands for the case.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
+                times[run.run_name.str()] = run.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
 };
 
 void printRatios(const std::map<std::string, double>& times) {
-    std::printf("\n%-36s %14s %14s %8s\n", "case", "ours", "baseline", "ratio");
+    std::printf("\n%-36s %14s %14s %8s\n", "case (CPU time)", "ours", "baseline", "ratio");
     for (const auto& [name, ours] : times) {
         const auto at = name.find("_Ours");
         if (at == std::string::npos) continue;

@@ -7,6 +7,28 @@
 
 namespace nfe::data {
 
+namespace {
+
+// True when `v` is already exactly what a field of `type` stores, so it can be copied as it is:
+// the hot path of filling rows. Nulls and empty texts are not (they are stored as invalid).
+bool storableAsIs(const QVariant& v, TFieldType type, int size) {
+    switch (type) {
+    case FieldKind::String: {
+        if (v.typeId() != QMetaType::QString) return false;
+        const QString& s = *static_cast<const QString*>(v.constData());
+        return !s.isEmpty() && (size <= 0 || s.size() <= size);
+    }
+    case FieldKind::Float: return v.typeId() == QMetaType::Double;
+    case FieldKind::Integer: return v.typeId() == QMetaType::LongLong;
+    case FieldKind::Boolean: return v.typeId() == QMetaType::Bool;
+    case FieldKind::DateTime:
+        return v.typeId() == QMetaType::QDateTime && static_cast<const QDateTime*>(v.constData())->isValid();
+    }
+    return false;
+}
+
+} // namespace
+
 TClientDataSet::TClientDataSet(QString name) : m_name(std::move(name)) {}
 
 TClientDataSet::~TClientDataSet() = default;
@@ -133,8 +155,13 @@ void TClientDataSet::setFieldValue(TField& field, const QVariant& value) {
                                       field.FieldName()));
     if (field.ReadOnly() || field.Calculated())
         throw EDatabaseError(QStringLiteral("O campo %1 não pode ser modificado").arg(field.DisplayLabel()));
-    QVariant converted = toFieldValue(value, field.DataType(), field.Size(), field.FieldName());
-    QVariant previous = std::exchange(m_buffer[idx], std::move(converted));
+    // A value already of the stored type is copied as it is; anything else is converted first,
+    // before the buffer is touched, so a refused value leaves the old one in place.
+    const bool asIs = storableAsIs(value, field.DataType(), field.Size());
+    QVariant converted = asIs ? QVariant() : toFieldValue(value, field.DataType(), field.Size(), field.FieldName());
+    QVariant previous = std::move(m_buffer[idx]);
+    if (asIs) m_buffer[idx] = value;
+    else m_buffer[idx] = std::move(converted);
     if (field.OnValidate) {
         try {
             field.OnValidate(field);

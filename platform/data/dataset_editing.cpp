@@ -38,7 +38,7 @@ void TClientDataSet::beginInsert(bool append) {
     const std::optional<RowId> current = currentRow();
     m_insertBefore = append || !current ? -1 : qint64(*current);
     m_insertPos = append || !current ? qsizetype(m_view.size()) : m_pos;
-    m_buffer.fill(QVariant(), FieldCount());
+    if (m_buffer.size() != FieldCount()) m_buffer.fill(QVariant(), FieldCount());
     m_bufferLive = m_isInsert = true;
     m_modified = false;
     m_bof = m_eof = false;
@@ -70,7 +70,7 @@ void TClientDataSet::Edit() {
     if (m_store.meta(row).state == RowState::Deleted)
         throw EDatabaseError(QStringLiteral("Registro excluído não pode ser alterado em %1").arg(datasetLabel(m_name)));
     fire(BeforeEdit);
-    m_buffer.fill(QVariant(), FieldCount());
+    m_buffer.resize(FieldCount());
     const QVariant* values = m_store.values(row);
     for (const auto& f : m_fields)
         m_buffer[f->m_index] = f->Calculated() ? m_calc[f->m_index] : values[f->m_column];
@@ -95,9 +95,11 @@ void TClientDataSet::Post() {
     notifyUpdateRecord();
     fire(BeforePost);
     checkRequired();
+    const bool movedOut = m_isInsert && !m_hasCalc;
     if (m_isInsert) commitInsert();
     else commitEdit();
-    m_buffer.clear();
+    // An idle buffer is empty or all null; one whose values moved into the store already is.
+    if (!movedOut) m_buffer.clear();
     m_bufferLive = m_isInsert = m_modified = false;
     m_bof = m_eof = m_view.empty();
     setState(dsBrowse);

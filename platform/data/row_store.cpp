@@ -1,12 +1,32 @@
 #include "platform/data/row_store.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 namespace nfe::data {
 
-void RowStore::reset(int width) {
-    m_width = width;
+RowStore& RowStore::operator=(RowStore&& other) noexcept {
+    if (this == &other) return *this;
+    destroyCells();
+    m_width = other.m_width;
+    m_chunks = std::move(other.m_chunks);
+    m_meta = std::move(other.m_meta);
+    m_originals = std::move(other.m_originals);
+    m_lastRank = other.m_lastRank;
+    other.m_chunks.clear();
+    other.m_meta.clear();
+    return *this;
+}
+
+void RowStore::destroyCells() {
+    for (RowId id = 0; id < slotCount(); ++id) std::destroy_n(values(id), m_width);
     m_chunks.clear();
+}
+
+void RowStore::reset(int width) {
+    destroyCells();
+    m_width = width;
     m_meta.clear();
     m_originals.clear();
     m_lastRank = 0;
@@ -14,13 +34,14 @@ void RowStore::reset(int width) {
 
 QVariant* RowStore::newSlot() {
     const RowId id = slotCount();
-    if (id % kChunkRows == 0) m_chunks.push_back(std::make_unique<QVariant[]>(size_t(kChunkRows) * size_t(m_width)));
+    if (id % kChunkRows == 0)
+        m_chunks.emplace_back(static_cast<QVariant*>(::operator new(sizeof(QVariant) * kChunkRows * size_t(m_width))));
     return values(id);
 }
 
 RowId RowStore::add(const QVariant* values, RowState state, qint64 rank) {
     const RowId id = slotCount();
-    std::copy(values, values + m_width, newSlot());
+    std::uninitialized_copy(values, values + m_width, newSlot());
     m_meta.push_back(RowMeta{rank, state, false, -1});
     m_lastRank = std::max(m_lastRank, rank);
     return id;
@@ -28,7 +49,7 @@ RowId RowStore::add(const QVariant* values, RowState state, qint64 rank) {
 
 RowId RowStore::addMoved(QVariant* values, RowState state, qint64 rank) {
     const RowId id = slotCount();
-    std::move(values, values + m_width, newSlot());
+    std::uninitialized_move(values, values + m_width, newSlot());
     m_meta.push_back(RowMeta{rank, state, false, -1});
     m_lastRank = std::max(m_lastRank, rank);
     return id;

@@ -28,6 +28,13 @@ struct RowMeta {
 
 class RowStore {
 public:
+    RowStore() = default;
+    RowStore(RowStore&& other) noexcept { *this = std::move(other); }
+    RowStore& operator=(RowStore&& other) noexcept;
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+    ~RowStore() { destroyCells(); }
+
     void reset(int width);
     int width() const { return m_width; }
     RowId slotCount() const { return RowId(m_meta.size()); }
@@ -58,13 +65,18 @@ public:
 
 private:
     static constexpr qint64 kRankGap = qint64(1) << 16;
-    static constexpr RowId kChunkRows = 1024;
+    static constexpr RowId kChunkRows = 64;
     qsizetype cellOffset(RowId row) const { return qsizetype(row % kChunkRows) * m_width; }
+    // Uninitialised cells for the next row: cells are constructed straight into place.
     QVariant* newSlot();
+    void destroyCells();
     void renumber();
 
     int m_width = 0;
-    std::vector<std::unique_ptr<QVariant[]>> m_chunks;
+    struct FreeChunk {
+        void operator()(QVariant* cells) const { ::operator delete(cells); }
+    };
+    std::vector<std::unique_ptr<QVariant, FreeChunk>> m_chunks;
     std::vector<RowMeta> m_meta;
     QHash<RowId, QList<QVariant>> m_originals;
     qint64 m_lastRank = 0;
