@@ -61,8 +61,12 @@ void CriaLancNFEntrada() {
         QMainWindow* main = hostMainWindow();
         if (!boIdCriado || !frmLancNFEntrada) {
             frmLancNFEntrada = new TfrmLancNFEntrada();
-            if (main)
-                static_cast<QMdiArea*>(main->centralWidget())->addSubWindow(frmLancNFEntrada);
+            if (main) {
+                auto* mdi = static_cast<QMdiArea*>(main->centralWidget());
+                QMdiSubWindow* sub = mdi->addSubWindow(frmLancNFEntrada);
+                // Only the height follows the host's window; the width is the screen's own.
+                sub->resize(qMin(mdi->width(), 1100), sub->height());
+            }
             boIdCriado = true;
         }
         TfrmLancNFEntrada* form = frmLancNFEntrada.data();
