@@ -74,17 +74,33 @@ void TClientDataSet::buildFieldsFromDefs() {
     const bool declaredData = std::any_of(m_fields.cbegin(), m_fields.cend(), [](const auto& f) {
         return f->m_persistent && !f->Calculated();
     });
-    if (declaredData) return;
-    std::vector<std::unique_ptr<TField>> fields;
-    for (const TFieldDef& def : m_fieldDefs) {
-        auto field = std::make_unique<TField>(*this, def.Name, def.DataType, def.Size, fkData);
-        field->SetRequired(def.Required);
-        fields.push_back(std::move(field));
+    if (declaredData || m_fieldDefs.isEmpty()) return;
+    setDynamicLayout(m_fieldDefs);
+}
+
+void TClientDataSet::setDynamicLayout(const QList<TFieldDef>& defs) {
+    const std::vector<TField*> current = dataFields();
+    const bool same = current.size() == size_t(defs.size()) && [&] {
+        for (size_t i = 0; i < current.size(); ++i) {
+            const TFieldDef& d = defs[qsizetype(i)];
+            if (current[i]->FieldName() != d.Name || current[i]->DataType() != d.DataType ||
+                current[i]->Size() != (d.DataType == ftString ? d.Size : 0))
+                return false;
+        }
+        return true;
+    }();
+    // Reloading the same layout keeps the TField objects, so callers may hold on to them.
+    if (!same) {
+        std::vector<std::unique_ptr<TField>> fields;
+        for (const TFieldDef& d : defs)
+            fields.push_back(std::make_unique<TField>(*this, d.Name, d.DataType, d.Size, fkData));
+        for (auto& f : m_fields)
+            if (f->m_persistent) fields.push_back(std::move(f));
+        m_fields = std::move(fields);
+        rebuildFieldIndex();
     }
-    for (auto& f : m_fields)
-        if (f->m_persistent) fields.push_back(std::move(f));
-    m_fields = std::move(fields);
-    rebuildFieldIndex();
+    const std::vector<TField*> fields = dataFields();
+    for (size_t i = 0; i < fields.size(); ++i) fields[i]->SetRequired(defs[qsizetype(i)].Required);
 }
 
 TField& TClientDataSet::Fields(int index) const {

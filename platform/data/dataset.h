@@ -176,8 +176,10 @@ public:
     DataPacket Delta() const;
     // Every row, deleted ones included, so SetData(Data()) restores rows and change log.
     DataPacket Data() const;
-    // Replaces rows and change log with the packet's and opens the dataset. A packet that does
-    // not fit the declared fields is refused with EDatabaseError and nothing changes.
+    // Replaces rows and change log with the packet's and opens the dataset. Without declared data
+    // fields the packet's fields become the layout (kept as they are when unchanged); with them
+    // the packet must carry each by name, and its other fields are added hidden so they travel
+    // back. A packet that does not fit is refused with EDatabaseError and nothing changes.
     void SetData(const DataPacket& packet);
     void MergeChangeLog();
     void CancelUpdates();
@@ -224,6 +226,7 @@ private:
     TField& addField(const QString& name, TFieldType type, int size, TFieldKind kind, bool persistent);
     void rebuildFieldIndex();
     void buildFieldsFromDefs();
+    void setDynamicLayout(const QList<TFieldDef>& defs);
     QVariant fieldValue(const TField& field) const;
     void setFieldValue(TField& field, const QVariant& value);
     QVariant oldFieldValue(const TField& field) const;

@@ -125,17 +125,21 @@ void TClientDataSet::SetData(const DataPacket& packet) {
         }
         plan.width = int(packet.fields.size());
     } else {
-        for (TField* f : dataFields())
+        std::vector<TField*> declaredData;
+        for (const auto& f : m_fields)
+            if (f->m_persistent && !f->Calculated()) declaredData.push_back(f.get());
+        for (TField* f : declaredData)
             if (!std::any_of(packet.fields.cbegin(), packet.fields.cend(), [&](const FieldDesc& d) {
                     return d.name.compare(f->FieldName(), Qt::CaseInsensitive) == 0;
                 }))
                 throw EDatabaseError(QStringLiteral("Pacote de dados recusado: falta o campo %1").arg(f->FieldName()));
-        int extraColumn = m_dataWidth;
+        // Declared data fields keep their order; the packet's other fields follow them, hidden.
+        int extraColumn = int(declaredData.size());
         for (const FieldDesc& d : packet.fields) {
             TField* f = FindField(d.name);
             if (f && f->Calculated())
                 throw EDatabaseError(QStringLiteral("Pacote de dados recusado: %1 é um campo calculado").arg(d.name));
-            if (!f) {
+            if (!f || !f->m_persistent) {
                 plan.extraFields.append(d);
                 plan.columns.push_back({extraColumn++, d.kind, d.kind == ftString ? d.size : 0, d.name});
                 continue;
@@ -144,7 +148,8 @@ void TClientDataSet::SetData(const DataPacket& packet) {
             if (f->DataType() != d.kind && !widens)
                 throw EDatabaseError(QStringLiteral("Pacote de dados recusado: o campo %1 é %2 no pacote e %3 aqui")
                                          .arg(f->FieldName(), typeName(d.kind), typeName(f->DataType())));
-            plan.columns.push_back({f->m_column, f->DataType(), f->Size(), f->FieldName()});
+            const int column = int(std::find(declaredData.cbegin(), declaredData.cend(), f) - declaredData.cbegin());
+            plan.columns.push_back({column, f->DataType(), f->Size(), f->FieldName()});
         }
         plan.width = extraColumn;
     }
@@ -178,26 +183,12 @@ void TClientDataSet::SetData(const DataPacket& packet) {
 
     Close();
     if (plan.replaceLayout) {
-        const bool same = [&] {
-            const std::vector<TField*> current = dataFields();
-            if (current.size() != size_t(packet.fields.size())) return false;
-            for (size_t i = 0; i < current.size(); ++i) {
-                const FieldDesc& d = packet.fields[qsizetype(i)];
-                if (current[i]->FieldName() != d.name || current[i]->DataType() != d.kind ||
-                    current[i]->Size() != (d.kind == ftString ? d.size : 0))
-                    return false;
-            }
-            return true;
-        }();
-        if (!same) {
-            std::vector<std::unique_ptr<TField>> fields;
-            for (const FieldDesc& d : packet.fields)
-                fields.push_back(std::make_unique<TField>(*this, d.name, d.kind, d.size, fkData));
-            for (auto& f : m_fields)
-                if (f->m_persistent) fields.push_back(std::move(f));
-            m_fields = std::move(fields);
-        }
+        // The packet's layout becomes the dataset's, so CreateDataSet can recreate it empty.
+        m_fieldDefs.clear();
+        for (const FieldDesc& d : packet.fields) m_fieldDefs.append(TFieldDef{d.name, d.kind, d.size, false});
+        setDynamicLayout(m_fieldDefs);
     } else {
+        std::erase_if(m_fields, [](const auto& f) { return !f->m_persistent; });
         for (const FieldDesc& d : plan.extraFields) {
             auto field = std::make_unique<TField>(*this, d.name, d.kind, d.size, fkData);
             field->SetVisible(false);

@@ -182,6 +182,8 @@ TEST(DataSetChangeLog, DeclaredFieldsAreMatchedByName) {
     ASSERT_NE(extra, nullptr) << "a column the screen did not declare still travels back";
     EXPECT_FALSE(extra->Visible());
     EXPECT_EQ(packetText(ds.Data()), "U[10|Parafuso|0001|0001]");
+    ds.SetData(itemPacket({{"0002", "0007", "Prego", 3.0}})); // loading again keeps the layout
+    EXPECT_EQ(packetText(ds.Data()), "U[3|Prego|0002|0007]");
 
     packet.fields.removeAt(3);
     for (PacketRow& r : packet.rows) r.values.removeAt(3);
@@ -189,6 +191,18 @@ TEST(DataSetChangeLog, DeclaredFieldsAreMatchedByName) {
     strict.AddField("QTITEM", ftFloat);
     EXPECT_THROW(strict.SetData(packet), EDatabaseError);
     EXPECT_FALSE(strict.Active());
+}
+
+TEST(DataSetChangeLog, CreateDataSetRecreatesALoadedLayoutEmpty) {
+    TClientDataSet ds("cdsItem");
+    loadItems(ds);
+    TField* name = &ds.FieldByName("NMPRODUTO");
+    ds.CreateDataSet();
+    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_EQ(ds.FieldCount(), 4);
+    EXPECT_EQ(&ds.FieldByName("NMPRODUTO"), name) << "the same layout keeps its field objects";
+    appendItem(ds, "0001", "Prego");
+    EXPECT_EQ(packetText(ds.Delta()), "I[0001|0001|Prego|-]");
 }
 
 TEST(DataSetChangeLog, NothingIsLoggedWhileLogChangesIsOff) {
