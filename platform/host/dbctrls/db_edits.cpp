@@ -1,12 +1,12 @@
 #include "platform/host/dbctrls/db_edits.h"
 
 #include "platform/data/dataset.h"
+#include "platform/host/exit_check.h"
 #include "platform/host/guard.h"
 #include "platform/host/numbers_dates.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QTimer>
 
 namespace host {
 
@@ -49,15 +49,9 @@ void TDBEdit::focusInEvent(QFocusEvent* event) {
 
 void TDBEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    // A dialog or another window taking the focus is not the user leaving the field.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    if (!UpdateRecord()) {
-        // The value was refused: the user stays here, with what was typed, to fix it.
-        QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
-        return;
-    }
-    showValue();
+    // A refused value keeps the user here, with what was typed, to fix it.
+    if (checkOnExit(this, event, [this] { link_->Commit(); }))
+        showValue();
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* event) {

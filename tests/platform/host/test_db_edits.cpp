@@ -1,5 +1,6 @@
 // The data-aware editors in a real (offscreen) window, typed into as a user would.
 
+#include "platform/host/date_edit.h"
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/tax_ids.h"
@@ -141,4 +142,33 @@ TEST(DBComboBox, AChoiceStoresItsValue) {
     EXPECT_EQ(combo.currentText(), QStringLiteral("Ativo"));
     ds->First();
     EXPECT_EQ(combo.currentText(), QStringLiteral("Inativo"));
+}
+
+TEST(DateEditPlus, RefusesAnImpossibleDateWhenLeftAndReadsTheRest) {
+    host::test::ScriptedDialogs dlg;
+    QWidget form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* start = new host::TDateEditPlus(&form);
+    auto* other = new QLineEdit(&form);
+    layout->addWidget(start);
+    layout->addWidget(other);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_TRUE(start->IsEmpty());
+    EXPECT_FALSE(start->Date().isValid());
+
+    start->setFocus();
+    QTest::keyClicks(start, QStringLiteral("310226"));
+    QTest::keyClick(start, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_TRUE(start->hasFocus());
+    EXPECT_EQ(dlg.shown(QStringLiteral("error")),
+              QStringList{QStringLiteral("'31/02/26' não é uma data válida.")});
+
+    start->SetDate(QDate(2026, 3, 1));
+    QTest::keyClick(start, Qt::Key_Tab);
+    EXPECT_TRUE(other->hasFocus());
+    EXPECT_EQ(start->Date(), QDate(2026, 3, 1));
+    EXPECT_EQ(start->text(), QStringLiteral("01/03/2026"));
 }

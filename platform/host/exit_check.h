@@ -1,0 +1,17 @@
+#pragma once
+
+// Checks a control's value when the user leaves it, the way every field of the screens does: a
+// failed check shows its message (through the guard) and puts the user back on the control.
+
+#include <functional>
+
+class QFocusEvent;
+class QWidget;
+
+namespace host {
+
+// Runs check when event is the user leaving control (not a dialog or another window taking the
+// focus). False when the check failed and the focus was sent back to the control.
+bool checkOnExit(QWidget* control, const QFocusEvent* event, const std::function<void()>& check);
+
+} // namespace host
