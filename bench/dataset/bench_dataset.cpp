@@ -4,11 +4,9 @@
 
 #include "platform/data/dataset.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QRandomGenerator>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -21,7 +19,9 @@ namespace {
 
 using Row = std::vector<QVariant>;
 
-const QString& text(const QVariant& v) { return *static_cast<const QString*>(v.constData()); }
+const QString& text(const QVariant& v) {
+    return *static_cast<const QString*>(v.constData());
+}
 
 // Invoice keys in random order: 50 branches, launch numbers unique within the table.
 std::vector<Row> invoiceRows(int count) {
@@ -30,17 +30,20 @@ std::vector<Row> invoiceRows(int count) {
     rows.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         rows.push_back({QString::number(1 + rng.bounded(50)).rightJustified(4, u'0'),
-                        QString::number(i).rightJustified(10, u'0'), double(rng.bounded(100000)) / 100});
+                        QString::number(i).rightJustified(10, u'0'),
+                        double(rng.bounded(100000)) / 100});
     std::shuffle(rows.begin(), rows.end(), std::mt19937(7));
     return rows;
 }
 
 DataPacket invoicePacket(const std::vector<Row>& rows) {
     DataPacket p;
-    p.fields = {{"CDFILIAL", FieldKind::String, 4}, {"NRLANCTONF", FieldKind::String, 10},
+    p.fields = {{"CDFILIAL", FieldKind::String, 4},
+                {"NRLANCTONF", FieldKind::String, 10},
                 {"VRNOTAFISC", FieldKind::Float, 0}};
     p.rows.reserve(qsizetype(rows.size()));
-    for (const Row& r : rows) p.rows.append(PacketRow{RowState::Unchanged, QList<QVariant>(r.begin(), r.end()), {}});
+    for (const Row& r : rows)
+        p.rows.append(PacketRow{RowState::Unchanged, QList<QVariant>(r.begin(), r.end()), {}});
     return p;
 }
 
@@ -118,10 +121,18 @@ Row sampleValues(int row) {
     Row values(kColumns);
     for (int c = 0; c < kColumns; ++c) {
         switch (columnType(c)) {
-        case FieldKind::String: values[size_t(c)] = QString("T%1-%2").arg(c).arg(row % 1000); break;
-        case FieldKind::Float: values[size_t(c)] = row * 0.5 + c; break;
-        case FieldKind::Integer: values[size_t(c)] = qint64(row + c); break;
-        default: values[size_t(c)] = QDateTime(QDate(2026, 1, 1 + c % 28), QTime(0, 0)); break;
+        case FieldKind::String:
+            values[size_t(c)] = QString("T%1-%2").arg(c).arg(row % 1000);
+            break;
+        case FieldKind::Float:
+            values[size_t(c)] = row * 0.5 + c;
+            break;
+        case FieldKind::Integer:
+            values[size_t(c)] = qint64(row + c);
+            break;
+        default:
+            values[size_t(c)] = QDateTime(QDate(2026, 1, 1 + c % 28), QTime(0, 0));
+            break;
         }
     }
     return values;
@@ -129,7 +140,8 @@ Row sampleValues(int row) {
 
 std::vector<Row> sampleRows() {
     std::vector<Row> rows;
-    for (int i = 0; i < 64; ++i) rows.push_back(sampleValues(i));
+    for (int i = 0; i < 64; ++i)
+        rows.push_back(sampleValues(i));
     return rows;
 }
 
@@ -140,13 +152,15 @@ void AppendPost_Ours(benchmark::State& state) {
         state.PauseTiming();
         auto ds = std::make_unique<TClientDataSet>("cdsItemProduto");
         std::vector<TField*> fields;
-        for (int c = 0; c < kColumns; ++c) fields.push_back(&ds->AddField(QString("CAMPO%1").arg(c), columnType(c), 20));
+        for (int c = 0; c < kColumns; ++c)
+            fields.push_back(&ds->AddField(QString("CAMPO%1").arg(c), columnType(c), 20));
         ds->CreateDataSet();
         state.ResumeTiming();
         for (int r = 0; r < count; ++r) {
             const Row& values = samples[size_t(r) % samples.size()];
             ds->Append();
-            for (int c = 0; c < kColumns; ++c) fields[size_t(c)]->SetValue(values[size_t(c)]);
+            for (int c = 0; c < kColumns; ++c)
+                fields[size_t(c)]->SetValue(values[size_t(c)]);
             ds->Post();
         }
         benchmark::DoNotOptimize(ds->ChangeCount());
@@ -164,7 +178,8 @@ void AppendPost_Baseline(benchmark::State& state) {
         for (int r = 0; r < count; ++r) {
             const Row& values = samples[size_t(r) % samples.size()];
             Row row(kColumns);
-            for (int c = 0; c < kColumns; ++c) row[size_t(c)] = values[size_t(c)];
+            for (int c = 0; c < kColumns; ++c)
+                row[size_t(c)] = values[size_t(c)];
             rows.push_back(std::move(row));
         }
         benchmark::DoNotOptimize(rows.data());
@@ -198,15 +213,18 @@ void printRatios(const std::map<std::string, double>& times) {
     std::printf("\n%-36s %14s %14s %8s\n", "case (CPU time)", "ours", "baseline", "ratio");
     for (const auto& [name, ours] : times) {
         const auto at = name.find("_Ours");
-        if (at == std::string::npos) continue;
+        if (at == std::string::npos)
+            continue;
         std::string baseline = name;
         baseline.replace(at, 5, "_Baseline");
         if (auto it = times.find(baseline); it != times.end())
-            std::printf("%-36s %14.3f %14.3f %8.2f\n", name.c_str(), ours, it->second, ours / it->second);
+            std::printf("%-36s %14.3f %14.3f %8.2f\n", name.c_str(), ours, it->second,
+                        ours / it->second);
     }
     const auto small = times.find("Locate_Ours/100000"), large = times.find("Locate_Ours/1000000");
     if (small != times.end() && large != times.end())
-        std::printf("Locate growth from 100,000 to 1,000,000 rows: %.2fx\n", large->second / small->second);
+        std::printf("Locate growth from 100,000 to 1,000,000 rows: %.2fx\n",
+                    large->second / small->second);
 }
 
 } // namespace

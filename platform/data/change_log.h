@@ -24,7 +24,9 @@ public:
     void record(RowStore& store, RowId row, RowState stateBefore, bool deadBefore,
                 QList<QVariant> valuesBefore);
     int count() const { return m_live; }
-    bool hasChanges(const RowStore& store, RowId row) const { return store.meta(row).lastChange >= 0; }
+    bool hasChanges(const RowStore& store, RowId row) const {
+        return store.meta(row).lastChange >= 0;
+    }
     // Puts the row back as it was before its newest change and drops that entry.
     void undoLast(RowStore& store, RowId row);
     void clear(RowStore& store);

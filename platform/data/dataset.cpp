@@ -14,15 +14,20 @@ namespace {
 bool storableAsIs(const QVariant& v, TFieldType type, int size) {
     switch (type) {
     case FieldKind::String: {
-        if (v.typeId() != QMetaType::QString) return false;
+        if (v.typeId() != QMetaType::QString)
+            return false;
         const QString& s = *static_cast<const QString*>(v.constData());
         return !s.isEmpty() && (size <= 0 || s.size() <= size);
     }
-    case FieldKind::Float: return v.typeId() == QMetaType::Double;
-    case FieldKind::Integer: return v.typeId() == QMetaType::LongLong;
-    case FieldKind::Boolean: return v.typeId() == QMetaType::Bool;
+    case FieldKind::Float:
+        return v.typeId() == QMetaType::Double;
+    case FieldKind::Integer:
+        return v.typeId() == QMetaType::LongLong;
+    case FieldKind::Boolean:
+        return v.typeId() == QMetaType::Bool;
     case FieldKind::DateTime:
-        return v.typeId() == QMetaType::QDateTime && static_cast<const QDateTime*>(v.constData())->isValid();
+        return v.typeId() == QMetaType::QDateTime &&
+               static_cast<const QDateTime*>(v.constData())->isValid();
     }
     return false;
 }
@@ -46,8 +51,10 @@ TField& TClientDataSet::AddCalcField(const QString& name, TFieldType type, int s
 TField& TClientDataSet::addField(const QString& name, TFieldType type, int size, TFieldKind kind,
                                  bool persistent) {
     checkInactive();
-    if (name.trimmed().isEmpty()) throw EDatabaseError(QStringLiteral("Nome de campo vazio em %1").arg(m_name));
-    if (FindField(name)) throw EDatabaseError(QStringLiteral("Campo %1 duplicado em %2").arg(name, m_name));
+    if (name.trimmed().isEmpty())
+        throw EDatabaseError(QStringLiteral("Nome de campo vazio em %1").arg(m_name));
+    if (FindField(name))
+        throw EDatabaseError(QStringLiteral("Campo %1 duplicado em %2").arg(name, m_name));
     auto field = std::make_unique<TField>(*this, name, type, size, kind);
     field->m_persistent = persistent;
     TField& added = *field;
@@ -74,7 +81,8 @@ void TClientDataSet::buildFieldsFromDefs() {
     const bool declaredData = std::any_of(m_fields.cbegin(), m_fields.cend(), [](const auto& f) {
         return f->m_persistent && !f->Calculated();
     });
-    if (declaredData || m_fieldDefs.isEmpty()) return;
+    if (declaredData || m_fieldDefs.isEmpty())
+        return;
     setDynamicLayout(m_fieldDefs);
 }
 
@@ -95,17 +103,20 @@ void TClientDataSet::setDynamicLayout(const QList<TFieldDef>& defs) {
         for (const TFieldDef& d : defs)
             fields.push_back(std::make_unique<TField>(*this, d.Name, d.DataType, d.Size, fkData));
         for (auto& f : m_fields)
-            if (f->m_persistent) fields.push_back(std::move(f));
+            if (f->m_persistent)
+                fields.push_back(std::move(f));
         m_fields = std::move(fields);
         rebuildFieldIndex();
     }
     const std::vector<TField*> fields = dataFields();
-    for (size_t i = 0; i < fields.size(); ++i) fields[i]->SetRequired(defs[qsizetype(i)].Required);
+    for (size_t i = 0; i < fields.size(); ++i)
+        fields[i]->SetRequired(defs[qsizetype(i)].Required);
 }
 
 TField& TClientDataSet::Fields(int index) const {
     if (index < 0 || index >= FieldCount())
-        throw EDatabaseError(QStringLiteral("Índice de campo %1 fora dos limites em %2").arg(index).arg(m_name));
+        throw EDatabaseError(
+            QStringLiteral("Índice de campo %1 fora dos limites em %2").arg(index).arg(m_name));
     return *m_fields[size_t(index)];
 }
 
@@ -114,22 +125,26 @@ TField* TClientDataSet::FindField(const QString& name) const {
 }
 
 TField& TClientDataSet::FieldByName(const QString& name) const {
-    if (TField* f = FindField(name)) return *f;
+    if (TField* f = FindField(name))
+        return *f;
     throw EDatabaseError(QStringLiteral("Campo '%1' não encontrado em %2").arg(name, m_name));
 }
 
 std::vector<TField*> TClientDataSet::resolveFields(const QString& names) const {
     std::vector<TField*> fields;
     for (const QString& name : names.split(u';', Qt::SkipEmptyParts))
-        if (!name.trimmed().isEmpty()) fields.push_back(&FieldByName(name));
-    if (fields.empty()) throw EDatabaseError(QStringLiteral("Nenhum campo informado em %1").arg(m_name));
+        if (!name.trimmed().isEmpty())
+            fields.push_back(&FieldByName(name));
+    if (fields.empty())
+        throw EDatabaseError(QStringLiteral("Nenhum campo informado em %1").arg(m_name));
     return fields;
 }
 
 std::vector<TField*> TClientDataSet::dataFields() const {
     std::vector<TField*> fields;
     for (const auto& f : m_fields)
-        if (!f->Calculated()) fields.push_back(f.get());
+        if (!f->Calculated())
+            fields.push_back(f.get());
     return fields;
 }
 
@@ -137,22 +152,31 @@ QVariant TClientDataSet::fieldValue(const TField& field) const {
     checkActive();
     const int idx = field.m_index;
     if (field.Calculated()) {
-        if (m_calcTarget) return (*m_calcTarget)[idx];
-        if (m_readRow >= 0) return (*m_readCalc)[idx];
-        if (m_bufferLive) return m_buffer[idx];
+        if (m_calcTarget)
+            return (*m_calcTarget)[idx];
+        if (m_readRow >= 0)
+            return (*m_readCalc)[idx];
+        if (m_bufferLive)
+            return m_buffer[idx];
         return m_calc[idx];
     }
-    if (m_readRow >= 0) return m_store.values(RowId(m_readRow))[field.m_column];
-    if (m_bufferLive) return m_buffer[idx];
-    if (auto row = currentRow()) return m_store.values(*row)[field.m_column];
+    if (m_readRow >= 0)
+        return m_store.values(RowId(m_readRow))[field.m_column];
+    if (m_bufferLive)
+        return m_buffer[idx];
+    if (auto row = currentRow())
+        return m_store.values(*row)[field.m_column];
     return {};
 }
 
 QVariant TClientDataSet::oldFieldValue(const TField& field) const {
     checkActive();
-    if (field.Calculated()) return fieldValue(field);
-    std::optional<RowId> row = m_readRow >= 0 ? std::optional<RowId>(RowId(m_readRow)) : currentRow();
-    if (!row) return {};
+    if (field.Calculated())
+        return fieldValue(field);
+    std::optional<RowId> row =
+        m_readRow >= 0 ? std::optional<RowId>(RowId(m_readRow)) : currentRow();
+    if (!row)
+        return {};
     return m_store.originalOf(*row).value(field.m_column);
 }
 
@@ -161,23 +185,30 @@ void TClientDataSet::setFieldValue(TField& field, const QVariant& value) {
     const int idx = field.m_index;
     if (m_state == dsCalcFields) {
         if (!field.Calculated())
-            throw EDatabaseError(QStringLiteral("O campo %1 não pode ser modificado").arg(field.DisplayLabel()));
-        (*m_calcTarget)[idx] = toFieldValue(value, field.DataType(), field.Size(), field.FieldName());
+            throw EDatabaseError(
+                QStringLiteral("O campo %1 não pode ser modificado").arg(field.DisplayLabel()));
+        (*m_calcTarget)[idx] =
+            toFieldValue(value, field.DataType(), field.Size(), field.FieldName());
         return;
     }
     if (!m_bufferLive || m_readRow >= 0)
-        throw EDatabaseError(QStringLiteral("%1 não está em modo de edição ou inserção (campo %2)")
-                                 .arg(m_name.isEmpty() ? QStringLiteral("O conjunto de dados") : m_name,
-                                      field.FieldName()));
+        throw EDatabaseError(
+            QStringLiteral("%1 não está em modo de edição ou inserção (campo %2)")
+                .arg(m_name.isEmpty() ? QStringLiteral("O conjunto de dados") : m_name,
+                     field.FieldName()));
     if (field.ReadOnly() || field.Calculated())
-        throw EDatabaseError(QStringLiteral("O campo %1 não pode ser modificado").arg(field.DisplayLabel()));
+        throw EDatabaseError(
+            QStringLiteral("O campo %1 não pode ser modificado").arg(field.DisplayLabel()));
     // A value already of the stored type is copied as it is; anything else is converted first,
     // before the buffer is touched, so a refused value leaves the old one in place.
     const bool asIs = storableAsIs(value, field.DataType(), field.Size());
-    QVariant converted = asIs ? QVariant() : toFieldValue(value, field.DataType(), field.Size(), field.FieldName());
+    QVariant converted =
+        asIs ? QVariant() : toFieldValue(value, field.DataType(), field.Size(), field.FieldName());
     QVariant previous = std::move(m_buffer[idx]);
-    if (asIs) m_buffer[idx] = value;
-    else m_buffer[idx] = std::move(converted);
+    if (asIs)
+        m_buffer[idx] = value;
+    else
+        m_buffer[idx] = std::move(converted);
     if (field.OnValidate) {
         try {
             field.OnValidate(field);
@@ -187,8 +218,10 @@ void TClientDataSet::setFieldValue(TField& field, const QVariant& value) {
         }
     }
     m_modified = true;
-    if (m_hasCalc) calculate(m_buffer);
-    if (field.OnChange) field.OnChange(field);
+    if (m_hasCalc)
+        calculate(m_buffer);
+    if (field.OnChange)
+        field.OnChange(field);
     notifyRecord(&field);
 }
 
@@ -196,14 +229,16 @@ void TClientDataSet::setFieldValue(TField& field, const QVariant& value) {
 
 void TClientDataSet::checkActive() const {
     if (m_state == dsInactive)
-        throw EDatabaseError(QStringLiteral("Operação não permitida: %1 está fechado")
-                                 .arg(m_name.isEmpty() ? QStringLiteral("o conjunto de dados") : m_name));
+        throw EDatabaseError(
+            QStringLiteral("Operação não permitida: %1 está fechado")
+                .arg(m_name.isEmpty() ? QStringLiteral("o conjunto de dados") : m_name));
 }
 
 void TClientDataSet::checkInactive() const {
     if (m_state != dsInactive)
-        throw EDatabaseError(QStringLiteral("Operação não permitida: %1 está aberto")
-                                 .arg(m_name.isEmpty() ? QStringLiteral("o conjunto de dados") : m_name));
+        throw EDatabaseError(
+            QStringLiteral("Operação não permitida: %1 está aberto")
+                .arg(m_name.isEmpty() ? QStringLiteral("o conjunto de dados") : m_name));
 }
 
 void TClientDataSet::CreateDataSet() {
@@ -218,16 +253,18 @@ void TClientDataSet::CreateDataSet() {
 }
 
 void TClientDataSet::Open() {
-    if (Active()) return;
+    if (Active())
+        return;
     CreateDataSet();
 }
 
 void TClientDataSet::openWith(RowStore&& store, ChangeLog&& log) {
-    std::vector<OrderKey> order = m_indexName.isEmpty() ? orderFor(m_indexFieldNames, {}, {}, {}) : [&] {
-        auto def = std::find_if(m_indexDefs.cbegin(), m_indexDefs.cend(),
-                                [&](const TIndexDef& d) { return d.Name == m_indexName; });
-        return orderFor(def->Fields, def->Options, def->DescFields, def->CaseInsFields);
-    }();
+    std::vector<OrderKey> order =
+        m_indexName.isEmpty() ? orderFor(m_indexFieldNames, {}, {}, {}) : [&] {
+            auto def = std::find_if(m_indexDefs.cbegin(), m_indexDefs.cend(),
+                                    [&](const TIndexDef& d) { return d.Name == m_indexName; });
+            return orderFor(def->Fields, def->Options, def->DescFields, def->CaseInsFields);
+        }();
     m_store = std::move(store);
     m_log = std::move(log);
     m_order = std::move(order);
@@ -242,7 +279,8 @@ void TClientDataSet::openWith(RowStore&& store, ChangeLog&& log) {
     notifyState();
     notifyDataSet();
     fire(AfterOpen);
-    if (!m_view.empty()) fire(AfterScroll);
+    if (!m_view.empty())
+        fire(AfterScroll);
 }
 
 void TClientDataSet::resetRows() {
@@ -257,7 +295,8 @@ void TClientDataSet::resetRows() {
 }
 
 void TClientDataSet::Close() {
-    if (!Active()) return;
+    if (!Active())
+        return;
     fire(BeforeClose);
     resetRows();
     m_state = dsInactive;
@@ -278,26 +317,32 @@ void TClientDataSet::EmptyDataSet() {
 // ---- cursor and calculated fields
 
 std::optional<RowId> TClientDataSet::currentRow() const {
-    if (m_state == dsInactive || m_view.empty() || (m_bufferLive && m_isInsert)) return std::nullopt;
+    if (m_state == dsInactive || m_view.empty() || (m_bufferLive && m_isInsert))
+        return std::nullopt;
     return m_view[size_t(std::clamp<qsizetype>(m_pos, 0, qsizetype(m_view.size()) - 1))];
 }
 
 void TClientDataSet::setState(TDataSetState state) {
-    if (m_state == state) return;
+    if (m_state == state)
+        return;
     m_state = state;
     notifyState();
 }
 
 void TClientDataSet::refreshCalc() {
-    if (!m_hasCalc) return;
+    if (!m_hasCalc)
+        return;
     m_calc = QList<QVariant>(FieldCount());
-    if (currentRow() && !m_bufferLive) calculate(m_calc);
+    if (currentRow() && !m_bufferLive)
+        calculate(m_calc);
 }
 
 void TClientDataSet::calculate(QList<QVariant>& target) {
     for (const auto& f : m_fields)
-        if (f->Calculated()) target[f->m_index] = QVariant();
-    if (!OnCalcFields) return;
+        if (f->Calculated())
+            target[f->m_index] = QVariant();
+    if (!OnCalcFields)
+        return;
     const TDataSetState state = m_state;
     QList<QVariant>* previous = m_calcTarget;
     m_state = dsCalcFields;
@@ -315,19 +360,24 @@ void TClientDataSet::calculate(QList<QVariant>& target) {
 
 QVariant TClientDataSet::ValueAt(int recNo, const TField& field) {
     checkActive();
-    if (recNo < 1 || recNo > RecordCount()) return {};
+    if (recNo < 1 || recNo > RecordCount())
+        return {};
     const RowId row = m_view[size_t(recNo - 1)];
-    if (m_bufferLive && !m_isInsert && row == m_editRow) return field.Value();
-    if (!field.Calculated()) return m_store.values(row)[field.m_column];
+    if (m_bufferLive && !m_isInsert && row == m_editRow)
+        return field.Value();
+    if (!field.Calculated())
+        return m_store.values(row)[field.m_column];
     ReadGuard guard(*this, row, m_state);
     return field.Value();
 }
 
 QString TClientDataSet::DisplayTextAt(int recNo, const TField& field) {
     checkActive();
-    if (recNo < 1 || recNo > RecordCount()) return {};
+    if (recNo < 1 || recNo > RecordCount())
+        return {};
     const RowId row = m_view[size_t(recNo - 1)];
-    if (m_bufferLive && !m_isInsert && row == m_editRow) return field.DisplayText();
+    if (m_bufferLive && !m_isInsert && row == m_editRow)
+        return field.DisplayText();
     ReadGuard guard(*this, row, m_state);
     return field.DisplayText();
 }
@@ -339,9 +389,11 @@ template <typename Call> void TClientDataSet::notify(Call call) {
         m_refreshPending = true;
         return;
     }
-    if (m_observers.empty()) return;
+    if (m_observers.empty())
+        return;
     const std::vector<TDataSetObserver*> observers = m_observers; // an observer may detach itself
-    for (TDataSetObserver* o : observers) call(*o);
+    for (TDataSetObserver* o : observers)
+        call(*o);
 }
 
 void TClientDataSet::notifyState() {
@@ -372,13 +424,16 @@ void TClientDataSet::DisableControls() {
 }
 
 void TClientDataSet::EnableControls() {
-    if (m_disableCount == 0 || --m_disableCount > 0) return;
-    if (m_state != m_stateWhenDisabled) notifyState();
+    if (m_disableCount == 0 || --m_disableCount > 0)
+        return;
+    if (m_state != m_stateWhenDisabled)
+        notifyState();
     notifyDataSet();
 }
 
 void TClientDataSet::AddObserver(TDataSetObserver* observer) {
-    if (observer && std::find(m_observers.cbegin(), m_observers.cend(), observer) == m_observers.cend())
+    if (observer &&
+        std::find(m_observers.cbegin(), m_observers.cend(), observer) == m_observers.cend())
         m_observers.push_back(observer);
 }
 

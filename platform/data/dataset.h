@@ -18,7 +18,6 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,7 +34,8 @@ class TUpdateStatusSet {
 public:
     TUpdateStatusSet() = default;
     TUpdateStatusSet(std::initializer_list<TUpdateStatus> statuses) {
-        for (TUpdateStatus s : statuses) m_bits |= quint8(1u << s);
+        for (TUpdateStatus s : statuses)
+            m_bits |= quint8(1u << s);
     }
     bool contains(TUpdateStatus s) const { return m_bits & (1u << s); }
     bool empty() const { return m_bits == 0; }
@@ -100,7 +100,9 @@ public:
     TField* FindField(const QString& name) const;
     TField& FieldByName(const QString& name) const; // throws for an unknown name
     QVariant FieldValue(const QString& name) const { return FieldByName(name).Value(); }
-    void SetFieldValue(const QString& name, const QVariant& value) { FieldByName(name).SetValue(value); }
+    void SetFieldValue(const QString& name, const QVariant& value) {
+        FieldByName(name).SetValue(value);
+    }
 
     // ---- opening and closing
     // Opens empty with the declared fields (or the FieldDefs), discarding any rows.
@@ -152,7 +154,8 @@ public:
     // lead the active order; otherwise a scan in the shown order.
     bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
     // Null when nothing matches; one value, or a QVariantList for several result fields.
-    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues,
+                    const QString& resultFields);
 
     // ---- filters
     bool Filtered() const { return m_filtered; }
@@ -223,7 +226,8 @@ private:
     class ReadGuard;
 
     // fields
-    TField& addField(const QString& name, TFieldType type, int size, TFieldKind kind, bool persistent);
+    TField& addField(const QString& name, TFieldType type, int size, TFieldKind kind,
+                     bool persistent);
     void rebuildFieldIndex();
     void buildFieldsFromDefs();
     void setDynamicLayout(const QList<TFieldDef>& defs);
@@ -255,8 +259,8 @@ private:
     bool bufferVisible(RowState stateAfter);
 
     // order, filter and view
-    std::vector<OrderKey> orderFor(const QString& fields, TIndexOptions options, const QString& descFields,
-                                   const QString& caseInsFields) const;
+    std::vector<OrderKey> orderFor(const QString& fields, TIndexOptions options,
+                                   const QString& descFields, const QString& caseInsFields) const;
     void applyOrder(std::vector<OrderKey> order);
     bool rowLess(RowId a, RowId b) const;
     qsizetype findInView(RowId row) const;
@@ -283,7 +287,8 @@ private:
     void notifyUpdateRecord();
     template <typename Call> void notify(Call call);
     void fire(const TDataSetNotifyEvent& event) {
-        if (event) event(*this);
+        if (event)
+            event(*this);
     }
 
     QString m_name;

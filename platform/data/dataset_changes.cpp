@@ -1,9 +1,8 @@
 // The change log seen from outside: packets (Delta, Data, SetData), merging, cancelling and
 // undoing changes.
 
-#include "platform/data/dataset.h"
-
 #include "platform/data/data_error.h"
+#include "platform/data/dataset.h"
 
 #include <algorithm>
 
@@ -11,14 +10,20 @@ namespace nfe::data {
 
 namespace {
 
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
 TUpdateStatus statusOf(RowState state) {
     switch (state) {
-    case RowState::Unchanged: return usUnmodified;
-    case RowState::Modified: return usModified;
-    case RowState::Inserted: return usInserted;
-    case RowState::Deleted: return usDeleted;
+    case RowState::Unchanged:
+        return usUnmodified;
+    case RowState::Modified:
+        return usModified;
+    case RowState::Inserted:
+        return usInserted;
+    case RowState::Deleted:
+        return usDeleted;
     }
     return usUnmodified;
 }
@@ -33,30 +38,43 @@ struct PacketPlan {
     };
     std::vector<Column> columns;
     int width = 0;
-    bool replaceLayout = false; // the dataset's data fields become the packet's
+    bool replaceLayout = false;   // the dataset's data fields become the packet's
     QList<FieldDesc> extraFields; // packet fields the declared layout lacks: kept, hidden
 };
 
 QVariant checkedValue(const QVariant& v, const PacketPlan::Column& column, qsizetype rowNumber) {
-    if (isNull(v)) return {};
+    if (isNull(v))
+        return {};
     QVariant value = v;
-    if (column.type == ftFloat && value.typeId() == QMetaType::LongLong) value = double(value.toLongLong());
-    if (isStoredValue(value, column.type, column.size)) return value;
+    if (column.type == ftFloat && value.typeId() == QMetaType::LongLong)
+        value = double(value.toLongLong());
+    if (isStoredValue(value, column.type, column.size))
+        return value;
     if (column.type == ftString && value.typeId() == QMetaType::QString)
-        throw EDatabaseError(QStringLiteral("Pacote de dados recusado: valor muito longo para o campo %1 "
-                                            "(máximo %2 caracteres) na linha %3")
-                                 .arg(column.name).arg(column.size).arg(rowNumber));
-    throw EDatabaseError(QStringLiteral("Pacote de dados recusado: valor da linha %1 não é %2 para o campo %3")
-                             .arg(rowNumber).arg(typeName(column.type), column.name));
+        throw EDatabaseError(
+            QStringLiteral("Pacote de dados recusado: valor muito longo para o campo %1 "
+                           "(máximo %2 caracteres) na linha %3")
+                .arg(column.name)
+                .arg(column.size)
+                .arg(rowNumber));
+    throw EDatabaseError(
+        QStringLiteral("Pacote de dados recusado: valor da linha %1 não é %2 para o campo %3")
+            .arg(rowNumber)
+            .arg(typeName(column.type), column.name));
 }
 
-QList<QVariant> checkedRow(const QList<QVariant>& values, const PacketPlan& plan, qsizetype rowNumber) {
+QList<QVariant> checkedRow(const QList<QVariant>& values, const PacketPlan& plan,
+                           qsizetype rowNumber) {
     if (values.size() != qsizetype(plan.columns.size()))
-        throw EDatabaseError(QStringLiteral("Pacote de dados recusado: a linha %1 tem %2 valores, esperados %3")
-                                 .arg(rowNumber).arg(values.size()).arg(plan.columns.size()));
+        throw EDatabaseError(
+            QStringLiteral("Pacote de dados recusado: a linha %1 tem %2 valores, esperados %3")
+                .arg(rowNumber)
+                .arg(values.size())
+                .arg(plan.columns.size()));
     QList<QVariant> row(plan.width);
     for (size_t i = 0; i < plan.columns.size(); ++i)
-        row[plan.columns[i].target] = checkedValue(values[qsizetype(i)], plan.columns[i], rowNumber);
+        row[plan.columns[i].target] =
+            checkedValue(values[qsizetype(i)], plan.columns[i], rowNumber);
     return row;
 }
 
@@ -86,10 +104,12 @@ PacketRow TClientDataSet::packetRow(RowId row) const {
 DataPacket TClientDataSet::Delta() const {
     checkActive();
     DataPacket packet;
-    for (TField* f : dataFields()) packet.fields.append(FieldDesc{f->FieldName(), f->DataType(), f->Size()});
+    for (TField* f : dataFields())
+        packet.fields.append(FieldDesc{f->FieldName(), f->DataType(), f->Size()});
     for (RowId row : m_log.changedRows(m_store)) {
         const RowMeta& meta = m_store.meta(row);
-        if (!meta.dead && meta.state != RowState::Unchanged) packet.rows.append(packetRow(row));
+        if (!meta.dead && meta.state != RowState::Unchanged)
+            packet.rows.append(packetRow(row));
     }
     return packet;
 }
@@ -97,10 +117,12 @@ DataPacket TClientDataSet::Delta() const {
 DataPacket TClientDataSet::Data() const {
     checkActive();
     DataPacket packet;
-    for (TField* f : dataFields()) packet.fields.append(FieldDesc{f->FieldName(), f->DataType(), f->Size()});
+    for (TField* f : dataFields())
+        packet.fields.append(FieldDesc{f->FieldName(), f->DataType(), f->Size()});
     const std::vector<RowId> rows = m_store.naturalOrder();
     packet.rows.reserve(qsizetype(rows.size()));
-    for (RowId row : rows) packet.rows.append(packetRow(row));
+    for (RowId row : rows)
+        packet.rows.append(packetRow(row));
     return packet;
 }
 
@@ -114,7 +136,9 @@ void TClientDataSet::SetData(const DataPacket& packet) {
     for (const FieldDesc& desc : packet.fields) {
         const QString upper = desc.name.trimmed().toUpper();
         if (upper.isEmpty() || seen.contains(upper))
-            throw EDatabaseError(QStringLiteral("Pacote de dados recusado: campo '%1' vazio ou repetido").arg(desc.name));
+            throw EDatabaseError(
+                QStringLiteral("Pacote de dados recusado: campo '%1' vazio ou repetido")
+                    .arg(desc.name));
         seen.insert(upper);
     }
     if (!declared) {
@@ -127,28 +151,35 @@ void TClientDataSet::SetData(const DataPacket& packet) {
     } else {
         std::vector<TField*> declaredData;
         for (const auto& f : m_fields)
-            if (f->m_persistent && !f->Calculated()) declaredData.push_back(f.get());
+            if (f->m_persistent && !f->Calculated())
+                declaredData.push_back(f.get());
         for (TField* f : declaredData)
             if (!std::any_of(packet.fields.cbegin(), packet.fields.cend(), [&](const FieldDesc& d) {
                     return d.name.compare(f->FieldName(), Qt::CaseInsensitive) == 0;
                 }))
-                throw EDatabaseError(QStringLiteral("Pacote de dados recusado: falta o campo %1").arg(f->FieldName()));
+                throw EDatabaseError(QStringLiteral("Pacote de dados recusado: falta o campo %1")
+                                         .arg(f->FieldName()));
         // Declared data fields keep their order; the packet's other fields follow them, hidden.
         int extraColumn = int(declaredData.size());
         for (const FieldDesc& d : packet.fields) {
             TField* f = FindField(d.name);
             if (f && f->Calculated())
-                throw EDatabaseError(QStringLiteral("Pacote de dados recusado: %1 é um campo calculado").arg(d.name));
+                throw EDatabaseError(
+                    QStringLiteral("Pacote de dados recusado: %1 é um campo calculado")
+                        .arg(d.name));
             if (!f || !f->m_persistent) {
                 plan.extraFields.append(d);
-                plan.columns.push_back({extraColumn++, d.kind, d.kind == ftString ? d.size : 0, d.name});
+                plan.columns.push_back(
+                    {extraColumn++, d.kind, d.kind == ftString ? d.size : 0, d.name});
                 continue;
             }
             const bool widens = f->DataType() == ftFloat && d.kind == ftInteger;
             if (f->DataType() != d.kind && !widens)
-                throw EDatabaseError(QStringLiteral("Pacote de dados recusado: o campo %1 é %2 no pacote e %3 aqui")
-                                         .arg(f->FieldName(), typeName(d.kind), typeName(f->DataType())));
-            const int column = int(std::find(declaredData.cbegin(), declaredData.cend(), f) - declaredData.cbegin());
+                throw EDatabaseError(
+                    QStringLiteral("Pacote de dados recusado: o campo %1 é %2 no pacote e %3 aqui")
+                        .arg(f->FieldName(), typeName(d.kind), typeName(f->DataType())));
+            const int column = int(std::find(declaredData.cbegin(), declaredData.cend(), f) -
+                                   declaredData.cbegin());
             plan.columns.push_back({column, f->DataType(), f->Size(), f->FieldName()});
         }
         plan.width = extraColumn;
@@ -177,7 +208,8 @@ void TClientDataSet::SetData(const DataPacket& packet) {
             log.record(store, row, RowState::Unchanged, false, values);
             break;
         default:
-            throw EDatabaseError(QStringLiteral("Pacote de dados recusado: estado inválido na linha %1").arg(i + 1));
+            throw EDatabaseError(
+                QStringLiteral("Pacote de dados recusado: estado inválido na linha %1").arg(i + 1));
         }
     }
 
@@ -185,7 +217,8 @@ void TClientDataSet::SetData(const DataPacket& packet) {
     if (plan.replaceLayout) {
         // The packet's layout becomes the dataset's, so CreateDataSet can recreate it empty.
         m_fieldDefs.clear();
-        for (const FieldDesc& d : packet.fields) m_fieldDefs.append(TFieldDef{d.name, d.kind, d.size, false});
+        for (const FieldDesc& d : packet.fields)
+            m_fieldDefs.append(TFieldDef{d.name, d.kind, d.size, false});
         setDynamicLayout(m_fieldDefs);
     } else {
         std::erase_if(m_fields, [](const auto& f) { return !f->m_persistent; });
@@ -207,7 +240,8 @@ void TClientDataSet::MergeChangeLog() {
     CheckBrowseMode();
     for (RowId row : m_log.changedRows(m_store)) {
         RowMeta& meta = m_store.meta(row);
-        if (meta.state == RowState::Deleted) meta.dead = true;
+        if (meta.state == RowState::Deleted)
+            meta.dead = true;
         meta.state = RowState::Unchanged;
     }
     m_store.clearOriginals();
@@ -219,7 +253,8 @@ void TClientDataSet::CancelUpdates() {
     checkActive();
     Cancel();
     for (RowId row : m_log.changedRows(m_store))
-        while (m_store.meta(row).lastChange >= 0) m_log.undoLast(m_store, row);
+        while (m_store.meta(row).lastChange >= 0)
+            m_log.undoLast(m_store, row);
     m_log.clear(m_store);
     afterBulkChange();
 }
@@ -241,12 +276,15 @@ void TClientDataSet::RevertRecord() {
     checkActive();
     Cancel();
     const std::optional<RowId> row = currentRow();
-    if (!row || !m_log.hasChanges(m_store, *row)) return;
+    if (!row || !m_log.hasChanges(m_store, *row))
+        return;
     const qsizetype pos = m_pos;
     removeFromView(*row);
-    while (m_store.meta(*row).lastChange >= 0) m_log.undoLast(m_store, *row);
+    while (m_store.meta(*row).lastChange >= 0)
+        m_log.undoLast(m_store, *row);
     const bool visible = isVisible(*row);
-    if (visible) insertIntoView(*row);
+    if (visible)
+        insertIntoView(*row);
     placeCursor(visible ? row : std::nullopt, pos);
     refreshCalc();
     notifyDataSet();
@@ -256,11 +294,13 @@ bool TClientDataSet::UndoLastChange(bool followChange) {
     checkActive();
     Cancel();
     const std::optional<RowId> row = currentRow();
-    if (!row || !m_log.hasChanges(m_store, *row)) return false;
+    if (!row || !m_log.hasChanges(m_store, *row))
+        return false;
     const qsizetype pos = m_pos;
     undoRowChange(*row);
     const bool visible = isVisible(*row);
-    if (visible) insertIntoView(*row);
+    if (visible)
+        insertIntoView(*row);
     // Without followChange, or when the record left the shown rows (a deleted record under a
     // status filter), the cursor keeps its place and so lands on the next record.
     placeCursor(followChange && visible ? row : std::nullopt, pos);
@@ -270,7 +310,8 @@ bool TClientDataSet::UndoLastChange(bool followChange) {
 }
 
 TUpdateStatus TClientDataSet::UpdateStatus() const {
-    if (m_bufferLive && m_isInsert) return usInserted;
+    if (m_bufferLive && m_isInsert)
+        return usInserted;
     const std::optional<RowId> row = currentRow();
     return row ? statusOf(m_store.meta(*row).state) : usUnmodified;
 }

@@ -1,9 +1,8 @@
 // Moving the cursor and bookmarks. Every move first settles a pending edit (CheckBrowseMode), then
 // runs BeforeScroll, moves, and runs AfterScroll.
 
-#include "platform/data/dataset.h"
-
 #include "platform/data/data_error.h"
+#include "platform/data/dataset.h"
 
 #include <algorithm>
 
@@ -40,17 +39,23 @@ void TClientDataSet::Last() {
     fire(AfterScroll);
 }
 
-void TClientDataSet::Next() { MoveBy(1); }
+void TClientDataSet::Next() {
+    MoveBy(1);
+}
 
-void TClientDataSet::Prior() { MoveBy(-1); }
+void TClientDataSet::Prior() {
+    MoveBy(-1);
+}
 
 int TClientDataSet::MoveBy(int distance) {
     checkActive();
     CheckBrowseMode();
-    if (distance == 0) return 0;
+    if (distance == 0)
+        return 0;
     fire(BeforeScroll);
     // Already past the end in that direction: nothing moves and AfterScroll does not run.
-    if ((distance > 0 && m_eof) || (distance < 0 && m_bof)) return 0;
+    if ((distance > 0 && m_eof) || (distance < 0 && m_bof))
+        return 0;
     const qsizetype count = qsizetype(m_view.size());
     qsizetype target = m_pos + distance;
     bool bof = false, eof = false;
@@ -62,7 +67,8 @@ int TClientDataSet::MoveBy(int distance) {
         target = 0;
         bof = true;
     }
-    if (count == 0) bof = eof = true;
+    if (count == 0)
+        bof = eof = true;
     const int moved = int(target - m_pos);
     scrollTo(target, bof, eof);
     fire(AfterScroll);
@@ -70,17 +76,21 @@ int TClientDataSet::MoveBy(int distance) {
 }
 
 int TClientDataSet::RecNo() const {
-    if (m_state == dsInactive) return 0;
-    if (m_bufferLive && m_isInsert) return int(m_insertPos) + 1;
+    if (m_state == dsInactive)
+        return 0;
+    if (m_bufferLive && m_isInsert)
+        return int(m_insertPos) + 1;
     return m_view.empty() ? 0 : int(m_pos) + 1;
 }
 
 void TClientDataSet::SetRecNo(int recNo) {
     checkActive();
     CheckBrowseMode();
-    if (m_view.empty()) return;
+    if (m_view.empty())
+        return;
     const qsizetype target = std::clamp<qsizetype>(recNo, 1, qsizetype(m_view.size())) - 1;
-    if (target == m_pos) return;
+    if (target == m_pos)
+        return;
     fire(BeforeScroll);
     scrollTo(target, false, false);
     fire(AfterScroll);

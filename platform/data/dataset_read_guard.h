@@ -16,7 +16,8 @@ public:
         ds.m_readRow = row;
         ds.m_readCalc = &m_calc;
         try {
-            if (ds.m_hasCalc) ds.calculate(m_calc);
+            if (ds.m_hasCalc)
+                ds.calculate(m_calc);
         } catch (...) {
             restore();
             throw;

@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
-
 #include <functional>
 
 namespace nfe::data {
@@ -101,7 +100,7 @@ private:
     int m_size;
     TFieldKind m_kind;
     int m_index = -1;
-    int m_column = -1; // column in the stored rows; -1 for a calculated field
+    int m_column = -1;         // column in the stored rows; -1 for a calculated field
     bool m_persistent = false; // declared by code rather than taken from a packet
     QString m_displayLabel, m_displayFormat, m_editFormat, m_editMask, m_displayValues;
     bool m_readOnly = false, m_visible = true, m_required = false, m_fixedChar = false;

@@ -45,9 +45,11 @@ QDateTime serialToDateTime(double serial);
 // Three-way comparison of two stored values of one kind; null sorts first. Inline: indexes and
 // searches call it for every comparison. Stored and searched nulls are always an invalid QVariant
 // (toFieldValue makes them so), which spares the costlier isNull() here.
-inline int compareValues(const QVariant& a, const QVariant& b, TFieldType type, bool caseInsensitive) {
+inline int compareValues(const QVariant& a, const QVariant& b, TFieldType type,
+                         bool caseInsensitive) {
     const bool an = !a.isValid(), bn = !b.isValid();
-    if (an || bn) return an == bn ? 0 : (an ? -1 : 1);
+    if (an || bn)
+        return an == bn ? 0 : (an ? -1 : 1);
     auto three = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
     switch (type) {
     case FieldKind::String:
@@ -55,11 +57,14 @@ inline int compareValues(const QVariant& a, const QVariant& b, TFieldType type, 
                                 *static_cast<const QString*>(b.constData()),
                                 caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
     case FieldKind::Float:
-        return three(*static_cast<const double*>(a.constData()), *static_cast<const double*>(b.constData()));
+        return three(*static_cast<const double*>(a.constData()),
+                     *static_cast<const double*>(b.constData()));
     case FieldKind::Integer:
-        return three(*static_cast<const qint64*>(a.constData()), *static_cast<const qint64*>(b.constData()));
+        return three(*static_cast<const qint64*>(a.constData()),
+                     *static_cast<const qint64*>(b.constData()));
     case FieldKind::Boolean:
-        return three(*static_cast<const bool*>(a.constData()), *static_cast<const bool*>(b.constData()));
+        return three(*static_cast<const bool*>(a.constData()),
+                     *static_cast<const bool*>(b.constData()));
     case FieldKind::DateTime:
         return three(*static_cast<const QDateTime*>(a.constData()),
                      *static_cast<const QDateTime*>(b.constData()));

@@ -7,7 +7,8 @@
 namespace nfe::data {
 
 RowStore& RowStore::operator=(RowStore&& other) noexcept {
-    if (this == &other) return *this;
+    if (this == &other)
+        return *this;
     destroyCells();
     m_width = other.m_width;
     m_chunks = std::move(other.m_chunks);
@@ -20,7 +21,8 @@ RowStore& RowStore::operator=(RowStore&& other) noexcept {
 }
 
 void RowStore::destroyCells() {
-    for (RowId id = 0; id < slotCount(); ++id) std::destroy_n(values(id), m_width);
+    for (RowId id = 0; id < slotCount(); ++id)
+        std::destroy_n(values(id), m_width);
     m_chunks.clear();
 }
 
@@ -35,7 +37,8 @@ void RowStore::reset(int width) {
 QVariant* RowStore::newSlot() {
     const RowId id = slotCount();
     if (id % kChunkRows == 0)
-        m_chunks.emplace_back(static_cast<QVariant*>(::operator new(sizeof(QVariant) * kChunkRows * size_t(m_width))));
+        m_chunks.emplace_back(static_cast<QVariant*>(
+            ::operator new(sizeof(QVariant) * kChunkRows * size_t(m_width))));
     return values(id);
 }
 
@@ -74,12 +77,13 @@ qint64 RowStore::rankBefore(qint64 rank) {
         qint64 previous = 0;
         // Dead rows count too: an undone delete may bring one back, and ranks must stay unique.
         for (const RowMeta& m : m_meta)
-            if (m.rank < rank && m.rank > previous) previous = m.rank;
-        if (rank - previous >= 2) return previous + (rank - previous) / 2;
+            if (m.rank < rank && m.rank > previous)
+                previous = m.rank;
+        if (rank - previous >= 2)
+            return previous + (rank - previous) / 2;
         // No room left between the two neighbours: spread every rank out again, keeping the order.
-        const qint64 index = qint64(std::count_if(m_meta.cbegin(), m_meta.cend(), [&](const RowMeta& m) {
-            return m.rank < rank;
-        }));
+        const qint64 index = qint64(std::count_if(m_meta.cbegin(), m_meta.cend(),
+                                                  [&](const RowMeta& m) { return m.rank < rank; }));
         renumber();
         rank = (index + 1) * kRankGap;
     }
@@ -90,7 +94,8 @@ std::vector<RowId> RowStore::naturalOrder() const {
     std::vector<RowId> rows;
     rows.reserve(m_meta.size());
     for (RowId id = 0; id < slotCount(); ++id)
-        if (!m_meta[id].dead) rows.push_back(id);
+        if (!m_meta[id].dead)
+            rows.push_back(id);
     std::sort(rows.begin(), rows.end(),
               [this](RowId a, RowId b) { return m_meta[a].rank < m_meta[b].rank; });
     return rows;
@@ -98,11 +103,13 @@ std::vector<RowId> RowStore::naturalOrder() const {
 
 void RowStore::renumber() {
     std::vector<RowId> order(m_meta.size());
-    for (RowId id = 0; id < slotCount(); ++id) order[id] = id;
+    for (RowId id = 0; id < slotCount(); ++id)
+        order[id] = id;
     std::sort(order.begin(), order.end(),
               [this](RowId a, RowId b) { return m_meta[a].rank < m_meta[b].rank; });
     qint64 rank = 0;
-    for (RowId id : order) m_meta[id].rank = rank += kRankGap;
+    for (RowId id : order)
+        m_meta[id].rank = rank += kRankGap;
     m_lastRank = rank;
 }
 

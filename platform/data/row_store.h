@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QList>
 #include <QVariant>
-
 #include <memory>
 #include <vector>
 
@@ -41,7 +40,9 @@ public:
 
     RowId add(const QVariant* values, RowState state, qint64 rank);
     RowId addMoved(QVariant* values, RowState state, qint64 rank);
-    const QVariant* values(RowId row) const { return m_chunks[row / kChunkRows].get() + cellOffset(row); }
+    const QVariant* values(RowId row) const {
+        return m_chunks[row / kChunkRows].get() + cellOffset(row);
+    }
     QVariant* values(RowId row) { return m_chunks[row / kChunkRows].get() + cellOffset(row); }
     QList<QVariant> copy(RowId row) const;
     void assign(RowId row, const QList<QVariant>& values);
@@ -52,7 +53,9 @@ public:
 
     // Values before the row's first change since the last merge; kept only for rows that have
     // them apart from their current values (modified rows).
-    void setOriginal(RowId row, QList<QVariant> values) { m_originals.insert(row, std::move(values)); }
+    void setOriginal(RowId row, QList<QVariant> values) {
+        m_originals.insert(row, std::move(values));
+    }
     void dropOriginal(RowId row) { m_originals.remove(row); }
     void clearOriginals() { m_originals.clear(); }
     QList<QVariant> originalOf(RowId row) const;

@@ -6,20 +6,24 @@
 #include "platform/data/dataset.h"
 
 #include <QStringList>
-
 #include <ostream>
 
 // Readable QString values in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace nfe::data::test {
 
 // CDFILIAL(4) NRSEQ(4) NMPRODUTO(20) QTITEM(float), loaded from the server as unchanged rows.
 inline DataPacket itemPacket(const QList<QList<QVariant>>& rows) {
     DataPacket p;
-    p.fields = {{"CDFILIAL", FieldKind::String, 4}, {"NRSEQ", FieldKind::String, 4},
-                {"NMPRODUTO", FieldKind::String, 20}, {"QTITEM", FieldKind::Float, 0}};
-    for (const auto& values : rows) p.rows.append(PacketRow{RowState::Unchanged, values, {}});
+    p.fields = {{"CDFILIAL", FieldKind::String, 4},
+                {"NRSEQ", FieldKind::String, 4},
+                {"NMPRODUTO", FieldKind::String, 20},
+                {"QTITEM", FieldKind::Float, 0}};
+    for (const auto& values : rows)
+        p.rows.append(PacketRow{RowState::Unchanged, values, {}});
     return p;
 }
 
@@ -30,14 +34,17 @@ inline void loadItems(TClientDataSet& ds) {
 }
 
 inline QString valueText(const QVariant& v) {
-    if (!v.isValid() || v.isNull()) return "-";
-    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().toString(Qt::ISODate);
+    if (!v.isValid() || v.isNull())
+        return "-";
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(Qt::ISODate);
     return v.toString();
 }
 
 inline QString rowText(const QList<QVariant>& values) {
     QStringList parts;
-    for (const QVariant& v : values) parts << valueText(v);
+    for (const QVariant& v : values)
+        parts << valueText(v);
     return parts.join('|');
 }
 
@@ -47,7 +54,8 @@ inline QString packetText(const DataPacket& packet) {
     for (const PacketRow& r : packet.rows) {
         static const char* letters = "UIMD";
         QString text = QString(QChar(letters[int(r.state)])) + '[' + rowText(r.values) + ']';
-        if (r.state == RowState::Modified) text += "<[" + rowText(r.original) + ']';
+        if (r.state == RowState::Modified)
+            text += "<[" + rowText(r.original) + ']';
         rows << text;
     }
     return rows.join(' ');
@@ -56,14 +64,17 @@ inline QString packetText(const DataPacket& packet) {
 // Column of one field over the shown rows, in order, read by moving the cursor.
 inline QString column(TClientDataSet& ds, const QString& field) {
     QStringList values;
-    for (int i = 1; i <= ds.RecordCount(); ++i) values << ds.ValueAt(i, ds.FieldByName(field)).toString();
+    for (int i = 1; i <= ds.RecordCount(); ++i)
+        values << ds.ValueAt(i, ds.FieldByName(field)).toString();
     return values.join(',');
 }
 
 struct EventLog {
     QStringList events;
     void attach(TClientDataSet& ds) {
-        auto rec = [this](const char* name) { return [this, name](TClientDataSet&) { events << name; }; };
+        auto rec = [this](const char* name) {
+            return [this, name](TClientDataSet&) { events << name; };
+        };
         ds.BeforeInsert = rec("BeforeInsert");
         ds.AfterInsert = rec("AfterInsert");
         ds.OnNewRecord = rec("OnNewRecord");

@@ -1,5 +1,4 @@
 #include "dataset_fixture.h"
-
 #include "platform/data/data_error.h"
 
 #include <gtest/gtest.h>
@@ -45,16 +44,28 @@ struct DeltaCase {
 TEST(DataSetChangeLog, DeltaHoldsOnlyTheNetChangeOfEachRow) {
     const std::vector<DeltaCase> cases = {
         {"modified twice keeps the first original",
-         [](auto& ds) { editName(ds, "Parafuso", "Parafuso A"); editName(ds, "Parafuso A", "Parafuso B"); },
+         [](auto& ds) {
+             editName(ds, "Parafuso", "Parafuso A");
+             editName(ds, "Parafuso A", "Parafuso B");
+         },
          "M[0001|0001|Parafuso B|10]<[0001|0001|Parafuso|10]"},
         {"inserted then modified stays inserted",
-         [](auto& ds) { appendItem(ds, "0003", "Bucha"); editName(ds, "Bucha", "Bucha 8mm"); },
+         [](auto& ds) {
+             appendItem(ds, "0003", "Bucha");
+             editName(ds, "Bucha", "Bucha 8mm");
+         },
          "I[0001|0003|Bucha 8mm|-]"},
         {"inserted then deleted leaves nothing",
-         [](auto& ds) { appendItem(ds, "0003", "Bucha"); deleteItem(ds, "Bucha"); },
+         [](auto& ds) {
+             appendItem(ds, "0003", "Bucha");
+             deleteItem(ds, "Bucha");
+         },
          ""},
         {"modified then deleted travels with its original values",
-         [](auto& ds) { editName(ds, "Porca", "Porca M8"); deleteItem(ds, "Porca M8"); },
+         [](auto& ds) {
+             editName(ds, "Porca", "Porca M8");
+             deleteItem(ds, "Porca M8");
+         },
          "D[0002|0001|Porca|7]"},
         {"different rows come in the order of their first change",
          [](auto& ds) {
@@ -62,7 +73,8 @@ TEST(DataSetChangeLog, DeltaHoldsOnlyTheNetChangeOfEachRow) {
              appendItem(ds, "0002", "Arruela lisa");
              editName(ds, "Parafuso", "Parafuso sextavado");
          },
-         "D[0001|0002|Arruela|5] I[0001|0002|Arruela lisa|-] M[0001|0001|Parafuso sextavado|10]<[0001|0001|Parafuso|10]"},
+         "D[0001|0002|Arruela|5] I[0001|0002|Arruela lisa|-] M[0001|0001|Parafuso "
+         "sextavado|10]<[0001|0001|Parafuso|10]"},
     };
     for (const DeltaCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +122,8 @@ TEST(DataSetChangeLog, UndoingTheDeletionsOfDeletedRowsOnly) {
     EXPECT_EQ(ds.RecordCount(), 2);
     EXPECT_EQ(ds.UpdateStatus(), usDeleted);
     EXPECT_THROW(ds.Edit(), EDatabaseError);
-    for (ds.First(); !ds.Eof();) ds.UndoLastChange(true);
+    for (ds.First(); !ds.Eof();)
+        ds.UndoLastChange(true);
     EXPECT_EQ(ds.RecordCount(), 0);
     ds.SetStatusFilter({});
 
@@ -152,7 +165,8 @@ TEST(DataSetChangeLog, SetDataRefusesAPacketThatDoesNotFitAndChangesNothing) {
 
     const std::vector<std::pair<DataPacket, QString>> bad = {
         {itemPacket({{"00001", "0001", "Prego", 1.0}}),
-         "Pacote de dados recusado: valor muito longo para o campo CDFILIAL (máximo 4 caracteres) na linha 1"},
+         "Pacote de dados recusado: valor muito longo para o campo CDFILIAL (máximo 4 caracteres) "
+         "na linha 1"},
         {itemPacket({{"0001", "0001", "Prego", QString("um")}}),
          "Pacote de dados recusado: valor da linha 1 não é número para o campo QTITEM"},
         {itemPacket({{"0001", "0001", "Prego"}}),
@@ -186,7 +200,8 @@ TEST(DataSetChangeLog, DeclaredFieldsAreMatchedByName) {
     EXPECT_EQ(packetText(ds.Data()), "U[3|Prego|0002|0007]");
 
     packet.fields.removeAt(3);
-    for (PacketRow& r : packet.rows) r.values.removeAt(3);
+    for (PacketRow& r : packet.rows)
+        r.values.removeAt(3);
     TClientDataSet strict("cdsItem");
     strict.AddField("QTITEM", ftFloat);
     EXPECT_THROW(strict.SetData(packet), EDatabaseError);

@@ -11,7 +11,9 @@ struct Recorder : TDataSetObserver {
     QStringList heard;
     void StateChanged(TClientDataSet& ds) override { heard << QString("state:%1").arg(ds.State()); }
     void DataSetChanged(TClientDataSet&) override { heard << "dataset"; }
-    void RecordChanged(TClientDataSet&, TField* f) override { heard << "record:" + (f ? f->FieldName() : "*"); }
+    void RecordChanged(TClientDataSet&, TField* f) override {
+        heard << "record:" + (f ? f->FieldName() : "*");
+    }
     void Scrolled(TClientDataSet&) override { heard << "scroll"; }
     void UpdateRecord(TClientDataSet&) override { heard << "update"; }
     QString take() {

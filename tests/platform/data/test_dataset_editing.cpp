@@ -1,5 +1,4 @@
 #include "dataset_fixture.h"
-
 #include "platform/data/data_error.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +50,8 @@ struct Snapshot {
 
 Snapshot snapshot(TClientDataSet& ds) {
     QList<QVariant> values;
-    for (int i = 0; i < ds.FieldCount(); ++i) values << ds.Fields(i).Value();
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        values << ds.Fields(i).Value();
     return {ds.State(), ds.RecNo(), rowText(values), packetText(ds.Data()), ds.ChangeCount()};
 }
 
@@ -69,21 +69,31 @@ TEST(DataSetEvents, AnAbortInABeforeEventChangesNothing) {
     };
     auto none = [](TClientDataSet&) {};
     const std::vector<AbortCase> cases = {
-        {"BeforeInsert", none, [&](auto& ds) { ds.BeforeInsert = abort; }, [](auto& ds) { ds.Append(); }},
-        {"BeforeScroll on append", none, [&](auto& ds) { ds.BeforeScroll = abort; }, [](auto& ds) { ds.Insert(); }},
-        {"OnNewRecord", none, [&](auto& ds) {
+        {"BeforeInsert", none, [&](auto& ds) { ds.BeforeInsert = abort; },
+         [](auto& ds) { ds.Append(); }},
+        {"BeforeScroll on append", none, [&](auto& ds) { ds.BeforeScroll = abort; },
+         [](auto& ds) { ds.Insert(); }},
+        {"OnNewRecord", none,
+         [&](auto& ds) {
              ds.OnNewRecord = [](TClientDataSet& d) {
                  d.FieldByName("CDFILIAL").SetAsString("0009");
                  throw SilentAbort{};
              };
-         }, [](auto& ds) { ds.Append(); }},
+         },
+         [](auto& ds) { ds.Append(); }},
         {"BeforeEdit", none, [&](auto& ds) { ds.BeforeEdit = abort; }, [](auto& ds) { ds.Edit(); }},
-        {"BeforePost", editSecond, [&](auto& ds) { ds.BeforePost = abort; }, [](auto& ds) { ds.Post(); }},
-        {"BeforePost on scroll", editSecond, [&](auto& ds) { ds.BeforePost = abort; }, [](auto& ds) { ds.Last(); }},
-        {"BeforeCancel", editSecond, [&](auto& ds) { ds.BeforeCancel = abort; }, [](auto& ds) { ds.Cancel(); }},
-        {"BeforeDelete", editSecond, [&](auto& ds) { ds.BeforeDelete = abort; }, [](auto& ds) { ds.Delete(); }},
-        {"BeforeScroll on delete", none, [&](auto& ds) { ds.BeforeScroll = abort; }, [](auto& ds) { ds.Delete(); }},
-        {"BeforeScroll on next", none, [&](auto& ds) { ds.BeforeScroll = abort; }, [](auto& ds) { ds.Next(); }},
+        {"BeforePost", editSecond, [&](auto& ds) { ds.BeforePost = abort; },
+         [](auto& ds) { ds.Post(); }},
+        {"BeforePost on scroll", editSecond, [&](auto& ds) { ds.BeforePost = abort; },
+         [](auto& ds) { ds.Last(); }},
+        {"BeforeCancel", editSecond, [&](auto& ds) { ds.BeforeCancel = abort; },
+         [](auto& ds) { ds.Cancel(); }},
+        {"BeforeDelete", editSecond, [&](auto& ds) { ds.BeforeDelete = abort; },
+         [](auto& ds) { ds.Delete(); }},
+        {"BeforeScroll on delete", none, [&](auto& ds) { ds.BeforeScroll = abort; },
+         [](auto& ds) { ds.Delete(); }},
+        {"BeforeScroll on next", none, [&](auto& ds) { ds.BeforeScroll = abort; },
+         [](auto& ds) { ds.Next(); }},
         {"BeforeScroll on locate", none, [&](auto& ds) { ds.BeforeScroll = abort; },
          [](auto& ds) { ds.Locate("NMPRODUTO", "Porca"); }},
     };
@@ -125,7 +135,8 @@ TEST(DataSetEditing, RefusesValuesThatDoNotFit) {
     int changes = 0;
     branch.OnChange = [&](TField&) { ++changes; };
     branch.OnValidate = [](TField& f) {
-        if (f.AsString() == "9999") throw EDatabaseError("Filial inválida");
+        if (f.AsString() == "9999")
+            throw EDatabaseError("Filial inválida");
     };
     EXPECT_THROW(branch.SetAsString("9999"), EDatabaseError);
     EXPECT_EQ(branch.AsString(), "0001");
@@ -167,7 +178,8 @@ TEST(DataSetEditing, NavigationFlagsAndRequiredFields) {
     loadItems(ds);
     EXPECT_TRUE(ds.Bof());
     QStringList seen;
-    for (ds.First(); !ds.Eof(); ds.Next()) seen << ds.FieldByName("NMPRODUTO").AsString();
+    for (ds.First(); !ds.Eof(); ds.Next())
+        seen << ds.FieldByName("NMPRODUTO").AsString();
     EXPECT_EQ(seen.join(','), "Parafuso,Arruela,Porca");
     EXPECT_EQ(ds.RecNo(), 3);
     EXPECT_EQ(ds.MoveBy(-5), -2);
@@ -195,7 +207,8 @@ TEST(DataSetEditing, CalculatedFieldsFollowTheRecordAndNeverTravel) {
     int calls = 0;
     ds.OnCalcFields = [&](TClientDataSet& d) {
         ++calls;
-        label.SetAsString(d.FieldByName("NRSEQ").AsString() + " " + d.FieldByName("NMPRODUTO").AsString());
+        label.SetAsString(d.FieldByName("NRSEQ").AsString() + " " +
+                          d.FieldByName("NMPRODUTO").AsString());
     };
     ds.First();
     EXPECT_EQ(label.AsString(), "0001 Parafuso");
@@ -207,7 +220,8 @@ TEST(DataSetEditing, CalculatedFieldsFollowTheRecordAndNeverTravel) {
     ds.Post();
     EXPECT_FALSE(ds.Data().fields.contains(FieldDesc{"ROTULO", FieldKind::String, 40}));
     EXPECT_EQ(ds.Data().fields.size(), 4);
-    EXPECT_THROW(label.SetAsString("x"), EDatabaseError) << "only OnCalcFields writes a calculated field";
+    EXPECT_THROW(label.SetAsString("x"), EDatabaseError)
+        << "only OnCalcFields writes a calculated field";
     EXPECT_GT(calls, 0);
 }
 

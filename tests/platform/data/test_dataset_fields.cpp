@@ -1,5 +1,4 @@
 #include "dataset_fixture.h"
-
 #include "platform/data/data_error.h"
 #include "platform/data/display_format.h"
 
@@ -26,7 +25,8 @@ TEST(DisplayFormat, NumbersTheBrazilianWay) {
         {"#,##0.00;-#,##0.00;'zero'", 0, "zero"},
         {"", 1234.5, "1234,5"},
     };
-    for (const auto& [format, value, text] : cases) EXPECT_EQ(FormatFloat(format, value), text) << format.toStdString();
+    for (const auto& [format, value, text] : cases)
+        EXPECT_EQ(FormatFloat(format, value), text) << format.toStdString();
 }
 
 TEST(DisplayFormat, DatesAndTimes) {
@@ -91,7 +91,9 @@ TEST(DataSetFields, TextHandlersTranslateCodes) {
     TField& payer = ds.AddField("IDPGTOFRETE", ftString, 1);
     const QStringList names{"Emitente", "Destinatário", "Terceiros", "Sem Frete"};
     const QStringList codes{"0", "1", "2", "9"};
-    payer.OnGetText = [&](TField& f, QString& text, bool) { text = names.value(codes.indexOf(f.AsString())); };
+    payer.OnGetText = [&](TField& f, QString& text, bool) {
+        text = names.value(codes.indexOf(f.AsString()));
+    };
     payer.OnSetText = [&](TField& f, const QString& text) {
         text.isEmpty() ? f.Clear() : f.SetAsString(codes.value(names.indexOf(text)));
     };

@@ -1,5 +1,4 @@
 #include "dataset_fixture.h"
-
 #include "platform/data/data_error.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +11,17 @@ namespace {
 // Payables of two invoices, loaded out of order with a duplicate due date.
 void loadPayables(TClientDataSet& ds) {
     DataPacket p;
-    p.fields = {{"CDFILIAL", FieldKind::String, 4}, {"NRSEQVENPAG", FieldKind::String, 2},
-                {"DSCONTAPAG", FieldKind::String, 100}, {"VRORIGPAG", FieldKind::Float, 0}};
-    const QList<QList<QVariant>> rows = {{"0002", "01", "aluguel", 50.0},  {"0001", "02", "Frete", 20.0},
-                                         {"0001", "01", "energia", 20.0},  {"0002", "02", "Agua", 10.0},
+    p.fields = {{"CDFILIAL", FieldKind::String, 4},
+                {"NRSEQVENPAG", FieldKind::String, 2},
+                {"DSCONTAPAG", FieldKind::String, 100},
+                {"VRORIGPAG", FieldKind::Float, 0}};
+    const QList<QList<QVariant>> rows = {{"0002", "01", "aluguel", 50.0},
+                                         {"0001", "02", "Frete", 20.0},
+                                         {"0001", "01", "energia", 20.0},
+                                         {"0002", "02", "Agua", 10.0},
                                          {"0001", "03", "frete extra", 20.0}};
-    for (const auto& r : rows) p.rows.append(PacketRow{RowState::Unchanged, r, {}});
+    for (const auto& r : rows)
+        p.rows.append(PacketRow{RowState::Unchanged, r, {}});
     ds.SetData(p);
 }
 
@@ -35,7 +39,8 @@ TEST(DataSetOrder, IndexKeepsDuplicatesStableAndFollowsEdits) {
     ds.FieldByName("CDFILIAL").SetAsString("0003"); // the edited key moves the row
     ds.Post();
     EXPECT_EQ(column(ds, "DSCONTAPAG"), "Frete,frete extra,aluguel,Agua,energia");
-    EXPECT_EQ(ds.FieldByName("DSCONTAPAG").AsString(), "energia") << "the cursor follows the moved row";
+    EXPECT_EQ(ds.FieldByName("DSCONTAPAG").AsString(), "energia")
+        << "the cursor follows the moved row";
     EXPECT_EQ(ds.RecNo(), 5);
 
     ds.Append();
@@ -73,7 +78,8 @@ TEST(DataSetOrder, LocateAndLookupOnSeveralFields) {
         EXPECT_TRUE(ds.Locate("CDFILIAL;NRSEQVENPAG", QVariantList{"0001", "03"}));
         EXPECT_EQ(ds.FieldByName("DSCONTAPAG").AsString(), "frete extra");
         EXPECT_FALSE(ds.Locate("CDFILIAL;NRSEQVENPAG", QVariantList{"0001", "04"}));
-        EXPECT_EQ(ds.FieldByName("DSCONTAPAG").AsString(), "frete extra") << "a failed search does not move";
+        EXPECT_EQ(ds.FieldByName("DSCONTAPAG").AsString(), "frete extra")
+            << "a failed search does not move";
         EXPECT_TRUE(ds.Locate("CDFILIAL", "0002"));
         EXPECT_EQ(ds.FieldByName("NRSEQVENPAG").AsString(), index.isEmpty() ? "01" : "01");
         EXPECT_TRUE(ds.Locate("DSCONTAPAG", "FRETE", loCaseInsensitive));
@@ -81,8 +87,9 @@ TEST(DataSetOrder, LocateAndLookupOnSeveralFields) {
         EXPECT_TRUE(ds.Locate("CDFILIAL;DSCONTAPAG", QVariantList{"0001", "fre"}, loPartialKey));
         EXPECT_EQ(ds.FieldByName("DSCONTAPAG").AsString(), "frete extra");
         EXPECT_FALSE(ds.Locate("VRORIGPAG", "vinte"));
-        EXPECT_EQ(ds.Lookup("CDFILIAL;NRSEQVENPAG", QVariantList{"0002", "02"}, "DSCONTAPAG;VRORIGPAG"),
-                  QVariant(QVariantList{"Agua", 10.0}));
+        EXPECT_EQ(
+            ds.Lookup("CDFILIAL;NRSEQVENPAG", QVariantList{"0002", "02"}, "DSCONTAPAG;VRORIGPAG"),
+            QVariant(QVariantList{"Agua", 10.0}));
         EXPECT_FALSE(ds.Lookup("CDFILIAL", "0009", "DSCONTAPAG").isValid());
     }
     // On a case-insensitive index the binary search takes a case-insensitive partial key too.
@@ -122,7 +129,9 @@ TEST(DataSetOrder, BookmarksSurviveIndexChangesAndInserts) {
 TEST(DataSetOrder, FilteredRowsLeaveAndReturn) {
     TClientDataSet ds("cdsContaPagar");
     loadPayables(ds);
-    ds.OnFilterRecord = [](TClientDataSet& d, bool& accept) { accept = d.FieldByName("CDFILIAL").AsString() == "0001"; };
+    ds.OnFilterRecord = [](TClientDataSet& d, bool& accept) {
+        accept = d.FieldByName("CDFILIAL").AsString() == "0001";
+    };
     ds.SetFiltered(true);
     EXPECT_EQ(column(ds, "DSCONTAPAG"), "Frete,energia,frete extra");
     ds.First();
