@@ -160,14 +160,18 @@ void AppServer::start() {
         throw std::runtime_error(QStringLiteral("não foi possível escutar em %1:%2")
                                      .arg(options_.host).arg(options_.port).toStdString());
     }
-    listener_ = std::thread([this] { http_->listen_after_bind(); });
+    listenerEnded_ = false;
+    listener_ = std::thread([this] {
+        http_->listen_after_bind();
+        listenerEnded_ = true;
+    });
 }
 
 void AppServer::stop() {
     if (!http_)
         return;
     // stop() before the listener is running would be lost: wait until it is.
-    while (!http_->is_running() && listener_.joinable())
+    while (!http_->is_running() && !listenerEnded_)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     http_->stop();
     if (listener_.joinable())

@@ -65,6 +65,7 @@ private:
     Dispatcher dispatcher_;
     std::unique_ptr<httplib::Server> http_;
     std::thread listener_;
+    std::atomic<bool> listenerEnded_{false};
     int port_ = 0;
     quint64 id_;
 };

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <thread>
+
 #include <gtest/gtest.h>
 
 using namespace nfe;
@@ -228,4 +230,21 @@ TEST_F(Calls, WindowsKeepRepaintingWhileACallWaits) {
     QTimer::singleShot(50, [&] { ranDuringCall = true; });
     EXPECT_EQ(conn.AppServer("Espera", {400}), Value(true));
     EXPECT_TRUE(ranDuringCall);
+}
+
+TEST_F(Calls, TwinWritesArrivingTogetherWriteOnce) {
+    // A client that timed out and retried while its first try still runs: both carry one id.
+    const QByteArray request = encodeRequest({kTestModule, "Conta", nextRequestId(), session.token(), {s("a")}});
+    std::vector<std::thread> twins;
+    std::vector<QByteArray> answers(4);
+    for (size_t i = 0; i < answers.size(); ++i)
+        twins.emplace_back([&, i] {
+            HttpTransport transport(QStringLiteral("127.0.0.1"), server.port());
+            answers[i] = transport.post(request);
+        });
+    for (std::thread& t : twins)
+        t.join();
+    for (const QByteArray& a : answers)
+        EXPECT_EQ(decodeAnswer(a).result, Value(1));
+    EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 1);
 }

@@ -8,6 +8,7 @@
 #include "platform/db/database.h"
 #include "platform/db/password.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -90,8 +91,9 @@ public:
     // standardModules false: the test adds its own stand-ins under the data modules' names.
     explicit TestServer(rpc::WireLimits limits = {}, bool standardModules = true,
                         std::vector<std::unique_ptr<appserver::DataModule>> extra = {}) {
+        url_ = freshDatabase();
         appserver::ServerOptions options;
-        options.databaseUrl = QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("nfe.db"));
+        options.databaseUrl = url_;
         options.threads = 4;
         options.keepAlive = std::chrono::seconds(1); // stop() waits for idle keep-alive clients
         options.limits = limits;
@@ -128,8 +130,7 @@ public:
         const QString name = QStringLiteral("test-side");
         qint64 first = 0;
         {
-            QSqlDatabase db = db::openConnection(
-                db::DatabaseUrl::parse(QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("nfe.db"))), name);
+            QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(url_), name);
             QSqlQuery q(db);
             if (!q.exec(sql))
                 ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
@@ -143,6 +144,24 @@ public:
     CounterModule* counter = nullptr;
 
 private:
+    // A SQLite file of its own; or, when NFE_TEST_PG names a PostgreSQL server, a database of its
+    // own created there (left behind for inspection; the cluster is a throwaway one).
+    QString freshDatabase() {
+        const QString pg = qEnvironmentVariable("NFE_TEST_PG");
+        if (pg.isEmpty())
+            return QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("nfe.db"));
+        static std::atomic<int> sequence{0};
+        const QString name = QStringLiteral("nfe_rpc_%1_%2").arg(QCoreApplication::applicationPid()).arg(sequence++);
+        {
+            QSqlDatabase admin = db::openConnection(db::DatabaseUrl::parse(pg), QStringLiteral("test-admin"));
+            QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test-admin"));
+        db::DatabaseUrl url = db::DatabaseUrl::parse(pg);
+        return QStringLiteral("postgresql://%1@%2:%3/%4").arg(url.user, url.host).arg(url.port).arg(name);
+    }
+
+    QString url_;
     QTemporaryDir dir_;
     mutable QMutex mutex_;
     QStringList log_;
