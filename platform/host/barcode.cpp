@@ -1,5 +1,6 @@
 #include "platform/host/barcode.h"
 
+#include "platform/data/field.h"
 #include "platform/host/context.h"
 #include "platform/host/dialogs.h"
 
@@ -19,6 +20,14 @@ QString CodigoBarra() {
     if (code.isEmpty())
         MensErro(QStringLiteral("Código de barras %1 não cadastrado.").arg(read));
     return code;
+}
+
+bool CodigoBarra(nfe::data::TField& field) {
+    const QString code = CodigoBarra();
+    if (code.isEmpty())
+        return false;
+    field.SetAsString(code);
+    return true;
 }
 
 QImage BarCodeImage(const QString& text, const QSize& size) {

@@ -106,6 +106,13 @@ TEST(BarCodes, CodigoBarraTurnsTheReadCodeIntoTheProductCode) {
     EXPECT_THROW(CodigoBarra(), EAbort);
     EXPECT_EQ(dlg.shown(QStringLiteral("error")),
               QStringList{QStringLiteral("Código de barras 0000000000000 não cadastrado.")});
+
+    auto ds = host::test::suppliersDataSet(); // any text field takes the code
+    ds->Edit();
+    dlg.answerBarCode(QStringLiteral("7891234567895")).answerBarCode(QString());
+    EXPECT_TRUE(CodigoBarra(ds->FieldByName(QStringLiteral("NMFORNECED"))));
+    EXPECT_FALSE(CodigoBarra(ds->FieldByName(QStringLiteral("NMFORNECED"))));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NMFORNECED")).AsString(), QStringLiteral("01.02.003.0004"));
     setContext(nullptr);
 }
 
