@@ -2,10 +2,6 @@
 
 namespace nfe::appserver {
 
-RdmDocFiscEntrada::RdmDocFiscEntrada() : DataModule(QStringLiteral("Dfe00000.rdmDocFiscEntrada")) {
-    add(QStringLiteral("GetParamDFE"), QStringLiteral("S& / S"), Access::Read);
-}
-
 RdmEstoque::RdmEstoque() : DataModule(QStringLiteral("Est00000.rdmEstoque")) {}
 
 RdmInfoProd::RdmInfoProd() : DataModule(QStringLiteral("Est.rdmInfoProd")) {}

@@ -119,6 +119,7 @@ public:
     }
 
     int port() const { return server_->port(); }
+    const QString& url() const { return url_; }
     appserver::AppServer& server() { return *server_; }
     QStringList log() const {
         QMutexLocker lock(&mutex_);

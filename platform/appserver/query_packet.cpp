@@ -1,0 +1,63 @@
+#include "platform/appserver/query_packet.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <stdexcept>
+
+namespace nfe::appserver {
+
+namespace {
+
+QVariant asKind(const QVariant& v, data::FieldKind kind) {
+    if (v.isNull())
+        return {};
+    switch (kind) {
+    case data::FieldKind::String: return v.toString();
+    case data::FieldKind::Float: return v.toDouble();
+    case data::FieldKind::Integer: return v.toLongLong();
+    case data::FieldKind::Boolean: return v.toBool();
+    case data::FieldKind::DateTime: {
+        // SQLite hands back the ISO text it stored; PostgreSQL a QDateTime.
+        const QDateTime dt = v.toDateTime();
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+data::DataPacket queryPacket(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
+                             const QList<data::FieldDesc>& fields) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    for (const QVariant& b : binds)
+        q.addBindValue(b);
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    QList<int> columns;
+    const QSqlRecord record = q.record();
+    for (const data::FieldDesc& f : fields) {
+        const int c = record.indexOf(f.name);
+        if (c < 0)
+            throw std::runtime_error("the query gives no column " + f.name.toStdString());
+        columns.append(c);
+    }
+    data::DataPacket packet;
+    packet.fields = fields;
+    while (q.next()) {
+        data::PacketRow row;
+        row.values.reserve(fields.size());
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            row.values.append(asKind(q.value(columns[i]), fields[i].kind));
+        packet.rows.append(std::move(row));
+    }
+    return packet;
+}
+
+} // namespace nfe::appserver
