@@ -115,6 +115,10 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsEveryText) {
                              QStringLiteral("progress hidden"),
                              QStringLiteral("detail: Erro | ORA-1"),
                          }));
+    ASSERT_EQ(dlg.alertCalls().size(), 2);
+    const host::test::AlertCall& reconnect = dlg.alertCalls()[1];
+    EXPECT_EQ(reconnect.dialogType, 2);
+    EXPECT_EQ(QVector<int>({reconnect.arg1, reconnect.arg2, reconnect.arg3}), QVector<int>({1, 20, 0}));
 }
 
 TEST(ScriptedDialogs, AnUnscriptedQuestionOrAnUnusedAnswerFailsTheTest) {

@@ -67,8 +67,9 @@ void ScriptedDialogs::showDetailError(const QString& text, const QString& detail
     record(QStringLiteral("detail: %1 | %2").arg(text, detail));
 }
 
-int ScriptedDialogs::msgAlertEx(const QString& text, int, const QStringList& captions, int, int,
-                                int) {
+int ScriptedDialogs::msgAlertEx(const QString& text, int dialogType, const QStringList& captions,
+                                int arg1, int arg2, int arg3) {
+    alertCalls_.append({text, dialogType, captions, arg1, arg2, arg3});
     return answer(alertAnswers_,
                   QStringLiteral("alert: %1 [%2]").arg(text, captions.join(QLatin1Char(','))));
 }

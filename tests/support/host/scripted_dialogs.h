@@ -15,6 +15,14 @@
 
 namespace host::test {
 
+// One MsgAlertEx call with everything it was given.
+struct AlertCall {
+    QString text;
+    int dialogType = 0;
+    QStringList captions;
+    int arg1 = 0, arg2 = 0, arg3 = 0;
+};
+
 class ScriptedDialogs : public Dialogs {
 public:
     // Installs itself as the module's dialogs; the destructor restores the real ones.
@@ -43,7 +51,12 @@ public:
     const QStringList& log() const { return log_; }
     // The lines of one kind, without their prefix ("error", "alert", "progress"...).
     QStringList shown(const QString& kind) const;
-    void clear() { log_.clear(); }
+    // Every MsgAlertEx call in order, for checks on the dialog type and the trailing numbers.
+    const QVector<AlertCall>& alertCalls() const { return alertCalls_; }
+    void clear() {
+        log_.clear();
+        alertCalls_.clear();
+    }
 
     void showError(const QString& text) override;
     void showDetailError(const QString& text, const QString& detail) override;
@@ -80,6 +93,7 @@ private:
     std::deque<std::variant<SearchAnswer, QString>> searches_;
     SearchRequest lastSearch_;
     QStringList log_;
+    QVector<AlertCall> alertCalls_;
 };
 
 } // namespace host::test
