@@ -6,13 +6,13 @@
 
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
-
 #include <stdexcept>
 
 namespace host {
 
 QString CodigoBarra() {
-    const QString read = dialogs().readBarCode(QStringLiteral("Código de Barras|Leia o código de barras:"));
+    const QString read =
+        dialogs().readBarCode(QStringLiteral("Código de Barras|Leia o código de barras:"));
     if (read.isEmpty())
         return QString();
     const auto& lookup = context().barCodeLookup;

@@ -72,17 +72,37 @@ HostContext& context() {
     return installed ? *installed : fallback;
 }
 
-void setContext(HostContext* c) { installed = c; }
+void setContext(HostContext* c) {
+    installed = c;
+}
 
-QString Operador() { return context().operador; }
-QString NomeOperador() { return context().nomeOperador; }
-QString FiliProc() { return context().filiProc; }
-QString NomeFiliProc() { return context().nomeFiliProc; }
-QDate DataProc(const QString& branch) { return context().dataProc(branch); }
-bool ModuFili() { return context().moduFili; }
-QString WebURL() { return context().webURL; }
-int WebPort() { return context().webPort; }
-bool KeepConnected() { return context().keepConnected; }
+QString Operador() {
+    return context().operador;
+}
+QString NomeOperador() {
+    return context().nomeOperador;
+}
+QString FiliProc() {
+    return context().filiProc;
+}
+QString NomeFiliProc() {
+    return context().nomeFiliProc;
+}
+QDate DataProc(const QString& branch) {
+    return context().dataProc(branch);
+}
+bool ModuFili() {
+    return context().moduFili;
+}
+QString WebURL() {
+    return context().webURL;
+}
+int WebPort() {
+    return context().webPort;
+}
+bool KeepConnected() {
+    return context().keepConnected;
+}
 
 bool LoadBPL(const QString& moduleCode, QVariantList& params) {
     return context().loadModule(moduleCode, params);
@@ -99,6 +119,8 @@ void SetMsgEventForm(MessageHandler handler) {
         ensureForwarder();
 }
 
-const MessageHandler& MsgEventForm() { return messageHandler; }
+const MessageHandler& MsgEventForm() {
+    return messageHandler;
+}
 
 } // namespace host

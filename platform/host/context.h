@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QString>
 #include <QVariantList>
-
 #include <functional>
 
 class QEvent;

@@ -11,7 +11,9 @@ TDateEditPlus::TDateEditPlus(QWidget* parent) : QLineEdit(parent) {
     setInputMask(DateMask() + QStringLiteral(";_"));
 }
 
-QDate TDateEditPlus::Date() const { return DateSetText(text()).toDate(); }
+QDate TDateEditPlus::Date() const {
+    return DateSetText(text()).toDate();
+}
 
 void TDateEditPlus::SetDate(const QDate& date) {
     setText(date.isValid() ? date.toString(QStringLiteral("dd/MM/yyyy")) : QString());

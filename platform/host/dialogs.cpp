@@ -17,7 +17,9 @@ Dialogs& realDialogs() {
 
 } // namespace
 
-Dialogs& dialogs() { return installed ? *installed : realDialogs(); }
+Dialogs& dialogs() {
+    return installed ? *installed : realDialogs();
+}
 
 void setDialogs(Dialogs* d) {
     installed = d;
@@ -34,8 +36,8 @@ void ShowDetailError(const QString& text, const QString& detail) {
     dialogs().showDetailError(text, detail);
 }
 
-int MsgAlertEx(const QString& text, int dialogType, const QStringList& captions, int arg1,
-               int arg2, int arg3) {
+int MsgAlertEx(const QString& text, int dialogType, const QStringList& captions, int arg1, int arg2,
+               int arg3) {
     return dialogs().msgAlertEx(text, dialogType, captions, arg1, arg2, arg3);
 }
 
@@ -53,8 +55,12 @@ void DeactiveShowAvi() {
     dialogs().hideProgress();
 }
 
-bool ProgressActive() { return progressActive; }
+bool ProgressActive() {
+    return progressActive;
+}
 
-void runBusy(const std::function<void()>& work) { dialogs().runBusy(work); }
+void runBusy(const std::function<void()>& work) {
+    dialogs().runBusy(work);
+}
 
 } // namespace host

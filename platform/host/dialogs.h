@@ -8,7 +8,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <exception>
 #include <functional>
 
@@ -26,10 +25,25 @@ public:
 enum class MsgDlgType { Warning, Error, Information, Confirmation, Custom };
 
 // Button set and answers of the standard dialog.
-enum MsgDlgButton : int { mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32,
-                          mbIgnore = 64 };
-enum ModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
-                         mrIgnore = 5, mrYes = 6, mrNo = 7 };
+enum MsgDlgButton : int {
+    mbYes = 1,
+    mbNo = 2,
+    mbOK = 4,
+    mbCancel = 8,
+    mbAbort = 16,
+    mbRetry = 32,
+    mbIgnore = 64
+};
+enum ModalResult : int {
+    mrNone = 0,
+    mrOk = 1,
+    mrCancel = 2,
+    mrAbort = 3,
+    mrRetry = 4,
+    mrIgnore = 5,
+    mrYes = 6,
+    mrNo = 7
+};
 
 class Dialogs {
 public:
@@ -78,8 +92,8 @@ void setDialogs(Dialogs* d);
 // the call runs, with abort false the caller goes on (used where the caller asks again).
 void MensErro(const QString& text, bool abort = true);
 void ShowDetailError(const QString& text, const QString& detail);
-int MsgAlertEx(const QString& text, int dialogType, const QStringList& captions, int arg1,
-               int arg2, int arg3);
+int MsgAlertEx(const QString& text, int dialogType, const QStringList& captions, int arg1, int arg2,
+               int arg3);
 int MessageDlg(const QString& text, MsgDlgType type, int buttons);
 void ActiveShowAvi(QWidget* form, int animation, const QString& text = QString());
 void DeactiveShowAvi();

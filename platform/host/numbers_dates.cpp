@@ -4,7 +4,6 @@
 #include "platform/host/dialogs.h"
 
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -43,11 +42,17 @@ double RoundDec(double value, int decimals) {
     return std::strtod(rounded, nullptr);
 }
 
-double MaxNumber(double a, double b) { return std::max(a, b); }
+double MaxNumber(double a, double b) {
+    return std::max(a, b);
+}
 
-double MaxNumber(std::initializer_list<double> values) { return std::max(values); }
+double MaxNumber(std::initializer_list<double> values) {
+    return std::max(values);
+}
 
-QString DateMask() { return QStringLiteral("99/99/9999"); }
+QString DateMask() {
+    return QStringLiteral("99/99/9999");
+}
 
 QVariant DateSetText(const QString& text) {
     static const QRegularExpression blank(QStringLiteral("^[\\s/_]*$"));
@@ -77,6 +82,8 @@ void DateSetText(nfe::data::TField& field, const QString& text) {
         field.SetValue(QDateTime(date.toDate(), QTime(0, 0)));
 }
 
-QDate PriDiaMes(const QDate& date) { return QDate(date.year(), date.month(), 1); }
+QDate PriDiaMes(const QDate& date) {
+    return QDate(date.year(), date.month(), 1);
+}
 
 } // namespace host

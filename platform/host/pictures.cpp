@@ -55,8 +55,12 @@ QString TDBPicture::Formata(const QString& code) const {
     return FormatMaskText(cut, raw);
 }
 
-QString DBPict(const QString& kind) { return context().pictures.value(kind.trimmed().toUpper()); }
+QString DBPict(const QString& kind) {
+    return context().pictures.value(kind.trimmed().toUpper());
+}
 
-TDBPicture DBPictObj(const QString& kind) { return TDBPicture(DBPict(kind)); }
+TDBPicture DBPictObj(const QString& kind) {
+    return TDBPicture(DBPict(kind));
+}
 
 } // namespace host

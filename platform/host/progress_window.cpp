@@ -18,7 +18,9 @@ BusyBar::BusyBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("barProgresso"));
 }
 
-QSize BusyBar::sizeHint() const { return {260, 14}; }
+QSize BusyBar::sizeHint() const {
+    return {260, 14};
+}
 
 void BusyBar::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -8,7 +8,8 @@ class QLabel;
 namespace host {
 
 // An indeterminate bar drawn from the elapsed time, so a repaint alone moves it: it keeps moving
-// while the event loop is blocked by a call, without running the loop (and its timers) re-entrantly.
+// while the event loop is blocked by a call, without running the loop (and its timers)
+// re-entrantly.
 class BusyBar : public QWidget {
 public:
     explicit BusyBar(QWidget* parent = nullptr);
@@ -26,7 +27,8 @@ class ProgressWindow : public QWidget {
 public:
     ProgressWindow();
 
-    // Shows (or, when already shown, retitles) the window over owner's window and paints it at once.
+    // Shows (or, when already shown, retitles) the window over owner's window and paints it at
+    // once.
     void display(QWidget* owner, int animation, const QString& text);
     void repaintNow();
 

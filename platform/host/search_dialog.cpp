@@ -51,8 +51,9 @@ public:
         if (role == kFoldedRole)
             return folded_[index.row()];
         if (r_.multiSelect && index.column() == 0)
-            return role == Qt::CheckStateRole ? QVariant(marks_[index.row()] ? Qt::Checked : Qt::Unchecked)
-                                              : QVariant();
+            return role == Qt::CheckStateRole
+                       ? QVariant(marks_[index.row()] ? Qt::Checked : Qt::Unchecked)
+                       : QVariant();
         if (role == Qt::DisplayRole)
             return r_.rows[index.row()].value(index.column() - offset());
         return {};

@@ -1,7 +1,6 @@
 #include "platform/host/searches.h"
 
 #include "platform/data/dataset.h"
-
 #include "platform/host/dbctrls/data_source.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/titled_text.h"
@@ -37,8 +36,8 @@ SearchRequest requestFor(TDataSource& source, const QString& text, const QString
     const TitledText t = splitTitle(text, defaultTitle);
     SearchRequest request;
     request.title = titled ? t.title : text.isEmpty() ? defaultTitle : text;
-    request.emptyMessage = titled && !t.message.isEmpty() ? t.message
-                                                          : QStringLiteral("Nenhum registro encontrado.");
+    request.emptyMessage =
+        titled && !t.message.isEmpty() ? t.message : QStringLiteral("Nenhum registro encontrado.");
     TClientDataSet* ds = source.DataSet();
     if (!source.Showing() || !ds)
         return request;

@@ -26,9 +26,13 @@ int weightedSum(const QString& places, int maxWeight) {
     return sum;
 }
 
-bool allSame(const QString& s) { return s.count(s.at(0)) == s.size(); }
+bool allSame(const QString& s) {
+    return s.count(s.at(0)) == s.size();
+}
 
-int digitAt(const QString& s, qsizetype i) { return s.at(i).unicode() - '0'; }
+int digitAt(const QString& s, qsizetype i) {
+    return s.at(i).unicode() - '0';
+}
 
 // The two check digits after the body: the second one counts the first.
 bool checkDigitsMatch(const QString& number, int body, int maxWeight) {

@@ -4,13 +4,19 @@ namespace host {
 
 namespace {
 
-bool isPlace(QChar c) { return QStringLiteral("90#AaNnXxCc").contains(c); }
+bool isPlace(QChar c) {
+    return QStringLiteral("90#AaNnXxCc").contains(c);
+}
 
 } // namespace
 
-bool EmptyString(const QString& text) { return text.trimmed().isEmpty(); }
+bool EmptyString(const QString& text) {
+    return text.trimmed().isEmpty();
+}
 
-QString AllTrim(const QString& text) { return text.trimmed(); }
+QString AllTrim(const QString& text) {
+    return text.trimmed();
+}
 
 QString RTrim(const QString& text) {
     qsizetype end = text.size();
@@ -32,7 +38,9 @@ QString Ajusta(const QString& code, int width) {
     return PadL(c, width, QLatin1Char('0'));
 }
 
-QString Ajusta(qint64 number, int width) { return Ajusta(QString::number(number), width); }
+QString Ajusta(qint64 number, int width) {
+    return Ajusta(QString::number(number), width);
+}
 
 QString Ajusta_Inscricao(const QString& id) {
     QString out;

@@ -27,8 +27,7 @@ QString Ajusta_Inscricao(const QString& id);
 // places (or an empty picture) is returned unchanged, so nothing typed is ever hidden.
 QString FormatMaskText(const QString& picture, const QString& raw);
 
-template <typename T>
-T iif(bool condition, const T& whenTrue, const T& whenFalse) {
+template <typename T> T iif(bool condition, const T& whenTrue, const T& whenFalse) {
     return condition ? whenTrue : whenFalse;
 }
 

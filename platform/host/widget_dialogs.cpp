@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
-
 #include <chrono>
 #include <future>
 
@@ -19,7 +18,9 @@ namespace {
 
 // A process without a QApplication (a tool, the server) has no window to show: the text goes to
 // the log and every question gets its refusal, so nothing is done on an answer nobody gave.
-bool hasWindows() { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; }
+bool hasWindows() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
 
 QWidget* dialogParent(const QWidget* progress) {
     QWidget* w = QApplication::activeModalWidget();
@@ -35,21 +36,31 @@ struct Look {
 
 Look alertLook(int dialogType) {
     switch (dialogType) {
-    case 1: return {QMessageBox::Warning, QStringLiteral("Atenção")};
-    case 2: return {QMessageBox::Question, QStringLiteral("Atenção")};
-    case 3: return {QMessageBox::Question, QStringLiteral("Confirmação")};
-    case 4: return {QMessageBox::Critical, QStringLiteral("Erro")};
-    default: return {QMessageBox::Information, QStringLiteral("Informação")};
+    case 1:
+        return {QMessageBox::Warning, QStringLiteral("Atenção")};
+    case 2:
+        return {QMessageBox::Question, QStringLiteral("Atenção")};
+    case 3:
+        return {QMessageBox::Question, QStringLiteral("Confirmação")};
+    case 4:
+        return {QMessageBox::Critical, QStringLiteral("Erro")};
+    default:
+        return {QMessageBox::Information, QStringLiteral("Informação")};
     }
 }
 
 Look dlgLook(MsgDlgType type) {
     switch (type) {
-    case MsgDlgType::Warning: return {QMessageBox::Warning, QStringLiteral("Atenção")};
-    case MsgDlgType::Error: return {QMessageBox::Critical, QStringLiteral("Erro")};
-    case MsgDlgType::Information: return {QMessageBox::Information, QStringLiteral("Informação")};
-    case MsgDlgType::Confirmation: return {QMessageBox::Question, QStringLiteral("Confirmação")};
-    case MsgDlgType::Custom: break;
+    case MsgDlgType::Warning:
+        return {QMessageBox::Warning, QStringLiteral("Atenção")};
+    case MsgDlgType::Error:
+        return {QMessageBox::Critical, QStringLiteral("Erro")};
+    case MsgDlgType::Information:
+        return {QMessageBox::Information, QStringLiteral("Informação")};
+    case MsgDlgType::Confirmation:
+        return {QMessageBox::Question, QStringLiteral("Confirmação")};
+    case MsgDlgType::Custom:
+        break;
     }
     return {QMessageBox::NoIcon, QStringLiteral("Mensagem")};
 }
@@ -138,16 +149,21 @@ int WidgetDialogs::messageDlg(const QString& text, MsgDlgType type, int buttons)
         int result;
     };
     static const Choice choices[] = {
-        {mbYes, "Sim", mrYes},           {mbNo, "Não", mrNo},
-        {mbOK, "OK", mrOk},              {mbCancel, "Cancelar", mrCancel},
-        {mbAbort, "Abortar", mrAbort},   {mbRetry, "Repetir", mrRetry},
+        {mbYes, "Sim", mrYes},
+        {mbNo, "Não", mrNo},
+        {mbOK, "OK", mrOk},
+        {mbCancel, "Cancelar", mrCancel},
+        {mbAbort, "Abortar", mrAbort},
+        {mbRetry, "Repetir", mrRetry},
         {mbIgnore, "Ignorar", mrIgnore},
     };
     if (buttons == 0)
         buttons = mbOK;
     // Closing the box answers the mildest refusal on offer.
-    int escape = (buttons & mbCancel) ? mrCancel : (buttons & mbNo) ? mrNo : (buttons & mbOK) ? mrOk
-                                                                                            : mrCancel;
+    int escape = (buttons & mbCancel) ? mrCancel
+                 : (buttons & mbNo)   ? mrNo
+                 : (buttons & mbOK)   ? mrOk
+                                      : mrCancel;
     if (!hasWindows()) {
         qWarning("%s", qPrintable(text));
         return escape;

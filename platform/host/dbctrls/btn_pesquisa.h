@@ -5,7 +5,6 @@
 // when a record was chosen, lets the screen take it (AfterPesq). All of it runs in the guard.
 
 #include <QToolButton>
-
 #include <functional>
 
 namespace host {

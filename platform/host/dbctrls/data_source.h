@@ -11,7 +11,6 @@
 #include "platform/data/dataset.h"
 
 #include <QObject>
-
 #include <functional>
 
 namespace host {

@@ -53,7 +53,8 @@ public:
             button->setText(QStringLiteral("..."));
             button->setObjectName(QStringLiteral("btnReticencias"));
             TDBGrid* grid = &grid_;
-            QObject::connect(button, &QAction::triggered, editor, [grid] { grid->editButtonClicked(); });
+            QObject::connect(button, &QAction::triggered, editor,
+                             [grid] { grid->editButtonClicked(); });
         }
         return editor;
     }
@@ -111,7 +112,9 @@ TDBGrid::TDBGrid(QWidget* parent)
 
 TDBGrid::~TDBGrid() = default;
 
-TDataSource* TDBGrid::DataSource() const { return model_->source(); }
+TDataSource* TDBGrid::DataSource() const {
+    return model_->source();
+}
 
 void TDBGrid::SetDataSource(TDataSource* source) {
     cellLink_->SetDataSource(source);
@@ -123,7 +126,9 @@ void TDBGrid::SetColumns(const QVector<TColumn>& columns) {
     model_->reload();
 }
 
-void TDBGrid::ColumnsChanged() { model_->reload(); }
+void TDBGrid::ColumnsChanged() {
+    model_->reload();
+}
 
 void TDBGrid::applyWidths() {
     const QVector<TColumn>& cols = model_->columns();
@@ -197,7 +202,9 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
-int TDBGrid::SelectedIndex() const { return currentIndex().isValid() ? currentIndex().column() : lastColumn_; }
+int TDBGrid::SelectedIndex() const {
+    return currentIndex().isValid() ? currentIndex().column() : lastColumn_;
+}
 
 void TDBGrid::SetSelectedIndex(int index) {
     const int row = std::max(model_->cursorRow(), 0);
@@ -206,7 +213,9 @@ void TDBGrid::SetSelectedIndex(int index) {
     lastColumn_ = index;
 }
 
-TField* TDBGrid::SelectedField() const { return model_->fieldOf(SelectedIndex()); }
+TField* TDBGrid::SelectedField() const {
+    return model_->fieldOf(SelectedIndex());
+}
 
 TGridCell TDBGrid::cellAt(const QModelIndex& index) const {
     TGridCell cell;

@@ -9,7 +9,6 @@
 
 #include <QTableView>
 #include <QVector>
-
 #include <functional>
 
 class QPainter;

@@ -82,7 +82,9 @@ int TDBGridModel::recNoOf(int row) const {
     return row < newRow ? row + 1 : row == newRow ? 0 : row;
 }
 
-int TDBGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int TDBGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
 
 int TDBGridModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(columns_.size());
@@ -127,7 +129,9 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
 
 // Every notice ends the same way: a changed number of rows (a record inserted, posted elsewhere,
 // deleted or cancelled) reloads the table, anything else repaints what may show it.
-void TDBGridModel::stateChanged() { dataChanged(nullptr); }
+void TDBGridModel::stateChanged() {
+    dataChanged(nullptr);
+}
 
 void TDBGridModel::dataChanged(TField* field) {
     if (countRows() != rows_) {

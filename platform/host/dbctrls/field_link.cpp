@@ -47,7 +47,8 @@ void TFieldDataLink::SetReadOnly(bool readOnly) {
 
 bool TFieldDataLink::CanModify() const {
     const TField* f = Field();
-    return f && !readOnly_ && !f->ReadOnly() && (source_->AutoEdit() || source_->State() != dsBrowse);
+    return f && !readOnly_ && !f->ReadOnly() &&
+           (source_->AutoEdit() || source_->State() != dsBrowse);
 }
 
 QString TFieldDataLink::fieldText(const TField& field, bool forEditing) {

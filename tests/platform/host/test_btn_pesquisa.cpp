@@ -30,5 +30,6 @@ TEST(BtnPesquisa, PreparesSearchesAndHandsThePickToTheScreen) {
     allow = false;
     btp.click(); // the screen calls the search off
     EXPECT_EQ(steps, (QStringList{"before", "0002", "before", "before"}));
-    EXPECT_EQ(dlg.shown(QStringLiteral("error")), QStringList{QStringLiteral("Fornecedor inativo.")});
+    EXPECT_EQ(dlg.shown(QStringLiteral("error")),
+              QStringList{QStringLiteral("Fornecedor inativo.")});
 }

@@ -4,9 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace {

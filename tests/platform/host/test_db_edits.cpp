@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 using namespace nfe::data;
@@ -111,13 +110,15 @@ TEST_F(DBEdits, AReadOnlyFieldCannotBeTypedInto) {
 
 TEST_F(DBEdits, DateEditReadsTypedDatesAndRefusesImpossibleOnes) {
     typeAndLeave(&date, QStringLiteral("31122026"));
-    EXPECT_EQ(ds->FieldByName(QStringLiteral("DTCADASTRO")).AsDateTime().date(), QDate(2026, 12, 31));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("DTCADASTRO")).AsDateTime().date(),
+              QDate(2026, 12, 31));
     EXPECT_EQ(date.text(), QStringLiteral("31/12/2026"));
 
     typeAndLeave(&date, QStringLiteral("31022026"));
     EXPECT_EQ(dlg.shown(QStringLiteral("error")),
               QStringList{QStringLiteral("'31/02/2026' não é uma data válida.")});
-    EXPECT_EQ(ds->FieldByName(QStringLiteral("DTCADASTRO")).AsDateTime().date(), QDate(2026, 12, 31));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("DTCADASTRO")).AsDateTime().date(),
+              QDate(2026, 12, 31));
 
     QTest::keyClick(&date, Qt::Key_Escape);
     typeAndLeave(&date, QString());

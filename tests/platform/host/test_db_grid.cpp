@@ -7,9 +7,7 @@
 #include <QLineEdit>
 #include <QStyleOptionViewItem>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using namespace nfe::data;
@@ -49,7 +47,8 @@ TEST_F(DBGrid, ShowsTheRecordsInOrderWithTheirFormatsAndTitles) {
     ASSERT_EQ(grid.model()->rowCount(), 3);
     EXPECT_EQ(row(0), (QStringList{"0001", "Aços Paraná Ltda", "A", "10,00"}));
     EXPECT_EQ(row(2), (QStringList{"0003", "Parafusos Paraná", "A", "1.234,50"}));
-    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Razão social"));
+    EXPECT_EQ(grid.model()->headerData(1, Qt::Horizontal).toString(),
+              QStringLiteral("Razão social"));
     EXPECT_EQ(grid.model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Código"));
     EXPECT_TRUE(grid.isColumnHidden(2));
     EXPECT_EQ(host::IndiceCol(grid, QStringLiteral("vrlimite")), 3);
@@ -112,7 +111,8 @@ TEST_F(DBGrid, TypingInACellWritesThroughTheFieldAndDownPastTheEndAppends) {
     QTest::keyClicks(editor, QStringLiteral("Parafusos Sul"));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents(); // the view commits a closed editor's text on the next turn
-    EXPECT_EQ(ds->FieldByName(QStringLiteral("NMFORNECED")).AsString(), QStringLiteral("Parafusos Sul"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NMFORNECED")).AsString(),
+              QStringLiteral("Parafusos Sul"));
 
     QTest::keyClick(&grid, Qt::Key_Down);
     EXPECT_EQ(ds->State(), dsInsert);
@@ -158,12 +158,14 @@ TEST_F(DBGrid, TheEllipsisButtonRunsTheSearchInsideTheGuard) {
     grid.SetSelectedIndex(3); // no button there
     QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(dlg.shown(QStringLiteral("error")), QStringList{QStringLiteral("Pesquisa indisponível.")});
+    EXPECT_EQ(dlg.shown(QStringLiteral("error")),
+              QStringList{QStringLiteral("Pesquisa indisponível.")});
 }
 
 TEST_F(DBGrid, CellStylesSeeTheirOwnRecord) {
     QStringList inactive;
-    grid.OnCellStyle = [&](host::TDBGrid&, const host::TGridCell& cell, QStyleOptionViewItem& option) {
+    grid.OnCellStyle = [&](host::TDBGrid&, const host::TGridCell& cell,
+                           QStyleOptionViewItem& option) {
         if (cell.Value(QStringLiteral("IDSITUCADA")).toString() == QLatin1String("I")) {
             option.palette.setColor(QPalette::Text, Qt::red);
             const QString code = cell.Value(QStringLiteral("CDFORNECED")).toString();

@@ -4,10 +4,8 @@
 
 #include <QApplication>
 #include <QPushButton>
-
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using host::test::ScriptedDialogs;
@@ -49,9 +47,9 @@ TEST(Guard, AnEndedActionLeavesNoProgressWindowNorBusyCursor) {
     EXPECT_FALSE(host::ProgressActive());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The progress window goes before the error is shown, so the error is not hidden behind it.
-    EXPECT_EQ(dlg.log(), (QStringList{QStringLiteral("progress: Gravando nota fiscal..."),
-                                      QStringLiteral("progress hidden"),
-                                      QStringLiteral("error: falhou")}));
+    EXPECT_EQ(dlg.log(),
+              (QStringList{QStringLiteral("progress: Gravando nota fiscal..."),
+                           QStringLiteral("progress hidden"), QStringLiteral("error: falhou")}));
 }
 
 TEST(Guard, AnInnerAbortEndsOnlyTheInnerAction) {
@@ -118,15 +116,18 @@ TEST(ScriptedDialogs, AnswersInOrderAndRecordsEveryText) {
     ASSERT_EQ(dlg.alertCalls().size(), 2);
     const host::test::AlertCall& reconnect = dlg.alertCalls()[1];
     EXPECT_EQ(reconnect.dialogType, 2);
-    EXPECT_EQ(QVector<int>({reconnect.arg1, reconnect.arg2, reconnect.arg3}), QVector<int>({1, 20, 0}));
+    EXPECT_EQ(QVector<int>({reconnect.arg1, reconnect.arg2, reconnect.arg3}),
+              QVector<int>({1, 20, 0}));
 }
 
 TEST(ScriptedDialogs, AnUnscriptedQuestionOrAnUnusedAnswerFailsTheTest) {
     EXPECT_NONFATAL_FAILURE(
         {
             ScriptedDialogs dlg;
-            host::guard([] { host::MessageDlg(QStringLiteral("Excluir?"), host::MsgDlgType::Warning,
-                                              host::mbYes | host::mbNo); });
+            host::guard([] {
+                host::MessageDlg(QStringLiteral("Excluir?"), host::MsgDlgType::Warning,
+                                 host::mbYes | host::mbNo);
+            });
         },
         "no answer queued: message: Excluir?");
     EXPECT_NONFATAL_FAILURE(

@@ -8,11 +8,9 @@
 
 #include <QGroupBox>
 #include <QLineEdit>
-
 #include <ZXing/ReadBarcode.h>
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace host;
 using nfe::data::TField;
@@ -24,11 +22,15 @@ TEST(RoundDec, RoundsHalvesAwayFromZeroOnTheDecimalValue) {
         double expected;
     };
     const Case cases[] = {
-        {2.675, 2, 2.68},   {-2.675, 2, -2.68}, {1.005, 2, 1.01},     {1.115, 2, 1.12},
-        {0.125, 2, 0.13},   {2.665, 2, 2.67},   {1.004999, 2, 1.0},   {0.5, 0, 1.0},
-        {-0.5, 0, -1.0},    {1.1 + 2.2, 2, 3.3}, {1234.5678, 3, 1234.568}, {0.0049, 2, 0.0},
-        {0.005, 2, 0.01},   {12.5, 0, 13.0},    {1e-9, 2, 0.0},       {987654.325, 2, 987654.33},
-        {1.23456, 6, 1.23456}, {155.0, -1, 160.0},
+        {2.675, 2, 2.68},         {-2.675, 2, -2.68},
+        {1.005, 2, 1.01},         {1.115, 2, 1.12},
+        {0.125, 2, 0.13},         {2.665, 2, 2.67},
+        {1.004999, 2, 1.0},       {0.5, 0, 1.0},
+        {-0.5, 0, -1.0},          {1.1 + 2.2, 2, 3.3},
+        {1234.5678, 3, 1234.568}, {0.0049, 2, 0.0},
+        {0.005, 2, 0.01},         {12.5, 0, 13.0},
+        {1e-9, 2, 0.0},           {987654.325, 2, 987654.33},
+        {1.23456, 6, 1.23456},    {155.0, -1, 160.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(RoundDec(c.value, c.decimals), c.expected)
@@ -112,7 +114,8 @@ TEST(BarCodes, CodigoBarraTurnsTheReadCodeIntoTheProductCode) {
     dlg.answerBarCode(QStringLiteral("7891234567895")).answerBarCode(QString());
     EXPECT_TRUE(CodigoBarra(ds->FieldByName(QStringLiteral("NMFORNECED"))));
     EXPECT_FALSE(CodigoBarra(ds->FieldByName(QStringLiteral("NMFORNECED"))));
-    EXPECT_EQ(ds->FieldByName(QStringLiteral("NMFORNECED")).AsString(), QStringLiteral("01.02.003.0004"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NMFORNECED")).AsString(),
+              QStringLiteral("01.02.003.0004"));
     setContext(nullptr);
 }
 

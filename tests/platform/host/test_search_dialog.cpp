@@ -9,10 +9,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using host::SearchAnswer;
 using host::SearchDialog;
@@ -25,8 +23,10 @@ SearchRequest suppliers(bool multi = false) {
     r.title = QStringLiteral("Fornecedores");
     r.emptyMessage = QStringLiteral("Não há fornecedores cadastrados.");
     r.headers = QStringList{QStringLiteral("Código"), QStringLiteral("Nome")};
-    r.rows = {{"0001", "Aços Paraná Ltda"}, {"0002", "Borrachas Sul S/A"},
-              {"0003", "Parafusos Paraná"}, {"0004", "Tintas Norte"}};
+    r.rows = {{"0001", "Aços Paraná Ltda"},
+              {"0002", "Borrachas Sul S/A"},
+              {"0003", "Parafusos Paraná"},
+              {"0004", "Tintas Norte"}};
     r.multiSelect = multi;
     return r;
 }
@@ -73,10 +73,10 @@ TEST(SearchDialog, PickListsMarkRowsWithTheSpaceBar) {
     SearchRequest r = suppliers(true);
     r.marked = {3};
     const SearchAnswer a = run(r, [](SearchDialog& d) {
-        QTest::keyClick(d.filterEdit(), Qt::Key_Space);    // marks the first row
+        QTest::keyClick(d.filterEdit(), Qt::Key_Space); // marks the first row
         QTest::keyClick(d.filterEdit(), Qt::Key_Down);
-        QTest::keyClick(d.filterEdit(), Qt::Key_Space);    // and the second
-        QTest::keyClick(d.filterEdit(), Qt::Key_Space);    // unmarks it again
+        QTest::keyClick(d.filterEdit(), Qt::Key_Space); // and the second
+        QTest::keyClick(d.filterEdit(), Qt::Key_Space); // unmarks it again
         QTest::keyClick(d.filterEdit(), Qt::Key_Return);
     });
     EXPECT_TRUE(a.picked);

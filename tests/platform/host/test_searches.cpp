@@ -36,7 +36,8 @@ TEST_F(Searches, AGivenUpSearchLeavesTheRecordWhereItWas) {
     ds->Last();
     dlg.answerSearch(SearchAnswer::cancel());
     EXPECT_FALSE(host::Pesquisar_Plus(dts, QStringLiteral("Fornecedores"),
-                                      QStringLiteral("NMFORNECED;CDFORNECED"), QStringLiteral("sul")));
+                                      QStringLiteral("NMFORNECED;CDFORNECED"),
+                                      QStringLiteral("sul")));
     EXPECT_EQ(current(), QStringLiteral("0003"));
     EXPECT_EQ(dlg.lastSearch().headers, (QStringList{"Nome", "Código"}));
     EXPECT_EQ(dlg.lastSearch().typed, QStringLiteral("sul"));
@@ -46,9 +47,9 @@ TEST_F(Searches, AGivenUpSearchLeavesTheRecordWhereItWas) {
 TEST_F(Searches, AnEmptyOrDisabledSourceOnlyShowsTheEmptyMessage) {
     ds->EmptyDataSet();
     QString selection = QStringLiteral(",0001");
-    EXPECT_FALSE(host::PesquisaListaMsg(dts, QStringLiteral("CDFORNECED"),
-                                        QStringLiteral("Notas Fiscais|Não há notas fiscais cadastradas."),
-                                        selection, true));
+    EXPECT_FALSE(host::PesquisaListaMsg(
+        dts, QStringLiteral("CDFORNECED"),
+        QStringLiteral("Notas Fiscais|Não há notas fiscais cadastradas."), selection, true));
     EXPECT_EQ(selection, QStringLiteral(",0001"));
     dts.SetEnabled(false);
     EXPECT_FALSE(host::Procura(dts));

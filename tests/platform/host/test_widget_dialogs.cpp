@@ -11,10 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace {
@@ -67,11 +65,13 @@ TEST_F(WidgetDialogsTest, MsgAlertExAnswersTenForTheFirstCaptionElevenForTheSeco
         text = box->text();
         buttonCaptioned(box, QStringLiteral("Cancela"))->click();
     });
-    EXPECT_EQ(real.msgAlertEx(QStringLiteral("Exclusão|Excluir a nota?"), 3, kCaptions, 1, 0, 0), 11);
+    EXPECT_EQ(real.msgAlertEx(QStringLiteral("Exclusão|Excluir a nota?"), 3, kCaptions, 1, 0, 0),
+              11);
     EXPECT_EQ(title, QStringLiteral("Exclusão"));
     EXPECT_EQ(text, QStringLiteral("Excluir a nota?"));
 
-    whenBoxShown([&](QMessageBox* box) { buttonCaptioned(box, QStringLiteral("Exclui"))->click(); });
+    whenBoxShown(
+        [&](QMessageBox* box) { buttonCaptioned(box, QStringLiteral("Exclui"))->click(); });
     EXPECT_EQ(real.msgAlertEx(QStringLiteral("Excluir a nota?"), 3, kCaptions, 1, 0, 0), 10);
 }
 

@@ -1,18 +1,20 @@
 #include "tests/support/host/scripted_dialogs.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <stdexcept>
 
 namespace host::test {
 
-ScriptedDialogs::ScriptedDialogs() { setDialogs(this); }
+ScriptedDialogs::ScriptedDialogs() {
+    setDialogs(this);
+}
 
 ScriptedDialogs::~ScriptedDialogs() {
     setDialogs(nullptr);
     EXPECT_TRUE(alertAnswers_.empty()) << alertAnswers_.size() << " MsgAlertEx answer(s) unused";
-    EXPECT_TRUE(messageAnswers_.empty()) << messageAnswers_.size() << " MessageDlg answer(s) unused";
+    EXPECT_TRUE(messageAnswers_.empty())
+        << messageAnswers_.size() << " MessageDlg answer(s) unused";
     EXPECT_TRUE(barCodes_.empty()) << barCodes_.size() << " bar code(s) unread";
     EXPECT_TRUE(searches_.empty()) << searches_.size() << " search answer(s) unused";
 }
@@ -61,7 +63,9 @@ void ScriptedDialogs::unexpected(const QString& line) {
     throw std::logic_error("unscripted dialog: " + line.toStdString());
 }
 
-void ScriptedDialogs::showError(const QString& text) { record(QStringLiteral("error: ") + text); }
+void ScriptedDialogs::showError(const QString& text) {
+    record(QStringLiteral("error: ") + text);
+}
 
 void ScriptedDialogs::showDetailError(const QString& text, const QString& detail) {
     record(QStringLiteral("detail: %1 | %2").arg(text, detail));
@@ -82,7 +86,9 @@ void ScriptedDialogs::showProgress(QWidget*, int, const QString& text) {
     record(QStringLiteral("progress: ") + text);
 }
 
-void ScriptedDialogs::hideProgress() { record(QStringLiteral("progress hidden")); }
+void ScriptedDialogs::hideProgress() {
+    record(QStringLiteral("progress hidden"));
+}
 
 QString ScriptedDialogs::readBarCode(const QString& prompt) {
     return answer(barCodes_, QStringLiteral("barcode: ") + prompt);
@@ -94,9 +100,9 @@ SearchAnswer ScriptedDialogs::search(const SearchRequest& request) {
         return SearchAnswer::cancel();
     }
     lastSearch_ = request;
-    const auto given = answer(searches_, QStringLiteral("search: %1 (%2 rows)")
-                                             .arg(request.title)
-                                             .arg(request.rows.size()));
+    const auto given =
+        answer(searches_,
+               QStringLiteral("search: %1 (%2 rows)").arg(request.title).arg(request.rows.size()));
     if (const auto* ready = std::get_if<SearchAnswer>(&given))
         return *ready;
     const QString& text = std::get<QString>(given);

@@ -9,7 +9,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <deque>
 #include <variant>
 
@@ -75,8 +74,7 @@ protected:
     [[noreturn]] void unexpected(const QString& line);
     void record(const QString& line) { log_ << line; }
     // Records line and hands out the next queued answer.
-    template <typename T>
-    T answer(std::deque<T>& queue, const QString& line) {
+    template <typename T> T answer(std::deque<T>& queue, const QString& line) {
         if (queue.empty())
             unexpected(line);
         record(line);
