@@ -17,12 +17,12 @@ namespace nfe::appserver {
 
 class SessionStore;
 
-struct ArgSpec {
+struct ArgDecl {
     rpc::ArgKind kind = rpc::ArgKind::Variant;
     bool byRef = false;
-    friend bool operator==(const ArgSpec&, const ArgSpec&) = default;
+    friend bool operator==(const ArgDecl&, const ArgDecl&) = default;
 };
-using Signature = QList<ArgSpec>;
+using Signature = QList<ArgDecl>;
 
 // Parses "S S& F& D D S"; "(none)" or "" is no argument. Throws std::invalid_argument on any
 // other letter (a typo in a table is a programmer error caught by the first test that loads it).
@@ -63,7 +63,7 @@ enum class Access { Read, Write };
 // other exception becomes ServerFailure. Either way the transaction is rolled back.
 using Handler = std::function<rpc::Value(CallContext&)>;
 
-struct MethodSpec {
+struct MethodEntry {
     QString name;
     QList<Signature> signatures;
     Access access = Access::Read;
@@ -76,17 +76,17 @@ public:
     virtual ~DataModule() = default;
 
     const QString& name() const { return name_; }
-    const std::vector<MethodSpec>& methods() const { return methods_; }
-    const MethodSpec* find(const QString& method) const;
+    const std::vector<MethodEntry>& methods() const { return methods_; }
+    const MethodEntry* find(const QString& method) const;
 
 protected:
     // signatures: one or two texts separated by " / ", as in the method table.
-    MethodSpec& add(const QString& method, const QString& signatures, Access access,
+    MethodEntry& add(const QString& method, const QString& signatures, Access access,
                     Handler handler = {});
 
 private:
     QString name_;
-    std::vector<MethodSpec> methods_;
+    std::vector<MethodEntry> methods_;
 };
 
 } // namespace nfe::appserver

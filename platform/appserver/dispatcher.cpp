@@ -93,14 +93,14 @@ Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
     if (!mod)
         return refuse(ErrorCode::UnknownModule,
                       QStringLiteral("Módulo remoto desconhecido no servidor de aplicação: %1").arg(call.module));
-    const MethodSpec* spec = mod->find(call.method);
-    if (!spec)
+    const MethodEntry* entry = mod->find(call.method);
+    if (!entry)
         return refuse(ErrorCode::UnknownMethod,
                       QStringLiteral("O módulo %1 não tem o método %2").arg(call.module, call.method));
-    if (std::none_of(spec->signatures.begin(), spec->signatures.end(),
+    if (std::none_of(entry->signatures.begin(), entry->signatures.end(),
                      [&](const Signature& s) { return matches(s, call.args); })) {
         QStringList expected;
-        for (const Signature& s : spec->signatures)
+        for (const Signature& s : entry->signatures)
             expected << QLatin1Char('(') + signatureText(s) + QLatin1Char(')');
         return refuse(ErrorCode::BadArguments,
                       QStringLiteral("Argumentos de %1.%2 não conferem: recebidos (%3), esperados %4")
@@ -108,13 +108,13 @@ Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
     }
     try {
         if (isLogin(call))
-            return run(db, *spec, call, nullptr);
+            return run(db, *entry, call, nullptr);
         const Session session = sessions_.validate(db, call.token);
-        if (!spec->handler)
+        if (!entry->handler)
             return refuse(ErrorCode::NotImplemented, kNotImplemented);
-        if (spec->access == Access::Write)
-            return runWrite(db, *spec, call, session);
-        return run(db, *spec, call, &session);
+        if (entry->access == Access::Write)
+            return runWrite(db, *entry, call, session);
+        return run(db, *entry, call, &session);
     } catch (const ServerError& e) {
         return refuse(e.code(), e.message());
     } catch (const std::exception& e) {
@@ -123,24 +123,24 @@ Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
     }
 }
 
-Answer Dispatcher::invoke(QSqlDatabase& db, const MethodSpec& spec, rpc::RemoteCall& call, const Session* session) {
+Answer Dispatcher::invoke(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session* session) {
     CallContext ctx(db, session, call.token, call.args, sessions_);
     Answer answer;
-    answer.result = spec.handler(ctx);
+    answer.result = entry.handler(ctx);
     for (qsizetype i = 0; i < call.args.size(); ++i)
         if (call.args[i].byRef)
             answer.refs.append({int(i), call.args[i].value});
     return answer;
 }
 
-Outcome Dispatcher::run(QSqlDatabase& db, const MethodSpec& spec, rpc::RemoteCall& call, const Session* session) {
-    Transaction tx(db, spec.access);
-    const Answer answer = invoke(db, spec, call, session);
+Outcome Dispatcher::run(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session* session) {
+    Transaction tx(db, entry.access);
+    const Answer answer = invoke(db, entry, call, session);
     tx.commit();
     return answered(answer);
 }
 
-Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodSpec& spec, rpc::RemoteCall& call, const Session& session) {
+Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session& session) {
     Transaction tx(db, Access::Write);
     if (auto stored = storedAnswer(db, call.requestId, session)) {
         tx.commit();
@@ -162,7 +162,7 @@ Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodSpec& spec, rpc::Remo
             return {*stored, {}, {}, true};
         throw std::runtime_error(claim.lastError().text().toStdString());
     }
-    const Answer answer = invoke(db, spec, call, &session);
+    const Answer answer = invoke(db, entry, call, &session);
     const QByteArray body = rpc::encodeAnswer(answer);
     QSqlQuery keep(db);
     keep.prepare(QStringLiteral("UPDATE REQUISICAORPC SET DSRESPOSTA = ? WHERE IDREQUISICAO = ?"));

@@ -35,9 +35,9 @@ public:
     Outcome dispatch(QSqlDatabase& db, rpc::RemoteCall call);
 
 private:
-    Outcome run(QSqlDatabase& db, const MethodSpec& spec, rpc::RemoteCall& call, const Session* session);
-    Outcome runWrite(QSqlDatabase& db, const MethodSpec& spec, rpc::RemoteCall& call, const Session& session);
-    rpc::Answer invoke(QSqlDatabase& db, const MethodSpec& spec, rpc::RemoteCall& call, const Session* session);
+    Outcome run(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session* session);
+    Outcome runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session& session);
+    rpc::Answer invoke(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session* session);
 
     SessionStore& sessions_;
     std::vector<std::unique_ptr<DataModule>> modules_;
