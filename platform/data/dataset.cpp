@@ -36,7 +36,12 @@ bool storableAsIs(const QVariant& v, TFieldType type, int size) {
 
 TClientDataSet::TClientDataSet(QString name) : m_name(std::move(name)) {}
 
-TClientDataSet::~TClientDataSet() = default;
+TClientDataSet::~TClientDataSet() {
+    // A form may destroy its datasets before the data sources that watch them.
+    const std::vector<TDataSetObserver*> observers = m_observers;
+    for (TDataSetObserver* o : observers)
+        o->DataSetDestroying(*this);
+}
 
 // ---- fields
 

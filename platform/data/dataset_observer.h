@@ -21,6 +21,8 @@ public:
     virtual void Scrolled(TClientDataSet&) {}
     // Post is about to write the record: an editor holding typed text must hand it over now.
     virtual void UpdateRecord(TClientDataSet&) {}
+    // The dataset is being destroyed: forget it. Sent even while controls are disabled.
+    virtual void DataSetDestroying(TClientDataSet&) {}
 };
 
 } // namespace nfe::data

@@ -52,6 +52,14 @@ bool TDataSource::Edit() {
     return true;
 }
 
+void TDataSource::DataSetDestroying(TClientDataSet&) {
+    // The dataset is going: detach without touching it, then tell the controls it is gone.
+    dataSet_ = nullptr;
+    announceState();
+    Q_EMIT dataSetChanged();
+    announceData(nullptr);
+}
+
 void TDataSource::StateChanged(TClientDataSet&) {
     if (enabled_)
         announceState();

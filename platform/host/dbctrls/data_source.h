@@ -60,6 +60,7 @@ Q_SIGNALS:
 private:
     void StateChanged(TClientDataSet&) override;
     void DataSetChanged(TClientDataSet&) override;
+    void DataSetDestroying(TClientDataSet&) override;
     void RecordChanged(TClientDataSet&, TField* field) override;
     void Scrolled(TClientDataSet&) override;
     void UpdateRecord(TClientDataSet&) override;

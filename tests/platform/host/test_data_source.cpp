@@ -46,3 +46,15 @@ TEST(DataSource, EditPreparesTheDatasetOnlyWhenControlsMayWrite) {
     ds->Close();
     EXPECT_FALSE(dts.Edit());
 }
+
+TEST(DataSource, OutlivesItsDatasetWithoutTouchingIt) {
+    // A form's member datasets die before the data sources among its child objects.
+    auto ds = host::test::suppliersDataSet();
+    host::TDataSource dts(nullptr, ds.get());
+    QList<TDataSetState> states;
+    dts.OnStateChange = [&](host::TDataSource& s) { states << s.State(); };
+    ds.reset();
+    EXPECT_EQ(dts.DataSet(), nullptr);
+    EXPECT_EQ(dts.State(), dsInactive);
+    EXPECT_EQ(states, QList<TDataSetState>{dsInactive});
+}
