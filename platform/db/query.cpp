@@ -122,9 +122,13 @@ void TADOIBQuery::Open() {
     }
     active_ = true;
     row_ = 0;
+    dataSetFresh_ = false;
 }
 
 void TADOIBQuery::Close() {
+    dataSetFresh_ = false;
+    if (dataSet_)
+        dataSet_->Close();
     fields_.clear();
     rows_.clear();
     row_ = 0;
@@ -140,6 +144,73 @@ TField TADOIBQuery::FieldByName(const QString& name) const {
     if (Eof())
         return TField(fields_[index], QVariant());
     return TField(fields_[index], rows_[row_][index]);
+}
+
+} // namespace nfe::db
+
+namespace nfe::db {
+
+namespace {
+
+using nfe::data::FieldKind;
+
+FieldKind kindByName(const QString& name) {
+    static const char* const valuePrefixes[] = {"VR", "QT", "PC", "AL"};
+    if (name.startsWith(QLatin1String("DT")))
+        return FieldKind::DateTime;
+    for (const char* prefix : valuePrefixes)
+        if (name.startsWith(QLatin1String(prefix)))
+            return FieldKind::Float;
+    return FieldKind::String;
+}
+
+QVariant asKind(const QVariant& v, FieldKind kind) {
+    if (v.isNull())
+        return {};
+    switch (kind) {
+    case FieldKind::String: return v.toString();
+    case FieldKind::Float: return v.toDouble();
+    case FieldKind::Integer: return v.toLongLong();
+    case FieldKind::Boolean: return v.toBool();
+    case FieldKind::DateTime: {
+        const QDateTime dt = TField(QString(), v).AsDateTime();
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+nfe::data::DataPacket TADOIBQuery::Packet() const {
+    nfe::data::DataPacket packet;
+    for (const QString& name : fields_) {
+        nfe::data::FieldDesc field{name, kindByName(name), 0};
+        for (const nfe::data::FieldDesc& d : declared_)
+            if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+                field = {name, d.kind, d.size};
+        packet.fields.append(field);
+    }
+    packet.rows.reserve(rows_.size());
+    for (const QVector<QVariant>& row : rows_) {
+        nfe::data::PacketRow out;
+        out.values.reserve(row.size());
+        for (qsizetype c = 0; c < row.size(); ++c)
+            out.values.append(asKind(row[c], packet.fields[c].kind));
+        packet.rows.append(std::move(out));
+    }
+    return packet;
+}
+
+nfe::data::TClientDataSet& TADOIBQuery::DataSet() {
+    if (!dataSet_)
+        dataSet_ = std::make_unique<nfe::data::TClientDataSet>();
+    if (!dataSetFresh_ && active_) {
+        // The same dataset object is refilled, so a grid bound to it stays bound.
+        dataSet_->SetData(Packet());
+        dataSetFresh_ = true;
+    }
+    return *dataSet_;
 }
 
 } // namespace nfe::db

@@ -14,6 +14,8 @@
 // A parameter may appear any number of times in the text; every occurrence gets the value.
 // A parameter never given a value (or cleared) binds SQL NULL; AsString = "" binds ''.
 
+#include "platform/data/dataset.h"
+#include "platform/data/packet.h"
 #include "platform/db/database.h"
 
 #include <QDateTime>
@@ -114,6 +116,13 @@ public:
     const QStringList& FieldNames() const { return fields_; }
     const QVector<QVector<QVariant>>& Rows() const { return rows_; }
 
+    // The rows of the last Open as a dataset, for grids and searches (built on first use after
+    // each Open). Field kinds follow the names' prefixes (DT date-time; VR, QT, PC, AL values;
+    // NR/CD/ID and the rest text) unless SetFieldKinds declared them; texts have no size limit.
+    nfe::data::TClientDataSet& DataSet();
+    void SetFieldKinds(const QList<nfe::data::FieldDesc>& fields) { declared_ = fields; }
+    nfe::data::DataPacket Packet() const;
+
 private:
     int fieldIndex(const QString& name) const;
     void collectParams(const QString& sql);
@@ -126,6 +135,9 @@ private:
     QVector<QVector<QVariant>> rows_;
     int row_ = 0;
     bool active_ = false;
+    QList<nfe::data::FieldDesc> declared_;
+    std::unique_ptr<nfe::data::TClientDataSet> dataSet_;
+    bool dataSetFresh_ = false;
 };
 
 // The SQL with every :NAME placeholder (outside quotes and PostgreSQL's :: casts) replaced by

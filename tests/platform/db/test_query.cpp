@@ -94,6 +94,29 @@ TEST_P(QueryTest, TheTextOfTheConnectionsDialectRuns) {
     EXPECT_EQ(q.FieldByName("X").AsString(), GetParam() == "postgresql" ? "postgres" : "portable");
 }
 
+TEST_P(QueryTest, RowsAreOfferedAsADatasetThatFollowsEveryOpen) {
+    TADOIBQuery q(scratch->db());
+    q.SetSQL("SELECT CDFILIAL, NMFILIAL, DTPROCESSA FROM DATAPROCFILI "
+             "JOIN FILIAL USING (CDFILIAL) ORDER BY CDFILIAL");
+    q.Open();
+    nfe::data::TClientDataSet& ds = q.DataSet();
+    ASSERT_EQ(ds.RecordCount(), q.RecordCount());
+    ASSERT_GT(ds.RecordCount(), 0);
+    EXPECT_EQ(ds.FieldByName("DTPROCESSA").DataType(), nfe::data::ftDateTime);
+    EXPECT_EQ(ds.FieldByName("CDFILIAL").DataType(), nfe::data::ftString);
+    EXPECT_TRUE(ds.FieldByName("DTPROCESSA").AsDateTime().isValid());
+    EXPECT_TRUE(ds.Locate("CDFILIAL", QVariant(q.FieldByName("CDFILIAL").AsString())));
+
+    // Another text on the same component refills the same dataset with its own columns.
+    q.SetSQL("SELECT CDSERIEENTR FROM SERIEENTR WHERE CDSERIEENTR = :P_C");
+    q.ParamByName("P_C").AsString = QString("U");
+    q.Open();
+    EXPECT_EQ(&q.DataSet(), &ds);
+    EXPECT_EQ(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FindField("CDFILIAL"), nullptr);
+    EXPECT_EQ(ds.FieldByName("CDSERIEENTR").AsString(), QString("U"));
+}
+
 TEST_P(QueryTest, MistakesAreReportedNotIgnored) {
     TADOIBQuery q(scratch->db());
     q.SetSQL("SELECT CDFILIAL FROM FILIAL WHERE CDFILIAL = :P_CDFILIAL");
