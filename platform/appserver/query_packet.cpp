@@ -1,5 +1,7 @@
 #include "platform/appserver/query_packet.h"
 
+#include "platform/db/query.h"
+
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,27 +10,6 @@
 #include <stdexcept>
 
 namespace nfe::appserver {
-
-namespace {
-
-QVariant asKind(const QVariant& v, data::FieldKind kind) {
-    if (v.isNull())
-        return {};
-    switch (kind) {
-    case data::FieldKind::String: return v.toString();
-    case data::FieldKind::Float: return v.toDouble();
-    case data::FieldKind::Integer: return v.toLongLong();
-    case data::FieldKind::Boolean: return v.toBool();
-    case data::FieldKind::DateTime: {
-        // SQLite hands back the ISO text it stored; PostgreSQL a QDateTime.
-        const QDateTime dt = v.toDateTime();
-        return dt.isValid() ? QVariant(dt) : QVariant();
-    }
-    }
-    return {};
-}
-
-} // namespace
 
 data::DataPacket queryPacket(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
                              const QList<data::FieldDesc>& fields) {
@@ -54,7 +35,7 @@ data::DataPacket queryPacket(QSqlDatabase& db, const QString& sql, const QVarian
         data::PacketRow row;
         row.values.reserve(fields.size());
         for (qsizetype i = 0; i < fields.size(); ++i)
-            row.values.append(asKind(q.value(columns[i]), fields[i].kind));
+            row.values.append(db::valueAsKind(q.value(columns[i]), fields[i].kind));
         packet.rows.append(std::move(row));
     }
     return packet;

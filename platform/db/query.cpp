@@ -164,7 +164,9 @@ FieldKind kindByName(const QString& name) {
     return FieldKind::String;
 }
 
-QVariant asKind(const QVariant& v, FieldKind kind) {
+} // namespace
+
+QVariant valueAsKind(const QVariant& v, FieldKind kind) {
     if (v.isNull())
         return {};
     switch (kind) {
@@ -180,8 +182,6 @@ QVariant asKind(const QVariant& v, FieldKind kind) {
     return {};
 }
 
-} // namespace
-
 nfe::data::DataPacket TADOIBQuery::Packet() const {
     nfe::data::DataPacket packet;
     for (const QString& name : fields_) {
@@ -196,7 +196,7 @@ nfe::data::DataPacket TADOIBQuery::Packet() const {
         nfe::data::PacketRow out;
         out.values.reserve(row.size());
         for (qsizetype c = 0; c < row.size(); ++c)
-            out.values.append(asKind(row[c], packet.fields[c].kind));
+            out.values.append(valueAsKind(row[c], packet.fields[c].kind));
         packet.rows.append(std::move(out));
     }
     return packet;

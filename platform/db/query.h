@@ -140,6 +140,10 @@ private:
     bool dataSetFresh_ = false;
 };
 
+// A value read from the database as the kind a dataset field holds (SQLite hands date-times back
+// as ISO text, PostgreSQL as QDateTime); null stays null.
+QVariant valueAsKind(const QVariant& value, nfe::data::FieldKind kind);
+
 // The SQL with every :NAME placeholder (outside quotes and PostgreSQL's :: casts) replaced by
 // a positional ?, and the names in order of appearance.
 struct PositionalSql {

@@ -122,7 +122,7 @@ TEST_F(Calls, DispatcherRefusesWhatTheTablesDoNotDeclare) {
 }
 
 TEST_F(Calls, EveryDataModuleIsServed) {
-    for (const QString& module : {"Dfe99000.rdmNFComplemento", "Dfe00000.rdmDocFiscEntrada", "Est00000.rdmEstoque",
+    for (const char* module : {"Dfe99000.rdmNFComplemento", "Dfe00000.rdmDocFiscEntrada", "Est00000.rdmEstoque",
                                   "Est.rdmInfoProd", "Est.rdmAutoriza"}) {
         const Answer a = call(kSessionModule, "Conecta", {s(module)});
         EXPECT_FALSE(a.failed()) << module.toStdString() << ": " << a.message.toStdString();
