@@ -1,0 +1,47 @@
+#pragma once
+
+// What the screen-base tests share: a fixture that fails on any Qt warning and installs the
+// scripted dialogs, showing and activating a window (focus is tracked offscreen only then), and
+// the screenshot taken for the documentation when NFE_SCREENSHOTS names a folder.
+
+#include "tests/support/host/scripted_dialogs.h"
+
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace host::test {
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override { previous_ = qInstallMessageHandler(&failOnWarning); }
+    void TearDown() override { qInstallMessageHandler(previous_); }
+
+    static void showActive(QWidget& w) {
+        w.show();
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    }
+
+    static void saveScreenshot(QWidget& w, const QString& fileName) {
+        const QString dir = qEnvironmentVariable("NFE_SCREENSHOTS");
+        if (dir.isEmpty())
+            return;
+        QDir().mkpath(dir);
+        EXPECT_TRUE(w.grab().save(QDir(dir).filePath(fileName)));
+    }
+
+    ScriptedDialogs dialogs;
+
+private:
+    static void failOnWarning(QtMsgType type, const QMessageLogContext&, const QString& msg) {
+        if (msg.startsWith(QStringLiteral("This plugin does not support")))
+            return;
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            ADD_FAILURE() << "Qt warning: " << msg.toStdString();
+    }
+    QtMessageHandler previous_ = nullptr;
+};
+
+} // namespace host::test
