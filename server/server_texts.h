@@ -1,19 +1,12 @@
 #pragma once
 
-// The catalogue texts the connection frame shows. The main screen installs a provider that reads
-// its catalogue (msgPadrao); until then the frame uses the catalogue's own texts for these keys.
+// The catalogue texts the connection frame shows, read from the entry screen's catalogue.
 
 #include <QString>
 
-#include <functional>
-
 namespace nfe::server {
 
-using TextProvider = std::function<QString(const QString& key)>;
-
-// Installs the provider (an empty one restores the built-in texts).
-void setTextProvider(TextProvider provider);
-// The text of "Err_Conex", "DsErro", "Reestab_Conex", "Sim" or "Nao".
+// The text of "Err_Conex", "DsErro", "Reestab_Conex", "Sim" or "Nao" in msgPadrao.
 QString serverText(const QString& key);
 
 } // namespace nfe::server
