@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -292,8 +293,28 @@ void TfrmPadrao::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        // Inside the MDI area every child hears its main window's activation; what counts is
+        // its own sub-window becoming the active one.
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+            connect(sub, &QMdiSubWindow::windowStateChanged, this,
+                    [this](Qt::WindowStates, Qt::WindowStates now) {
+                        followActivation(now.testFlag(Qt::WindowActive));
+                    });
         guard([this] { FormShow(); });
     }
+}
+
+void TfrmPadrao::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !qobject_cast<QMdiSubWindow*>(parentWidget()))
+        followActivation(isActiveWindow());
+}
+
+void TfrmPadrao::followActivation(bool active) {
+    if (active == active_)
+        return;
+    active_ = active;
+    guard([&] { active ? FormActivate() : FormDeactivate(); });
 }
 
 void TfrmPadrao::closeEvent(QCloseEvent* event) {

@@ -96,22 +96,29 @@ protected:
     virtual void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
     // Where editing happens after include or change: the form tab and its first field.
     virtual void ShowEditor();
-    // The first time the screen is shown, and when it is closed.
+    // The first time the screen is shown, and when it is closed (throwing keeps it open).
     virtual void FormShow() {}
     virtual void FormClose() {}
+    // The screen became, or stopped being, the one the user works in: its MDI sub-window was
+    // activated or left, or, on its own, its window was.
+    virtual void FormActivate() {}
+    virtual void FormDeactivate() {}
 
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void buildCommands();
     void buildPages();
     void refreshStatus();
+    void followActivation(bool active);
 
     QLabel* lblModo_;
     QLabel* lblRegistro_;
     bool shown_ = false;
+    bool active_ = false;
 };
 
 } // namespace host

@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTabWidget>
 #include <QToolButton>
@@ -68,8 +70,11 @@ public:
     std::function<void()> failure;
     int inclusions = 0, marks = 0;
     QList<int> keysSeen;
+    QStringList activations;
 
 protected:
+    void FormActivate() override { activations << QStringLiteral("on"); }
+    void FormDeactivate() override { activations << QStringLiteral("off"); }
     void FormKeyDown(int& key, Qt::KeyboardModifiers) override {
         keysSeen << key;
         if (key == Qt::Key_F12)
@@ -129,6 +134,9 @@ TEST_F(FrmPadrao, EachToolbarButtonFollowsItsMenuItemAndRunsTheSameHandler) {
         QApplication::processEvents();
         EXPECT_TRUE(button->isVisible());
     }
+    // A screen renames a command on the item alone.
+    screen.mnuConfirmar->setText(QStringLiteral("&Fechar NF"));
+    EXPECT_EQ(screen.sbtConfirmar->text(), QStringLiteral("Fechar NF"));
     screen.mnuMarcar->trigger();
     QTest::mouseClick(screen.findChild<QToolButton*>(QStringLiteral("sbtMarcar")), Qt::LeftButton);
     EXPECT_EQ(screen.marks, 2);
@@ -259,6 +267,21 @@ TEST_F(FrmPadrao, FormKeyDownSeesTheKeysTheControlsLeaveAndMayEatThem) {
     // Typing stays with the editor.
     QTest::keyClicks(screen.dbeCdForneced, QStringLiteral("7"));
     EXPECT_EQ(screen.keysSeen.size(), 1);
+}
+
+TEST_F(FrmPadrao, InTheMdiAreaOnlyTheActiveSubWindowsScreenIsActivated) {
+    QMdiArea area;
+    auto* other = new TfrmDemoFornecedor(cds.get());
+    auto* first = new TfrmDemoFornecedor(cds.get());
+    QMdiSubWindow* firstWindow = area.addSubWindow(first);
+    QMdiSubWindow* otherWindow = area.addSubWindow(other);
+    area.resize(800, 600);
+    showActive(area);
+    area.setActiveSubWindow(firstWindow);
+    area.setActiveSubWindow(otherWindow);
+    EXPECT_EQ(first->activations, (QStringList{"on", "off"}));
+    EXPECT_EQ(other->activations.last(), QStringLiteral("on"));
+    area.closeAllSubWindows();
 }
 
 TEST_F(FrmPadrao, TheGridScreenEditsInTheListItself) {
