@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <exception>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -45,6 +46,12 @@ enum ModalResult : int {
     mrNo = 7
 };
 
+// What a user typed to identify himself for a release: operator code and password.
+struct Credentials {
+    QString operador;
+    QString senha;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -73,6 +80,14 @@ public:
     virtual QString readBarCode(const QString& prompt) {
         (void)prompt;
         return QString();
+    }
+
+    // Asks an authorised user for operator and password (the supervisor's release); nothing when
+    // the user cancels.
+    virtual std::optional<Credentials> askCredentials(const QString& title, const QString& prompt) {
+        (void)title;
+        (void)prompt;
+        return std::nullopt;
     }
 
     // A search or pick list over the request's rows; an empty list only shows its message.

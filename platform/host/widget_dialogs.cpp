@@ -1,5 +1,6 @@
 #include "platform/host/widget_dialogs.h"
 
+#include "platform/host/business/credentials_dialog.h"
 #include "platform/host/progress_window.h"
 #include "platform/host/search_dialog.h"
 #include "platform/host/titled_text.h"
@@ -232,6 +233,15 @@ SearchAnswer WidgetDialogs::search(const SearchRequest& request) {
     SearchDialog dialog(request, dialogParent(progress_.data()));
     dialog.exec();
     return dialog.answer();
+}
+
+std::optional<Credentials> WidgetDialogs::askCredentials(const QString& title, const QString& prompt) {
+    if (!hasWindows())
+        return std::nullopt;
+    CredentialsDialog dialog(title, prompt, dialogParent(progress_.data()));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.credentials();
 }
 
 } // namespace host

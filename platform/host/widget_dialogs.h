@@ -24,6 +24,7 @@ public:
     void runBusy(const std::function<void()>& work) override;
     QString readBarCode(const QString& prompt) override;
     SearchAnswer search(const SearchRequest& request) override;
+    std::optional<Credentials> askCredentials(const QString& title, const QString& prompt) override;
 
 private:
     // Not owned: a top-level window that must not outlive the application object.

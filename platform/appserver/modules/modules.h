@@ -30,8 +30,9 @@ public:
     RdmDocFiscEntrada();
 };
 
-// "Est00000.rdmEstoque", "Est.rdmInfoProd", "Est.rdmAutoriza": reached by the host's stock,
-// product and release routines, which call no method of the invoice entry's table yet.
+// "Est00000.rdmEstoque": the branch's stock rules (release window, inventories, warehouses).
+// "Est.rdmInfoProd": product checks and fiscal groups. "Est.rdmAutoriza": supervisor releases.
+// Reached by the host's business routines, not by the invoice entry's own calls.
 class RdmEstoque : public DataModule {
 public:
     RdmEstoque();

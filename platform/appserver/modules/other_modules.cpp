@@ -2,12 +2,6 @@
 
 namespace nfe::appserver {
 
-RdmEstoque::RdmEstoque() : DataModule(QStringLiteral("Est00000.rdmEstoque")) {}
-
-RdmInfoProd::RdmInfoProd() : DataModule(QStringLiteral("Est.rdmInfoProd")) {}
-
-RdmAutoriza::RdmAutoriza() : DataModule(QStringLiteral("Est.rdmAutoriza")) {}
-
 std::vector<std::unique_ptr<DataModule>> standardModules() {
     std::vector<std::unique_ptr<DataModule>> modules;
     modules.push_back(std::make_unique<RdmNFComplemento>());

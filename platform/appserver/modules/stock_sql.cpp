@@ -1,0 +1,40 @@
+#include "platform/appserver/modules/stock_sql.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QVariant>
+
+#include <stdexcept>
+
+namespace nfe::appserver::stock {
+
+QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw std::runtime_error(q.lastError().text().toStdString());
+    for (const QVariant& v : binds)
+        q.addBindValue(v);
+    if (!q.exec())
+        throw std::runtime_error(q.lastError().text().toStdString());
+    return q;
+}
+
+QDate dateOf(const QVariant& v) {
+    if (v.isNull())
+        return {};
+    const QDateTime dt = v.toDateTime();
+    return dt.isValid() ? dt.date() : QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+QDate processingDate(QSqlDatabase& db, const QString& branch) {
+    QSqlQuery q = run(db, QStringLiteral("SELECT DTPROCESSA FROM DATAPROCFILI WHERE CDFILIAL = ?"), {branch});
+    const QDate date = q.next() ? dateOf(q.value(0)) : QDate();
+    return date.isValid() ? date : QDate::currentDate();
+}
+
+QDate dayOf(const rpc::Value& v) {
+    return v.type() == rpc::ValueType::DateTime ? v.toDateTime().date() : QDate();
+}
+
+} // namespace nfe::appserver::stock
