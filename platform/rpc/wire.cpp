@@ -5,6 +5,7 @@
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
 
+#include <cmath>
 #include <limits>
 
 namespace nfe::rpc {
@@ -26,7 +27,11 @@ void writeValue(QCborStreamWriter& w, const Value& v) {
             w.append(nullptr);
         }
         break;
-    case ValueType::Float: w.append(v.toDouble()); break;
+    case ValueType::Float:
+        if (!std::isfinite(v.toDouble()))
+            throw WireError("número não finito (NaN ou infinito) não pode ser enviado");
+        w.append(v.toDouble());
+        break;
     case ValueType::Boolean: w.append(v.toBool()); break;
     case ValueType::Integer: w.append(v.toInteger()); break;
     case ValueType::Packet: w.append(data::encodePacket(v.toPacket())); break;
@@ -217,6 +222,9 @@ private:
             d = double(r_.toFloat());
         else
             d = r_.toDouble();
+        // No amount, quantity or rate is NaN or infinite; one would poison every sum it enters.
+        if (!std::isfinite(d))
+            fail(QStringLiteral("número não finito (NaN ou infinito)"));
         r_.next();
         return d;
     }

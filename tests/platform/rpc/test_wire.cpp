@@ -151,6 +151,14 @@ TEST(Wire, MalformedRequestsAreRefusedWithAReason) {
              w.endArray();
          }),
          "traz um valor inteiro"},
+        {"NaN float", requestWithArg([](QCborStreamWriter& w) {
+             w.startArray(3);
+             w.append(quint64(ArgKind::Float));
+             w.append(false);
+             w.append(std::numeric_limits<double>::quiet_NaN());
+             w.endArray();
+         }),
+         "não finito"},
         {"by-reference mark not boolean", requestWithArg([](QCborStreamWriter& w) {
              w.startArray(3);
              w.append(quint64(ArgKind::Variant));
