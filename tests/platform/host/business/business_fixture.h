@@ -38,8 +38,8 @@ private:
 
 // Seeded: branches 0001-0003 processing 11/06/2024; DEMO ("demo", not a supervisor) and
 // SUPERVISOR ("super") at every branch; PARAMDFE.CDGRUPOFISC "001"; the first leaf product
-// 000003 (group 000001, line 000002) inactive at
-// 0003. Added here: SUPFIL, a supervisor of branch 0002 only.
+// 000003 (tree code 0101001, under 000001 and 000002) inactive at branch 0003. Added here:
+// SUPFIL, a supervisor of branch 0002 only.
 class BusinessTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
