@@ -1,0 +1,262 @@
+// Charges, payable instalments, additional data, related documents, the items of an origin
+// document, the errors shown to the user and the relation to purchase authorisations.
+
+#include "entry/records/field_specs.h"
+#include "entry/records/records_binding.h"
+#include "package/messages/catalog.h"
+#include "package/module_vars.h"
+#include "platform/host/dialogs.h"
+#include "platform/host/numbers_dates.h"
+#include "platform/host/pictures.h"
+#include "platform/host/text_utils.h"
+
+using namespace nfe::data;
+using namespace records;
+using namespace Cli_dfe99000;
+
+void TLancNFEntradaRecords::declareDocumentRecords() {
+    declareFields(cdsItemEncargo, {
+        {"NMENCARGO", ftString, 20, "Encargo"},
+        {"VRITEMENCA", ftFloat, 0, "Valor", Shown, "###0.00"},
+        {"CDFILIAL", ftString, 4, nullptr, Hidden},
+        {"NRLANCTONF", ftString, 10, nullptr, Hidden},
+        {"CDENCARGO", ftString, 2, nullptr, Hidden},
+        {"IDENCARGO", ftString, 1, nullptr, Hidden},
+    });
+    cdsItemEncargo.BeforePost = bind(this, &R::cdsItemEncargoBeforePost);
+    cdsItemEncargo.BeforeDelete = bind(this, &R::cdsItemEncargoBeforeDelete);
+    cdsItemEncargo.OnNewRecord = bind(this, &R::cdsItemEncargoNewRecord);
+
+    declareFields(cdsContaPagar, {
+        {"QTDIASVENPAG", ftFloat, 0, "Nº de Dias"},
+        {"DTORIGVENPAG", ftDateTime, 0, "Vencimento"},
+        {"VRORIGPAG", ftFloat, 0, "Valor", Shown, "###0.00"},
+        {"IDSTATPAG", ftString, 1, "Status"},
+        {"CDFILIAL", ftString, 4, nullptr, Hidden},
+        {"NRLANCTONF", ftString, 10, nullptr, Hidden},
+        {"NRSEQVENPAG", ftString, 2, nullptr, Hidden},
+        {"NRPARCELAPAG", ftString, 2},
+        {"DTATUAVENPAG", ftDateTime, 0, nullptr, Hidden},
+        {"VRATUAPAG", ftFloat, 0, nullptr, Hidden},
+        {"CDFILIBPAG", ftString, 4, nullptr, Hidden},
+        {"NRLANBOLPAG", ftString, 10, nullptr, Hidden},
+        {"DSCONTAPAG", ftString, 100, "Descrição"},
+        {"CDTPCTPAGAR", ftString, 6},
+        {"CDCLASSFINA", ftString, 6},
+    });
+    cdsContaPagar.FieldByName("DTORIGVENPAG").SetEditMask(host::DateMask());
+    cdsContaPagar.AddIndex(QStringLiteral("idxContaPagar"),
+                           QStringLiteral("DTORIGVENPAG;NRSEQVENPAG"));
+    cdsContaPagar.SetIndexName(QStringLiteral("idxContaPagar"));
+    cdsContaPagar.BeforeInsert = bind(this, &R::cdsContaPagarBeforeInsert);
+    cdsContaPagar.BeforePost = bind(this, &R::cdsContaPagarBeforePost);
+    cdsContaPagar.BeforeDelete = bind(this, &R::cdsContaPagarBeforeDelete);
+    cdsContaPagar.OnNewRecord = bind(this, &R::cdsContaPagarNewRecord);
+    cdsContaPagar.FieldByName("IDSTATPAG").OnGetText = bind(this, &R::cdsContaPagarIDSTATPAGGetText);
+    cdsContaPagar.FieldByName("DTORIGVENPAG").OnSetText =
+        bind(this, &R::cdsContaPagarDTORIGVENPAGSetText);
+
+    declareFields(cdsDadosAdic, {
+        {"CDFILIAL", ftString, 4, nullptr, Hidden},
+        {"NRLANCTONF", ftString, 10, nullptr, Hidden},
+        {"NRDADOADIC", ftString, 3, nullptr, Hidden},
+        {"CDMENSAGEM", ftString, 3, nullptr, Hidden},
+        {"DSDADOADIC", ftString, 120, "Mensagem"},
+        {"IDLOCALEMIS", ftString, 1, nullptr, Hidden},
+    });
+    cdsDadosAdic.BeforeInsert = bind(this, &R::cdsDadosAdicBeforeInsert);
+    cdsDadosAdic.AfterDelete = bind(this, &R::cdsDadosAdicAfterDelete);
+    cdsDadosAdic.OnNewRecord = bind(this, &R::cdsDadosAdicNewRecord);
+
+    declareFields(cdsItemNotaFisc, {
+        {"LANCAMENTO", ftString, 17, "Lançamento"},
+        {"NRLANCTONF", ftString, 10, nullptr, Hidden},
+        {"CDSERIEENTR", ftString, 5, "Série"},
+        {"NRNOTAFISC", ftString, 20, "Nº da NF"},
+        {"NMRAZSOCFORN", ftString, 40, "Fornecedor"},
+        {"CDFILIAL", ftString, 4, nullptr, Hidden},
+        {"VRNOTAFISC", ftFloat, 0, "Valor", Shown, "#,##0.00"},
+        {"CDFILIALIT", ftString, 4, "Filial"},
+        {"NRLANCTONFIT", ftString, 10, "Lançamento"},
+        {"NRSEQUITNOTA", ftString, 3, nullptr, Hidden},
+        {"CDSERIE", ftString, 5},
+        {"NRINSJURNF", ftString, 20, nullptr, Hidden},
+    });
+    cdsItemNotaFisc.BeforeInsert = bind(this, &R::cdsItemNotaFiscBeforeInsert);
+    cdsItemNotaFisc.BeforePost = bind(this, &R::cdsItemNotaFiscBeforePost);
+    cdsItemNotaFisc.AfterPost = bind(this, &R::cdsItemNotaFiscAfterPost);
+    cdsItemNotaFisc.AfterCancel = bind(this, &R::cdsItemNotaFiscAfterCancel);
+    cdsItemNotaFisc.BeforeDelete = bind(this, &R::cdsItemNotaFiscBeforeDelete);
+    cdsItemNotaFisc.OnNewRecord = bind(this, &R::cdsItemNotaFiscNewRecord);
+
+    declareFields(cdsItemNFOrigem, {
+        {"NRSEQITPROD", ftString, 4, nullptr, Hidden},
+        {"CDPRODUTO", ftString, 10, nullptr, Hidden},
+        {"CDARVPROD", ftString, 20, "Código"},
+        {"NMPRODUTO", ftString, 50, "Nome"},
+        {"CDNVPRODUTO", ftString, 1, nullptr, Hidden},
+        {"SGUNIDADE", ftString, 10, nullptr, Hidden},
+        {"CDSITUTRIBPR", ftString, 3, nullptr, Hidden},
+        {"CDPRODESTO", ftString, 10, nullptr, Hidden},
+        {"VRDESCITEM", ftFloat, 0, nullptr, Hidden},
+        {"VRCONTITEM", ftFloat, 0, nullptr, Hidden},
+        {"VRBRUTITEM", ftFloat, 0, nullptr, Hidden},
+        {"QTITEMPROD", ftFloat, 0, nullptr, Hidden},
+        {"VRTOTAITEM", ftFloat, 0, nullptr, Hidden},
+        {"VRUNITITEM", ftFloat, 0, nullptr, Hidden},
+        {"NRLOTEESTQ", ftString, 20, nullptr, Hidden},
+        {"NRSUBLOTE", ftString, 4, nullptr, Hidden},
+    });
+    cdsItemNFOrigem.FieldByName("CDARVPROD").SetEditMask(host::DBPict(host::kPictProduto));
+    cdsItemNFOrigem.OnFilterRecord = bind(this, &R::cdsItemNFOrigemFilterRecord);
+
+    declareFields(cdsErrosVisual, {
+        {"CDERRO", ftString, 1},
+        {"DSERRO", ftString, 250},
+        {"SGIMPOSTO", ftString, 10},
+    });
+    cdsErrosVisual.FieldByName("DSERRO").OnGetText = bind(this, &R::cdsErrosVisualDSERROGetText);
+
+    declareFields(cdsNFRelacAF, {
+        {"CDFILIAL", ftString, 4},
+        {"CDFILLANC", ftString, 4},
+        {"NRLANCTONF", ftString, 10},
+        {"CDFILDEST", ftString, 4},
+        {"NRAUTOFORN", ftString, 10},
+        {"CDPRODUTO", ftString, 10},
+        {"CDMARCA", ftString, 5},
+        {"DTPROGENTAF", ftDateTime},
+        {"QTNFRELACAF", ftFloat},
+        {"VRNFRELACAF", ftFloat},
+        {"IDDELETE", ftString, 1},
+        {"CDFORNECED", ftString, 21},
+    });
+}
+
+// ---- cdsItemEncargo
+
+void TLancNFEntradaRecords::cdsItemEncargoBeforePost(TClientDataSet&) {
+    // The charge rules check the charge and its value here.
+}
+
+void TLancNFEntradaRecords::cdsItemEncargoBeforeDelete(TClientDataSet&) {
+    // The charge rules confirm and account for a removed charge here.
+}
+
+void TLancNFEntradaRecords::cdsItemEncargoNewRecord(TClientDataSet& DataSet) {
+    // Charges are added through the charge search, never by typing a new row in the grid.
+    if (focused(QStringLiteral("dbgItemEncargo")))
+        throw host::EAbort();
+    put(DataSet, "CDFILIAL", header(QStringLiteral("CDFILIAL")));
+    put(DataSet, "NRLANCTONF", header(QStringLiteral("NRLANCTONF")));
+}
+
+// ---- cdsContaPagar
+
+void TLancNFEntradaRecords::cdsContaPagarBeforeInsert(TClientDataSet&) {
+    // The payables rules refuse a new instalment here when the invoice may not take one.
+}
+
+void TLancNFEntradaRecords::cdsContaPagarBeforePost(TClientDataSet&) {
+    // The payables rules check the instalment's date and value here.
+}
+
+void TLancNFEntradaRecords::cdsContaPagarBeforeDelete(TClientDataSet&) {
+    // The payables rules refuse removing an instalment already released or settled here.
+}
+
+void TLancNFEntradaRecords::cdsContaPagarNewRecord(TClientDataSet& DataSet) {
+    // Instalments appended by code from elsewhere are filled by that code.
+    if (!focused(QStringLiteral("dbgContaPagar")) && !boNFImpNFe)
+        return;
+    put(DataSet, "CDFILIAL", header(QStringLiteral("CDFILIAL")));
+    put(DataSet, "NRLANCTONF", header(QStringLiteral("NRLANCTONF")));
+    put(DataSet, "NRPARCELAPAG", QStringLiteral("00"));
+    put(DataSet, "IDSTATPAG", QStringLiteral("A"));
+    put(DataSet, "NRSEQVENPAG", stContaPagar.isEmpty()
+                                    ? QStringLiteral("01")
+                                    : host::Ajusta(stContaPagar.toLongLong() + 1, 2));
+    host_->FocusGridColumn(QStringLiteral("dbgContaPagar"), QStringLiteral("QTDIASVENPAG"));
+}
+
+void TLancNFEntradaRecords::cdsContaPagarIDSTATPAGGetText(TField& Sender, QString& Text, bool) {
+    Text.clear();
+    if (host_->ActivePageName() != u"tshVencimento")
+        return;
+    const auto& msgs =
+        messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"));
+    const QString status = Sender.AsString();
+    if (status == u"A")
+        Text = msgs.Msg(Sender.DataSet().FieldByName(QStringLiteral("NRLANBOLPAG")).IsNull()
+                            ? QStringLiteral("Abe")
+                            : QStringLiteral("Lib"));
+    else if (status == u"B")
+        Text = msgs.Msg(QStringLiteral("Bai"));
+}
+
+void TLancNFEntradaRecords::cdsContaPagarDTORIGVENPAGSetText(TField& Sender, const QString& Text) {
+    // The payables rules add their checks of a typed due date here; until then it is read as
+    // any date field reads it.
+    host::DateSetText(Sender, Text);
+}
+
+// ---- cdsDadosAdic
+
+void TLancNFEntradaRecords::cdsDadosAdicBeforeInsert(TClientDataSet&) {
+    // The additional-data rules refuse a new message here when the invoice may not take one.
+}
+
+void TLancNFEntradaRecords::cdsDadosAdicAfterDelete(TClientDataSet&) {
+    // The additional-data rules renumber the remaining messages here.
+}
+
+void TLancNFEntradaRecords::cdsDadosAdicNewRecord(TClientDataSet& DataSet) {
+    if (DataSet.State() != dsEdit && DataSet.State() != dsInsert)
+        return;
+    put(DataSet, "CDFILIAL", header(QStringLiteral("CDFILIAL")));
+    put(DataSet, "NRLANCTONF", header(QStringLiteral("NRLANCTONF")));
+    put(DataSet, "NRDADOADIC", host::Ajusta(qint64(inCodigo) + 1, 3));
+}
+
+// ---- cdsItemNotaFisc
+
+void TLancNFEntradaRecords::cdsItemNotaFiscBeforeInsert(TClientDataSet&) {
+    // The related-document rules refuse a new document here when the invoice may not take one.
+}
+
+void TLancNFEntradaRecords::cdsItemNotaFiscBeforePost(TClientDataSet&) {
+    // The related-document rules check the related launch here.
+}
+
+void TLancNFEntradaRecords::cdsItemNotaFiscAfterPost(TClientDataSet&) {
+    // The related-document rules advance the document counter here.
+}
+
+void TLancNFEntradaRecords::cdsItemNotaFiscAfterCancel(TClientDataSet&) {
+    // The related-document rules forget a cancelled new document here.
+}
+
+void TLancNFEntradaRecords::cdsItemNotaFiscBeforeDelete(TClientDataSet&) {
+    // The related-document rules release a removed document here.
+}
+
+void TLancNFEntradaRecords::cdsItemNotaFiscNewRecord(TClientDataSet& DataSet) {
+    if (DataSet.State() != dsInsert)
+        return;
+    put(DataSet, "CDFILIAL", header(QStringLiteral("CDFILIAL")));
+    put(DataSet, "NRLANCTONF", header(QStringLiteral("NRLANCTONF")));
+    put(DataSet, "NRSEQUITNOTA", host::Ajusta(qint64(inCodiItemNF) + 1, 3));
+    host_->FocusGridColumn(QStringLiteral("dbgItemNotaFisc"), QStringLiteral("NRLANCTONFIT"));
+}
+
+// ---- cdsItemNFOrigem, cdsErrosVisual
+
+void TLancNFEntradaRecords::cdsItemNFOrigemFilterRecord(TClientDataSet&, bool&) {
+    // The origin-document rules hide the items already taken into the invoice here.
+}
+
+void TLancNFEntradaRecords::cdsErrosVisualDSERROGetText(TField& Sender, QString& Text, bool) {
+    // The closing-results view adds the item and tax to an error's text here; until then the text
+    // is shown as stored.
+    Text = Sender.AsString();
+}

@@ -1,0 +1,307 @@
+// Product items, their taxes and the invoice's tax totals, as the server delivers them and as the
+// work tables the screen edits.
+
+#include "entry/records/field_specs.h"
+#include "entry/records/records_binding.h"
+#include "package/module_vars.h"
+#include "platform/host/dialogs.h"
+#include "platform/host/pictures.h"
+#include "platform/host/text_utils.h"
+
+using namespace nfe::data;
+using namespace records;
+using namespace Cli_dfe99000;
+
+void TLancNFEntradaRecords::declareItemRecords() {
+    declareFields(cdsItemProduto, {
+        {"CDPRODUTO", ftString, 10, nullptr, Hidden},
+        {"NMPRODUTO", ftString, 50, "Nome"},
+        {"CDSITUTRIBPR", ftString, 3, "CST"},
+        {"SGUNIDADE", ftString, 10, "UN"},
+        {"QTITEMPROD", ftFloat, 0, "Quantidade", Shown, "#####0.000"},
+        {"VRUNITITEM", ftFloat, 0, "Vr. Unitário", Shown, "###0.000"},
+        {"VRTOTAITEM", ftFloat, 0, "Valor Total", Shown, "###0.00"},
+        {"VRDESCITEM", ftFloat, 0, "Desconto", Shown, "###0.00"},
+        {"VRDESPERITEM", ftFloat, 0, "Desconto", Shown, "###0.00"},
+        {"IDAVISOSITEM", ftString, 5, "OK"},
+        {"CDFILIAL", ftString, 4, nullptr, Hidden},
+        {"CDPRODEMIS", ftString, 20, nullptr, Hidden},
+        {"IDCONFORITEM", ftString, 1, nullptr, Hidden},
+        {"NRLANCTONF", ftString, 10, nullptr, Hidden},
+        {"NRSEQITPROD", ftString, 4, nullptr, Hidden},
+        {"IDATUVRESTOQ", ftString, 1, nullptr, Hidden},
+        {"CDSUFXCFOPPR", ftString, 3, nullptr, Hidden},
+        {"VRCONTITEM", ftFloat, 0, nullptr, Hidden},
+        {"VRBRUTITEM", ftFloat, 0, nullptr, Hidden},
+        {"CDPRODANT", ftString, 20, nullptr, Hidden},
+        {"CDFILDEST", ftString, 4, nullptr, Hidden},
+        {"NRAUTOFORN", ftString, 10, nullptr, Hidden},
+        {"CDMARCA", ftString, 5, nullptr, Hidden},
+        {"DTPROGENTAF", ftDateTime, 0, nullptr, Hidden},
+        {"ProdOK", ftBoolean, 0, nullptr, Calc | Hidden},
+        {"DSPRODEMIS", ftString, 400, nullptr, Hidden},
+        {"IDDELETE", ftString, 1, nullptr, Hidden | Fixed},
+        {"CDALMOXARIFE", ftString, 6},
+        {"CDLOCALESTOQ", ftString, 6},
+        {"NRLOTEESTQ", ftString, 20},
+        {"NRSUBLOTE", ftString, 4},
+        {"CDFILIMOVI", ftString, 4},
+        {"CDPRODESTO", ftString, 10},
+        {"CDARVPROD", ftString, 20, "Código"},
+        {"CDFISOPEITEM", ftString, 4, "CFOP"},
+        {"VRFATODEVO", ftFloat, 0, nullptr, Calc | Hidden},
+        {"QTITEMORIG", ftFloat, 0, nullptr, Hidden, "#####0.000"},
+        {"VRCONTIORIG", ftFloat, 0, nullptr, Hidden},
+        {"VRDESCORIG", ftFloat, 0, nullptr, Hidden},
+        {"VRFATOCONV", ftFloat, 0, nullptr, Hidden, "#,##0.000"},
+        {"VRBRUTIORIG", ftFloat},
+        {"QTITRELACNFSUBS", ftFloat, 0, nullptr, Hidden},
+        {"IDITEMORIGEM", ftString, 1},
+        {"IDORIGEMPROD", ftString, 1},
+    });
+    cdsItemProduto.FieldByName("CDARVPROD").SetEditMask(host::DBPict(host::kPictProduto));
+    cdsItemProduto.AddIndex(QStringLiteral("cdsItemSequencial"), QStringLiteral("NRSEQITPROD"));
+    cdsItemProduto.AddIndex(QStringLiteral("cdsItemProdutoCod"), QStringLiteral("CDARVPROD"));
+    cdsItemProduto.AddIndex(QStringLiteral("cdsItemProdutoNome"), QStringLiteral("NMPRODUTO"));
+    cdsItemProduto.SetIndexFieldNames(QStringLiteral("NRSEQITPROD"));
+    cdsItemProduto.BeforeInsert = bind(this, &R::cdsItemProdutoBeforeInsert);
+    cdsItemProduto.AfterInsert = bind(this, &R::cdsItemProdutoAfterInsert);
+    cdsItemProduto.BeforePost = bind(this, &R::cdsItemProdutoBeforePost);
+    cdsItemProduto.AfterPost = bind(this, &R::cdsItemProdutoAfterPost);
+    cdsItemProduto.AfterCancel = bind(this, &R::cdsItemProdutoAfterCancel);
+    cdsItemProduto.BeforeDelete = bind(this, &R::cdsItemProdutoBeforeDelete);
+    cdsItemProduto.AfterScroll = bind(this, &R::cdsItemProdutoAfterScroll);
+    cdsItemProduto.OnCalcFields = bind(this, &R::cdsItemProdutoCalcFields);
+    cdsItemProduto.OnNewRecord = bind(this, &R::cdsItemProdutoNewRecord);
+    cdsItemProduto.FieldByName("QTITEMPROD").OnValidate =
+        bind(this, &R::cdsItemProdutoQTITEMPRODValidate);
+    cdsItemProduto.FieldByName("VRUNITITEM").OnValidate =
+        bind(this, &R::cdsItemProdutoVRUNITITEMValidate);
+    cdsItemProduto.FieldByName("VRTOTAITEM").OnValidate =
+        bind(this, &R::cdsItemProdutoVRTOTAITEMValidate);
+
+    declareFields(cdsItemProImpos, {
+        {"CDPRODUTO", ftString, 10},
+        {"SGIMPOSTO", ftString, 10, "Descrição"},
+        {"VRALIQITEM", ftFloat, 0, "Valor", Shown, "###0.00"},
+        {"VRIMPOSTOIT", ftFloat, 0, "Valor", Shown, "###0.00"},
+        {"CDFILIAL", ftString, 4},
+        {"NRLANCTONF", ftString, 10},
+        {"NRSEQITPROD", ftString, 4},
+        {"CDIMPOSTO", ftString, 2},
+        {"VRCONTITIMP", ftFloat},
+        {"VRPERREDBCIT", ftFloat},
+        {"VRBASECALCIT", ftFloat},
+        {"VRPARDEDIT", ftFloat},
+        {"CDFISCALIT", ftString, 1},
+        {"CDSITUTRIBIT", ftString, 3},
+        {"CDSUFXCFOPIT", ftString, 3},
+        {"IDERROSIMPIT", ftString, 5},
+        {"IDAVISIMPIT", ftString, 5},
+        {"IDCONSISTENT", ftString, 1},
+        {"IDTRATIMPO", ftString, 1},
+        {"NRITPROIMPOS", ftString, 1},
+        {"IDVALORINFIT", ftString, 1},
+        {"CDFISCOPERIT", ftString, 11},
+        {"VR1PERREDBCIT", ftFloat},
+        {"IDTRIMPSTII", ftString, 1},
+        {"CDSITUTRIBITNFE", ftString, 2},
+        {"IDMODBCITNFE", ftString, 1},
+        {"IDMODBCSTITNFE", ftString, 1},
+        {"CDTPCREDPICOITE", ftString, 3},
+        {"CDNATUBCALPCIT", ftString, 2},
+        {"CDENQLEGALIPI", ftString, 3},
+    });
+
+    declareFields(cdsTrabItProImpos, {
+        {"CDFILIMPOIT", ftString, 4},
+        {"NRLANCIMPOIT", ftString, 10},
+        {"CDIMPOSTOIT", ftString, 2},
+        {"VRCONTIMPOIT", ftFloat},
+        {"VRREDBCIMPOIT", ftFloat, 0, "Per. Red.", Shown, "#,##0.00 %"},
+        {"VRBCALCIMPOIT", ftFloat, 0, "Base Calc.", Shown, "###0.00"},
+        {"VRALIQIMPOIT", ftFloat, 0, "Alíquota", Shown, "###0.00%"},
+        {"VRPDEDIMPOIT", ftFloat},
+        {"VRIMPOSIT", ftFloat, 0, "Valor", Shown, "###0.00"},
+        {"CDFISCIMPOIT", ftString, 1, "C.F"},
+        {"CDSTRIBIMPOIT", ftString, 3},
+        {"IDERRIMPOIT", ftString, 5},
+        {"IDAVISIMPOIT", ftString, 5},
+        {"SGIMPOSTO", ftString, 10, "Descrição"},
+        {"IDIMAGEM", ftString, 20, "OK", Calc | ReadOnly},
+        {"IDTRATIMPO", ftString, 1},
+        {"NRSEQITPRO", ftString, 1},
+        {"NRSEQIMPOIT", ftString, 4},
+        {"IDVALORINFO", ftString, 1},
+        {"IDPREIMPENTR", ftString, 1},
+        {"CDFOPERIMPOIT", ftString, 11},
+        {"CDSCFOPIMPOIT", ftString, 3},
+        {"CDPRODUTO", ftString, 10},
+        {"VR1REDBCIMPOIT", ftFloat},
+        {"IDTRIMPSTTI", ftString, 1},
+        {"CDSTRIBITNFE", ftString, 2, "Cst NFe"},
+        {"IDMODBCITEMNFE", ftString, 1, "Mod. BC. ICMS"},
+        {"IDMODBCSTITENFE", ftString, 1, "Mod. BC. ICMS ST"},
+        {"CDTPCREDPICOITE", ftString, 3},
+        {"CDNATUBCALPCIT", ftString, 2},
+        {"VRIMPOSVISUIT", ftFloat, 0, "Valor", Shown, "###0.00"},
+        {"CDENQLEGALIPI", ftString, 3},
+    });
+    cdsTrabItProImpos.AddIndex(QStringLiteral("idxCdImposto"), QStringLiteral("CDIMPOSTOIT"));
+    cdsTrabItProImpos.SetIndexName(QStringLiteral("idxCdImposto"));
+    cdsTrabItProImpos.BeforeInsert = bind(this, &R::cdsTrabItProImposBeforeInsert);
+    cdsTrabItProImpos.BeforePost = bind(this, &R::cdsTrabItProImposBeforePost);
+    cdsTrabItProImpos.OnCalcFields = bind(this, &R::cdsTrabItProImposCalcFields);
+    cdsTrabItProImpos.OnFilterRecord = bind(this, &R::cdsTrabItProImposFilterRecord);
+    cdsTrabItProImpos.OnNewRecord = bind(this, &R::cdsTrabItProImposNewRecord);
+
+    declareFields(cdsImposNFTot, {
+        {"CDFILIAL", ftString, 4},
+        {"NRLANCTONF", ftString, 10},
+        {"CDIMPOSTO", ftString, 2},
+        {"VRTOTIMPONF", ftFloat},
+        {"VRTOTBCALCNF", ftFloat},
+        {"IDERROSIMPTT", ftString, 5},
+        {"IDAVISIMPTT", ftString, 5},
+        {"SGIMPOSTO", ftString, 10},
+        {"IDPRODNOTA", ftString, 1},
+        {"IDCONSISTENT", ftString, 1},
+        {"IDTRATIMPO", ftString, 1},
+    });
+
+    declareFields(cdsTrabImposNFTot, {
+        {"SGIMPOSTO", ftString, 10, "Descrição"},
+        {"VRIMPOSTOT", ftFloat, 0, "Valor", Shown, "###0.00"},
+        // Warning marks then error marks, up to five of each: room for both.
+        {"IDIMAGEM", ftString, 10, "OK", Calc},
+        {"CDFILIMPTOT", ftString, 4, nullptr, Hidden},
+        {"NRLANCIMPTOT", ftString, 10, nullptr, Hidden},
+        {"CDIMPOSTOT", ftString, 2, nullptr, Hidden},
+        {"IDERROSTOT", ftString, 5, nullptr, Hidden},
+        {"IDAVISOSTOT", ftString, 5, nullptr, Hidden},
+        {"IDTRATIMPO", ftString, 1, nullptr, Hidden},
+        {"VRBCALIMPTOT", ftFloat, 0, nullptr, Hidden},
+        {"IDPRODNOTA", ftString, 1},
+    });
+    cdsTrabImposNFTot.AddIndex(QStringLiteral("idxCdImposto"), QStringLiteral("CDIMPOSTOT"));
+    cdsTrabImposNFTot.SetIndexName(QStringLiteral("idxCdImposto"));
+    cdsTrabImposNFTot.BeforePost = bind(this, &R::cdsTrabImposNFTotBeforePost);
+    cdsTrabImposNFTot.AfterPost = bind(this, &R::cdsTrabImposNFTotAfterPost);
+    cdsTrabImposNFTot.OnCalcFields = bind(this, &R::cdsTrabImposNFTotCalcFields);
+    cdsTrabImposNFTot.OnNewRecord = bind(this, &R::cdsTrabImposNFTotNewRecord);
+}
+
+// ---- cdsItemProduto
+
+void TLancNFEntradaRecords::cdsItemProdutoBeforeInsert(TClientDataSet&) {
+    // The item rules refuse a new item here when the invoice may not take one.
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoAfterInsert(TClientDataSet&) {
+    // The item rules prepare the bar-code reading of a new item here.
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoBeforePost(TClientDataSet&) {
+    // The item rules check the product, quantities, values and tolerance here.
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoAfterPost(TClientDataSet&) {
+    // The item rules advance the item counter and ask the server for the item's taxes here.
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoAfterCancel(TClientDataSet&) {
+    // The item rules undo what a cancelled new item had started here.
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoBeforeDelete(TClientDataSet&) {
+    // The item rules mark the item deleted instead of removing it here.
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoAfterScroll(TClientDataSet&) {
+    // The item-tax rules show the taxes of the item under the cursor here.
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoCalcFields(TClientDataSet& DataSet) {
+    put(DataSet, "ProdOK", host_->ResultErroItem(text(DataSet, "CDPRODUTO")));
+    const double original = DataSet.FieldByName(QStringLiteral("QTITEMORIG")).AsFloat();
+    const double quantity = DataSet.FieldByName(QStringLiteral("QTITEMPROD")).AsFloat();
+    put(DataSet, "VRFATODEVO",
+        original != 0 && host_->DevolucaoOrigem() ? quantity / original : 0.0);
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoNewRecord(TClientDataSet& DataSet) {
+    if (DataSet.State() != dsInsert)
+        return;
+    put(DataSet, "CDFILIAL", header(QStringLiteral("CDFILIAL")));
+    put(DataSet, "NRLANCTONF", header(QStringLiteral("NRLANCTONF")));
+    put(DataSet, "NRSEQITPROD", host::Ajusta(qint64(inCodiItem) + 1, 4));
+    put(DataSet, "IDITEMORIGEM", QStringLiteral("N"));
+    if (host_->TipoOper(14) == u"S")
+        put(DataSet, "QTITEMORIG", 0.0);
+    inContSequencial = inCodiItem + 1;
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoQTITEMPRODValidate(TField&) {
+    // The item rules check a typed quantity here.
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoVRUNITITEMValidate(TField&) {
+    // The item rules check a typed unit value here.
+}
+
+void TLancNFEntradaRecords::cdsItemProdutoVRTOTAITEMValidate(TField&) {
+    // The item rules check a typed item total here.
+}
+
+// ---- cdsTrabItProImpos
+
+void TLancNFEntradaRecords::cdsTrabItProImposBeforeInsert(TClientDataSet&) {
+    // The item-tax rules refuse taxes typed by hand here when the invoice forbids them.
+}
+
+void TLancNFEntradaRecords::cdsTrabItProImposBeforePost(TClientDataSet&) {
+    // The item-tax rules check and recompute a tax row here.
+}
+
+void TLancNFEntradaRecords::cdsTrabItProImposCalcFields(TClientDataSet& DataSet) {
+    put(DataSet, "IDIMAGEM", text(DataSet, "IDAVISIMPOIT") + text(DataSet, "IDERRIMPOIT"));
+}
+
+void TLancNFEntradaRecords::cdsTrabItProImposFilterRecord(TClientDataSet&, bool&) {
+    // The item-tax rules keep only the taxes of the current item here.
+}
+
+void TLancNFEntradaRecords::cdsTrabItProImposNewRecord(TClientDataSet& DataSet) {
+    put(DataSet, "CDFILIMPOIT", header(QStringLiteral("CDFILIAL")));
+    put(DataSet, "NRLANCIMPOIT", header(QStringLiteral("NRLANCTONF")));
+    const bool item = cdsItemProduto.Active() && !cdsItemProduto.IsEmpty();
+    put(DataSet, "NRSEQIMPOIT", item ? cdsItemProduto.FieldValue(QStringLiteral("NRSEQITPROD"))
+                                     : QVariant());
+    put(DataSet, "NRSEQITPRO", QStringLiteral("1"));
+    for (const char* zero :
+         {"VRCONTIMPOIT", "VRREDBCIMPOIT", "VR1REDBCIMPOIT", "VRBCALCIMPOIT", "VRPDEDIMPOIT"})
+        put(DataSet, zero, 0.0);
+}
+
+// ---- cdsTrabImposNFTot
+
+void TLancNFEntradaRecords::cdsTrabImposNFTotBeforePost(TClientDataSet&) {
+    // The tax rules check a tax total here.
+}
+
+void TLancNFEntradaRecords::cdsTrabImposNFTotAfterPost(TClientDataSet&) {
+    // The tax rules carry a changed total into the invoice value here.
+}
+
+void TLancNFEntradaRecords::cdsTrabImposNFTotCalcFields(TClientDataSet& DataSet) {
+    put(DataSet, "IDIMAGEM", text(DataSet, "IDAVISOSTOT") + text(DataSet, "IDERROSTOT"));
+}
+
+void TLancNFEntradaRecords::cdsTrabImposNFTotNewRecord(TClientDataSet& DataSet) {
+    // Totals come from the tax computation; typing one into the grid is not allowed.
+    if (focused(QStringLiteral("dbgImposNFTot")) && boAlteraNF)
+        throw host::EAbort();
+    put(DataSet, "CDFILIMPTOT", header(QStringLiteral("CDFILIAL")));
+    put(DataSet, "NRLANCIMPTOT", header(QStringLiteral("NRLANCTONF")));
+    put(DataSet, "VRBCALIMPTOT", 0.0);
+}

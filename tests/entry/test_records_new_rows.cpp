@@ -1,0 +1,1 @@
+#include "tests/entry/records_fixture.h"
