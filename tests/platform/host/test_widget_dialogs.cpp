@@ -3,6 +3,7 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/progress_window.h"
 #include "platform/host/widget_dialogs.h"
+#include "tests/support/host/qt_warnings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,9 +22,6 @@ namespace {
 // what it cannot do.
 class WidgetDialogsTest : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = qInstallMessageHandler(&failOnWarning); }
-    void TearDown() override { qInstallMessageHandler(previous_); }
-
     // Runs drive on the message box once it is up (inside its modal loop).
     static void whenBoxShown(std::function<void(QMessageBox*)> drive, int triesLeft = 100) {
         QTimer::singleShot(10, [=] {
@@ -44,14 +42,7 @@ protected:
 
     host::WidgetDialogs real;
 
-private:
-    static void failOnWarning(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (msg.startsWith(QStringLiteral("This plugin does not support")))
-            return;
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            ADD_FAILURE() << "Qt warning: " << msg.toStdString();
-    }
-    QtMessageHandler previous_ = nullptr;
+    host::test::FailOnQtWarnings qtWarnings_;
 };
 
 const QStringList kCaptions{QStringLiteral("Exclui"), QStringLiteral("Cancela")};

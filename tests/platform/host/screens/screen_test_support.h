@@ -4,6 +4,7 @@
 // scripted dialogs, showing and activating a window (focus is tracked offscreen only then), and
 // the screenshot taken for the documentation when NFE_SCREENSHOTS names a folder.
 
+#include "tests/support/host/qt_warnings.h"
 #include "tests/support/host/scripted_dialogs.h"
 
 #include <QDir>
@@ -15,9 +16,6 @@ namespace host::test {
 
 class ScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = qInstallMessageHandler(&failOnWarning); }
-    void TearDown() override { qInstallMessageHandler(previous_); }
-
     static void showActive(QWidget& w) {
         w.show();
         w.activateWindow();
@@ -34,14 +32,7 @@ protected:
 
     ScriptedDialogs dialogs;
 
-private:
-    static void failOnWarning(QtMsgType type, const QMessageLogContext&, const QString& msg) {
-        if (msg.startsWith(QStringLiteral("This plugin does not support")))
-            return;
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            ADD_FAILURE() << "Qt warning: " << msg.toStdString();
-    }
-    QtMessageHandler previous_ = nullptr;
+    FailOnQtWarnings qtWarnings_;
 };
 
 } // namespace host::test
