@@ -125,7 +125,7 @@ TEST_F(Calls, EveryDataModuleIsServed) {
     for (const char* module : {"Dfe99000.rdmNFComplemento", "Dfe00000.rdmDocFiscEntrada", "Est00000.rdmEstoque",
                                   "Est.rdmInfoProd", "Est.rdmAutoriza"}) {
         const Answer a = call(kSessionModule, "Conecta", {s(module)});
-        EXPECT_FALSE(a.failed()) << module.toStdString() << ": " << a.message.toStdString();
+        EXPECT_FALSE(a.failed()) << module << ": " << a.message.toStdString();
     }
 }
 
