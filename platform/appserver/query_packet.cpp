@@ -11,8 +11,7 @@
 
 namespace nfe::appserver {
 
-data::DataPacket queryPacket(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
-                             const QList<data::FieldDesc>& fields) {
+QSqlQuery runQuery(QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -21,6 +20,12 @@ data::DataPacket queryPacket(QSqlDatabase& db, const QString& sql, const QVarian
         q.addBindValue(b);
     if (!q.exec())
         throw std::runtime_error(q.lastError().text().toStdString());
+    return q;
+}
+
+data::DataPacket queryPacket(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
+                             const QList<data::FieldDesc>& fields) {
+    QSqlQuery q = runQuery(db, sql, binds);
     QList<int> columns;
     const QSqlRecord record = q.record();
     for (const data::FieldDesc& f : fields) {

@@ -7,10 +7,15 @@
 #include "platform/data/packet.h"
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
 
 namespace nfe::appserver {
+
+// Prepares sql, binds the values in order and runs it forward-only. Throws std::runtime_error
+// with the driver's text on failure.
+QSqlQuery runQuery(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
 
 // Runs sql with the positional binds and answers one packet row per result row, each field
 // taken from the result column of the same name. Throws std::runtime_error on a failed query or

@@ -1,4 +1,5 @@
 #include "platform/appserver/modules/modules.h"
+#include "platform/appserver/modules/nf_loaders.h"
 
 namespace nfe::appserver {
 
@@ -114,7 +115,8 @@ constexpr Entry kMethods[] = {
 
 RdmNFComplemento::RdmNFComplemento() : DataModule(QStringLiteral("Dfe99000.rdmNFComplemento")) {
     for (const Entry& e : kMethods)
-        add(QString::fromLatin1(e.name), QString::fromLatin1(e.signatures), e.access);
+        add(QString::fromLatin1(e.name), QString::fromLatin1(e.signatures), e.access,
+            nf::loaderHandler(QString::fromLatin1(e.name)));
 }
 
 } // namespace nfe::appserver
