@@ -62,15 +62,21 @@ inline nfe::data::DataPacket packetFor(const nfe::data::TClientDataSet& dataSet,
 
 class RecordsTest : public ::testing::Test {
 protected:
+    // The package's units initialise once per load, so the variables these tests change are put
+    // back to their values at load here.
     void SetUp() override {
-        package::initializeUnits();
+        using namespace Cli_dfe99000;
+        boAlteraNF = true;
+        boImportaAF = boNFImpNFe = false;
+        inCodigo = inCodiItem = inCodiItemNF = inContSequencial = 0;
+        stContaPagar.clear();
+        stColunaDesc.clear();
         context.filiProc = QStringLiteral("0001");
         host::setContext(&context);
         Cli_dfe99000::dtDataProc = QDateTime(QDate(2026, 3, 10), QTime(0, 0));
     }
     void TearDown() override {
         host::setContext(nullptr);
-        package::finalizeUnits();
     }
     // Loads one row into dataSet as the server would send it.
     void load(nfe::data::TClientDataSet& dataSet, const QVariantHash& values) {
