@@ -16,6 +16,7 @@ ScriptedDialogs::~ScriptedDialogs() {
     EXPECT_TRUE(messageAnswers_.empty())
         << messageAnswers_.size() << " MessageDlg answer(s) unused";
     EXPECT_TRUE(barCodes_.empty()) << barCodes_.size() << " bar code(s) unread";
+    EXPECT_TRUE(credentials_.empty()) << credentials_.size() << " credential answer(s) unused";
     EXPECT_TRUE(searches_.empty()) << searches_.size() << " search answer(s) unused";
 }
 
@@ -88,6 +89,21 @@ void ScriptedDialogs::showProgress(QWidget*, int, const QString& text) {
 
 void ScriptedDialogs::hideProgress() {
     record(QStringLiteral("progress hidden"));
+}
+
+ScriptedDialogs& ScriptedDialogs::answerCredentials(const QString& op, const QString& password) {
+    credentials_.push_back(Credentials{op, password});
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::cancelCredentials() {
+    credentials_.push_back(std::nullopt);
+    return *this;
+}
+
+std::optional<Credentials> ScriptedDialogs::askCredentials(const QString& title,
+                                                           const QString& prompt) {
+    return answer(credentials_, QStringLiteral("credentials: %1 | %2").arg(title, prompt));
 }
 
 QString ScriptedDialogs::readBarCode(const QString& prompt) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <optional>
 #include <variant>
 
 namespace host::test {
@@ -35,6 +36,10 @@ public:
     // Queues the answer of the next MessageDlg (a ModalResult).
     ScriptedDialogs& answerMessage(int result);
 
+    // Queues what the next operator-and-password dialog answers, or that the user cancels it.
+    ScriptedDialogs& answerCredentials(const QString& op, const QString& password);
+    ScriptedDialogs& cancelCredentials();
+
     // Queues what the next bar-code prompt reads (empty: the user cancels).
     ScriptedDialogs& answerBarCode(const QString& read);
 
@@ -46,7 +51,8 @@ public:
     // Everything shown, in order, one line each:
     //   "error: <text>", "detail: <text> | <detail>", "alert: <text> [<caption>,<caption>]",
     //   "message: <text>", "progress: <text>", "progress hidden", "barcode: <prompt>",
-    //   "search: <title> (<n> rows)", "search: <title> (empty: <message>)".
+    //   "search: <title> (<n> rows)", "search: <title> (empty: <message>)",
+    //   "credentials: <title> | <prompt>".
     const QStringList& log() const { return log_; }
     // The lines of one kind, without their prefix ("error", "alert", "progress"...).
     QStringList shown(const QString& kind) const;
@@ -65,6 +71,7 @@ public:
     void showProgress(QWidget* owner, int animation, const QString& text) override;
     void hideProgress() override;
     QString readBarCode(const QString& prompt) override;
+    std::optional<Credentials> askCredentials(const QString& title, const QString& prompt) override;
     SearchAnswer search(const SearchRequest& request) override;
     // The last request that had rows, to check what the user would have seen.
     const SearchRequest& lastSearch() const { return lastSearch_; }
@@ -87,6 +94,7 @@ private:
     std::deque<int> alertAnswers_;
     std::deque<int> messageAnswers_;
     std::deque<QString> barCodes_;
+    std::deque<std::optional<Credentials>> credentials_;
     // A search answer, or the text of the row to pick once the rows are known.
     std::deque<std::variant<SearchAnswer, QString>> searches_;
     SearchRequest lastSearch_;

@@ -17,24 +17,8 @@
 
 namespace host::test {
 
-// The scripted windows, plus the password dialog: queued credentials, or a cancel.
-class ReleaseDialogs : public ScriptedDialogs {
-public:
-    ReleaseDialogs& answerCredentials(const QString& op, const QString& password) {
-        credentials_.push_back(Credentials{op, password});
-        return *this;
-    }
-    ReleaseDialogs& cancelCredentials() {
-        credentials_.push_back(std::nullopt);
-        return *this;
-    }
-    std::optional<Credentials> askCredentials(const QString& title, const QString& prompt) override {
-        return answer(credentials_, QStringLiteral("credentials: %1 | %2").arg(title, prompt));
-    }
-
-private:
-    std::deque<std::optional<Credentials>> credentials_;
-};
+// The scripted windows answer the password dialog too.
+using ReleaseDialogs = ScriptedDialogs;
 
 // Seeded: branches 0001-0003 processing 11/06/2024; DEMO ("demo", not a supervisor) and
 // SUPERVISOR ("super") at every branch; PARAMDFE.CDGRUPOFISC "001"; the first leaf product
