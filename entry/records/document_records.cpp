@@ -16,34 +16,34 @@ using namespace Cli_dfe99000;
 
 void TLancNFEntradaRecords::declareDocumentRecords() {
     declareFields(cdsItemEncargo, {
-        {"NMENCARGO", ftString, 20, "Encargo"},
-        {"VRITEMENCA", ftFloat, 0, "Valor", Shown, "###0.00"},
-        {"CDFILIAL", ftString, 4, nullptr, Hidden},
-        {"NRLANCTONF", ftString, 10, nullptr, Hidden},
-        {"CDENCARGO", ftString, 2, nullptr, Hidden},
-        {"IDENCARGO", ftString, 1, nullptr, Hidden},
-    });
+                                      {"NMENCARGO", ftString, 20, "Encargo"},
+                                      {"VRITEMENCA", ftFloat, 0, "Valor", Shown, "###0.00"},
+                                      {"CDFILIAL", ftString, 4, nullptr, Hidden},
+                                      {"NRLANCTONF", ftString, 10, nullptr, Hidden},
+                                      {"CDENCARGO", ftString, 2, nullptr, Hidden},
+                                      {"IDENCARGO", ftString, 1, nullptr, Hidden},
+                                  });
     cdsItemEncargo.BeforePost = bind(this, &R::cdsItemEncargoBeforePost);
     cdsItemEncargo.BeforeDelete = bind(this, &R::cdsItemEncargoBeforeDelete);
     cdsItemEncargo.OnNewRecord = bind(this, &R::cdsItemEncargoNewRecord);
 
     declareFields(cdsContaPagar, {
-        {"QTDIASVENPAG", ftFloat, 0, "Nº de Dias"},
-        {"DTORIGVENPAG", ftDateTime, 0, "Vencimento"},
-        {"VRORIGPAG", ftFloat, 0, "Valor", Shown, "###0.00"},
-        {"IDSTATPAG", ftString, 1, "Status"},
-        {"CDFILIAL", ftString, 4, nullptr, Hidden},
-        {"NRLANCTONF", ftString, 10, nullptr, Hidden},
-        {"NRSEQVENPAG", ftString, 2, nullptr, Hidden},
-        {"NRPARCELAPAG", ftString, 2},
-        {"DTATUAVENPAG", ftDateTime, 0, nullptr, Hidden},
-        {"VRATUAPAG", ftFloat, 0, nullptr, Hidden},
-        {"CDFILIBPAG", ftString, 4, nullptr, Hidden},
-        {"NRLANBOLPAG", ftString, 10, nullptr, Hidden},
-        {"DSCONTAPAG", ftString, 100, "Descrição"},
-        {"CDTPCTPAGAR", ftString, 6},
-        {"CDCLASSFINA", ftString, 6},
-    });
+                                     {"QTDIASVENPAG", ftFloat, 0, "Nº de Dias"},
+                                     {"DTORIGVENPAG", ftDateTime, 0, "Vencimento"},
+                                     {"VRORIGPAG", ftFloat, 0, "Valor", Shown, "###0.00"},
+                                     {"IDSTATPAG", ftString, 1, "Status"},
+                                     {"CDFILIAL", ftString, 4, nullptr, Hidden},
+                                     {"NRLANCTONF", ftString, 10, nullptr, Hidden},
+                                     {"NRSEQVENPAG", ftString, 2, nullptr, Hidden},
+                                     {"NRPARCELAPAG", ftString, 2},
+                                     {"DTATUAVENPAG", ftDateTime, 0, nullptr, Hidden},
+                                     {"VRATUAPAG", ftFloat, 0, nullptr, Hidden},
+                                     {"CDFILIBPAG", ftString, 4, nullptr, Hidden},
+                                     {"NRLANBOLPAG", ftString, 10, nullptr, Hidden},
+                                     {"DSCONTAPAG", ftString, 100, "Descrição"},
+                                     {"CDTPCTPAGAR", ftString, 6},
+                                     {"CDCLASSFINA", ftString, 6},
+                                 });
     cdsContaPagar.FieldByName("DTORIGVENPAG").SetEditMask(host::DateMask());
     cdsContaPagar.AddIndex(QStringLiteral("idxContaPagar"),
                            QStringLiteral("DTORIGVENPAG;NRSEQVENPAG"));
@@ -52,36 +52,37 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
     cdsContaPagar.BeforePost = bind(this, &R::cdsContaPagarBeforePost);
     cdsContaPagar.BeforeDelete = bind(this, &R::cdsContaPagarBeforeDelete);
     cdsContaPagar.OnNewRecord = bind(this, &R::cdsContaPagarNewRecord);
-    cdsContaPagar.FieldByName("IDSTATPAG").OnGetText = bind(this, &R::cdsContaPagarIDSTATPAGGetText);
+    cdsContaPagar.FieldByName("IDSTATPAG").OnGetText =
+        bind(this, &R::cdsContaPagarIDSTATPAGGetText);
     cdsContaPagar.FieldByName("DTORIGVENPAG").OnSetText =
         bind(this, &R::cdsContaPagarDTORIGVENPAGSetText);
 
     declareFields(cdsDadosAdic, {
-        {"CDFILIAL", ftString, 4, nullptr, Hidden},
-        {"NRLANCTONF", ftString, 10, nullptr, Hidden},
-        {"NRDADOADIC", ftString, 3, nullptr, Hidden},
-        {"CDMENSAGEM", ftString, 3, nullptr, Hidden},
-        {"DSDADOADIC", ftString, 120, "Mensagem"},
-        {"IDLOCALEMIS", ftString, 1, nullptr, Hidden},
-    });
+                                    {"CDFILIAL", ftString, 4, nullptr, Hidden},
+                                    {"NRLANCTONF", ftString, 10, nullptr, Hidden},
+                                    {"NRDADOADIC", ftString, 3, nullptr, Hidden},
+                                    {"CDMENSAGEM", ftString, 3, nullptr, Hidden},
+                                    {"DSDADOADIC", ftString, 120, "Mensagem"},
+                                    {"IDLOCALEMIS", ftString, 1, nullptr, Hidden},
+                                });
     cdsDadosAdic.BeforeInsert = bind(this, &R::cdsDadosAdicBeforeInsert);
     cdsDadosAdic.AfterDelete = bind(this, &R::cdsDadosAdicAfterDelete);
     cdsDadosAdic.OnNewRecord = bind(this, &R::cdsDadosAdicNewRecord);
 
     declareFields(cdsItemNotaFisc, {
-        {"LANCAMENTO", ftString, 17, "Lançamento"},
-        {"NRLANCTONF", ftString, 10, nullptr, Hidden},
-        {"CDSERIEENTR", ftString, 5, "Série"},
-        {"NRNOTAFISC", ftString, 20, "Nº da NF"},
-        {"NMRAZSOCFORN", ftString, 40, "Fornecedor"},
-        {"CDFILIAL", ftString, 4, nullptr, Hidden},
-        {"VRNOTAFISC", ftFloat, 0, "Valor", Shown, "#,##0.00"},
-        {"CDFILIALIT", ftString, 4, "Filial"},
-        {"NRLANCTONFIT", ftString, 10, "Lançamento"},
-        {"NRSEQUITNOTA", ftString, 3, nullptr, Hidden},
-        {"CDSERIE", ftString, 5},
-        {"NRINSJURNF", ftString, 20, nullptr, Hidden},
-    });
+                                       {"LANCAMENTO", ftString, 17, "Lançamento"},
+                                       {"NRLANCTONF", ftString, 10, nullptr, Hidden},
+                                       {"CDSERIEENTR", ftString, 5, "Série"},
+                                       {"NRNOTAFISC", ftString, 20, "Nº da NF"},
+                                       {"NMRAZSOCFORN", ftString, 40, "Fornecedor"},
+                                       {"CDFILIAL", ftString, 4, nullptr, Hidden},
+                                       {"VRNOTAFISC", ftFloat, 0, "Valor", Shown, "#,##0.00"},
+                                       {"CDFILIALIT", ftString, 4, "Filial"},
+                                       {"NRLANCTONFIT", ftString, 10, "Lançamento"},
+                                       {"NRSEQUITNOTA", ftString, 3, nullptr, Hidden},
+                                       {"CDSERIE", ftString, 5},
+                                       {"NRINSJURNF", ftString, 20, nullptr, Hidden},
+                                   });
     cdsItemNotaFisc.BeforeInsert = bind(this, &R::cdsItemNotaFiscBeforeInsert);
     cdsItemNotaFisc.BeforePost = bind(this, &R::cdsItemNotaFiscBeforePost);
     cdsItemNotaFisc.AfterPost = bind(this, &R::cdsItemNotaFiscAfterPost);
@@ -90,47 +91,47 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
     cdsItemNotaFisc.OnNewRecord = bind(this, &R::cdsItemNotaFiscNewRecord);
 
     declareFields(cdsItemNFOrigem, {
-        {"NRSEQITPROD", ftString, 4, nullptr, Hidden},
-        {"CDPRODUTO", ftString, 10, nullptr, Hidden},
-        {"CDARVPROD", ftString, 20, "Código"},
-        {"NMPRODUTO", ftString, 50, "Nome"},
-        {"CDNVPRODUTO", ftString, 1, nullptr, Hidden},
-        {"SGUNIDADE", ftString, 10, nullptr, Hidden},
-        {"CDSITUTRIBPR", ftString, 3, nullptr, Hidden},
-        {"CDPRODESTO", ftString, 10, nullptr, Hidden},
-        {"VRDESCITEM", ftFloat, 0, nullptr, Hidden},
-        {"VRCONTITEM", ftFloat, 0, nullptr, Hidden},
-        {"VRBRUTITEM", ftFloat, 0, nullptr, Hidden},
-        {"QTITEMPROD", ftFloat, 0, nullptr, Hidden},
-        {"VRTOTAITEM", ftFloat, 0, nullptr, Hidden},
-        {"VRUNITITEM", ftFloat, 0, nullptr, Hidden},
-        {"NRLOTEESTQ", ftString, 20, nullptr, Hidden},
-        {"NRSUBLOTE", ftString, 4, nullptr, Hidden},
-    });
+                                       {"NRSEQITPROD", ftString, 4, nullptr, Hidden},
+                                       {"CDPRODUTO", ftString, 10, nullptr, Hidden},
+                                       {"CDARVPROD", ftString, 20, "Código"},
+                                       {"NMPRODUTO", ftString, 50, "Nome"},
+                                       {"CDNVPRODUTO", ftString, 1, nullptr, Hidden},
+                                       {"SGUNIDADE", ftString, 10, nullptr, Hidden},
+                                       {"CDSITUTRIBPR", ftString, 3, nullptr, Hidden},
+                                       {"CDPRODESTO", ftString, 10, nullptr, Hidden},
+                                       {"VRDESCITEM", ftFloat, 0, nullptr, Hidden},
+                                       {"VRCONTITEM", ftFloat, 0, nullptr, Hidden},
+                                       {"VRBRUTITEM", ftFloat, 0, nullptr, Hidden},
+                                       {"QTITEMPROD", ftFloat, 0, nullptr, Hidden},
+                                       {"VRTOTAITEM", ftFloat, 0, nullptr, Hidden},
+                                       {"VRUNITITEM", ftFloat, 0, nullptr, Hidden},
+                                       {"NRLOTEESTQ", ftString, 20, nullptr, Hidden},
+                                       {"NRSUBLOTE", ftString, 4, nullptr, Hidden},
+                                   });
     cdsItemNFOrigem.FieldByName("CDARVPROD").SetEditMask(host::DBPict(host::kPictProduto));
     cdsItemNFOrigem.OnFilterRecord = bind(this, &R::cdsItemNFOrigemFilterRecord);
 
     declareFields(cdsErrosVisual, {
-        {"CDERRO", ftString, 1},
-        {"DSERRO", ftString, 250},
-        {"SGIMPOSTO", ftString, 10},
-    });
+                                      {"CDERRO", ftString, 1},
+                                      {"DSERRO", ftString, 250},
+                                      {"SGIMPOSTO", ftString, 10},
+                                  });
     cdsErrosVisual.FieldByName("DSERRO").OnGetText = bind(this, &R::cdsErrosVisualDSERROGetText);
 
     declareFields(cdsNFRelacAF, {
-        {"CDFILIAL", ftString, 4},
-        {"CDFILLANC", ftString, 4},
-        {"NRLANCTONF", ftString, 10},
-        {"CDFILDEST", ftString, 4},
-        {"NRAUTOFORN", ftString, 10},
-        {"CDPRODUTO", ftString, 10},
-        {"CDMARCA", ftString, 5},
-        {"DTPROGENTAF", ftDateTime},
-        {"QTNFRELACAF", ftFloat},
-        {"VRNFRELACAF", ftFloat},
-        {"IDDELETE", ftString, 1},
-        {"CDFORNECED", ftString, 21},
-    });
+                                    {"CDFILIAL", ftString, 4},
+                                    {"CDFILLANC", ftString, 4},
+                                    {"NRLANCTONF", ftString, 10},
+                                    {"CDFILDEST", ftString, 4},
+                                    {"NRAUTOFORN", ftString, 10},
+                                    {"CDPRODUTO", ftString, 10},
+                                    {"CDMARCA", ftString, 5},
+                                    {"DTPROGENTAF", ftDateTime},
+                                    {"QTNFRELACAF", ftFloat},
+                                    {"VRNFRELACAF", ftFloat},
+                                    {"IDDELETE", ftString, 1},
+                                    {"CDFORNECED", ftString, 21},
+                                });
 }
 
 // ---- cdsItemEncargo
@@ -173,9 +174,9 @@ void TLancNFEntradaRecords::cdsContaPagarNewRecord(TClientDataSet& DataSet) {
     put(DataSet, "NRLANCTONF", header(QStringLiteral("NRLANCTONF")));
     put(DataSet, "NRPARCELAPAG", QStringLiteral("00"));
     put(DataSet, "IDSTATPAG", QStringLiteral("A"));
-    put(DataSet, "NRSEQVENPAG", stContaPagar.isEmpty()
-                                    ? QStringLiteral("01")
-                                    : host::Ajusta(stContaPagar.toLongLong() + 1, 2));
+    put(DataSet, "NRSEQVENPAG",
+        stContaPagar.isEmpty() ? QStringLiteral("01")
+                               : host::Ajusta(stContaPagar.toLongLong() + 1, 2));
     host_->FocusGridColumn(QStringLiteral("dbgContaPagar"), QStringLiteral("QTDIASVENPAG"));
 }
 

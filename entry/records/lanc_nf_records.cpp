@@ -48,10 +48,10 @@ QStringList TLancNFEntradaRecords::LocalFields(const TClientDataSet& dataSet) {
 
 void TLancNFEntradaRecords::LoadServerPacket(TClientDataSet& dataSet, DataPacket packet) {
     for (const QString& name : LocalFields(dataSet)) {
-        const bool carried = std::any_of(packet.fields.cbegin(), packet.fields.cend(),
-                                         [&](const FieldDesc& d) {
-                                             return d.name.compare(name, Qt::CaseInsensitive) == 0;
-                                         });
+        const bool carried =
+            std::any_of(packet.fields.cbegin(), packet.fields.cend(), [&](const FieldDesc& d) {
+                return d.name.compare(name, Qt::CaseInsensitive) == 0;
+            });
         if (carried)
             continue;
         const TField& f = dataSet.FieldByName(name);

@@ -25,10 +25,10 @@ void startEmpty(TClientDataSet& table) {
 
 QVariant TLancNFEntradaRecords::VisibleTaxValue(const QString& fiscalCode,
                                                 const QVariant& value) const {
-    const bool hidden = cdsParamDFE.Active() && !cdsParamDFE.IsEmpty() &&
-                        cdsParamDFE.FieldByName(QStringLiteral("IDPERVISIMPSCRE")).AsString() ==
-                            u"N" &&
-                        (fiscalCode == u"2" || fiscalCode == u"3");
+    const bool hidden =
+        cdsParamDFE.Active() && !cdsParamDFE.IsEmpty() &&
+        cdsParamDFE.FieldByName(QStringLiteral("IDPERVISIMPSCRE")).AsString() == u"N" &&
+        (fiscalCode == u"2" || fiscalCode == u"3");
     return hidden ? QVariant() : value;
 }
 
@@ -38,17 +38,28 @@ void TLancNFEntradaRecords::RebuildWorkTables() {
         for (int recNo = 1; recNo <= cdsItemProImpos.RecordCount(); ++recNo) {
             cdsTrabItProImpos.Append();
             copyRow(cdsItemProImpos, recNo, cdsTrabItProImpos,
-                    {{"CDPRODUTO", "CDPRODUTO"},          {"CDFILIMPOIT", "CDFILIAL"},
-                     {"NRLANCIMPOIT", "NRLANCTONF"},      {"NRSEQIMPOIT", "NRSEQITPROD"},
-                     {"CDIMPOSTOIT", "CDIMPOSTO"},        {"SGIMPOSTO", "SGIMPOSTO"},
-                     {"VRCONTIMPOIT", "VRCONTITIMP"},     {"VRREDBCIMPOIT", "VRPERREDBCIT"},
-                     {"VRBCALCIMPOIT", "VRBASECALCIT"},   {"VRALIQIMPOIT", "VRALIQITEM"},
-                     {"VRPDEDIMPOIT", "VRPARDEDIT"},      {"VRIMPOSIT", "VRIMPOSTOIT"},
-                     {"CDFISCIMPOIT", "CDFISCALIT"},      {"CDSTRIBIMPOIT", "CDSITUTRIBIT"},
-                     {"CDFOPERIMPOIT", "CDFISCOPERIT"},   {"CDSCFOPIMPOIT", "CDSUFXCFOPIT"},
-                     {"IDERRIMPOIT", "IDERROSIMPIT"},     {"IDAVISIMPOIT", "IDAVISIMPIT"},
-                     {"IDVALORINFO", "IDVALORINFIT"},     {"IDTRIMPSTTI", "IDTRIMPSTII"},
-                     {"CDSTRIBITNFE", "CDSITUTRIBITNFE"}, {"IDMODBCITEMNFE", "IDMODBCITNFE"},
+                    {{"CDPRODUTO", "CDPRODUTO"},
+                     {"CDFILIMPOIT", "CDFILIAL"},
+                     {"NRLANCIMPOIT", "NRLANCTONF"},
+                     {"NRSEQIMPOIT", "NRSEQITPROD"},
+                     {"CDIMPOSTOIT", "CDIMPOSTO"},
+                     {"SGIMPOSTO", "SGIMPOSTO"},
+                     {"VRCONTIMPOIT", "VRCONTITIMP"},
+                     {"VRREDBCIMPOIT", "VRPERREDBCIT"},
+                     {"VRBCALCIMPOIT", "VRBASECALCIT"},
+                     {"VRALIQIMPOIT", "VRALIQITEM"},
+                     {"VRPDEDIMPOIT", "VRPARDEDIT"},
+                     {"VRIMPOSIT", "VRIMPOSTOIT"},
+                     {"CDFISCIMPOIT", "CDFISCALIT"},
+                     {"CDSTRIBIMPOIT", "CDSITUTRIBIT"},
+                     {"CDFOPERIMPOIT", "CDFISCOPERIT"},
+                     {"CDSCFOPIMPOIT", "CDSUFXCFOPIT"},
+                     {"IDERRIMPOIT", "IDERROSIMPIT"},
+                     {"IDAVISIMPOIT", "IDAVISIMPIT"},
+                     {"IDVALORINFO", "IDVALORINFIT"},
+                     {"IDTRIMPSTTI", "IDTRIMPSTII"},
+                     {"CDSTRIBITNFE", "CDSITUTRIBITNFE"},
+                     {"IDMODBCITEMNFE", "IDMODBCITNFE"},
                      {"IDMODBCSTITENFE", "IDMODBCSTITNFE"},
                      {"CDTPCREDPICOITE", "CDTPCREDPICOITE"},
                      {"CDNATUBCALPCIT", "CDNATUBCALPCIT"},

@@ -6,8 +6,8 @@
 #include "entry/records/lanc_nf_records.h"
 #include "package/module_vars.h"
 #include "platform/data/dataset.h"
-#include "tests/platform/data/dataset_fixture.h"
 #include "platform/host/context.h"
+#include "tests/platform/data/dataset_fixture.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -75,9 +75,7 @@ protected:
         host::setContext(&context);
         Cli_dfe99000::dtDataProc = QDateTime(QDate(2026, 3, 10), QTime(0, 0));
     }
-    void TearDown() override {
-        host::setContext(nullptr);
-    }
+    void TearDown() override { host::setContext(nullptr); }
     // Loads one row into dataSet as the server would send it.
     void load(nfe::data::TClientDataSet& dataSet, const QVariantHash& values) {
         dataSet.SetData(packetFor(dataSet, values));

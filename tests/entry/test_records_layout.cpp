@@ -1,9 +1,8 @@
 // The shape of the entry screen's records: field order, sizes, titles and visibility, the orders
 // they are kept in, and whether the server's packets fit them.
 
-#include "tests/entry/records_fixture.h"
-
 #include "platform/data/data_error.h"
+#include "tests/entry/records_fixture.h"
 
 using namespace nfe::data;
 using namespace records::test;
@@ -11,9 +10,9 @@ using namespace records::test;
 namespace {
 
 std::vector<TClientDataSet*> allRecords(TLancNFEntradaRecords& r) {
-    return {&r.cdsRomaneioNF,   &r.cdsNotaFiscal,     &r.cdsParamDFE,    &r.cdsItemProduto,
-            &r.cdsItemProImpos, &r.cdsTrabItProImpos, &r.cdsImposNFTot,  &r.cdsTrabImposNFTot,
-            &r.cdsItemEncargo,  &r.cdsContaPagar,     &r.cdsDadosAdic,   &r.cdsItemNotaFisc,
+    return {&r.cdsRomaneioNF,   &r.cdsNotaFiscal,     &r.cdsParamDFE,   &r.cdsItemProduto,
+            &r.cdsItemProImpos, &r.cdsTrabItProImpos, &r.cdsImposNFTot, &r.cdsTrabImposNFTot,
+            &r.cdsItemEncargo,  &r.cdsContaPagar,     &r.cdsDadosAdic,  &r.cdsItemNotaFisc,
             &r.cdsItemNFOrigem, &r.cdsErrosVisual,    &r.cdsNFRelacAF};
 }
 
@@ -137,8 +136,13 @@ TEST_F(RecordsTest, ItemsAndPayablesKeepTheirOrders) {
     rec.cdsItemProduto.SetIndexName("cdsItemProdutoNome");
     rec.cdsItemProduto.SetIndexName("cdsItemProdutoCod");
 
-    DataPacket payables = packetFor(rec.cdsContaPagar, {{"DTORIGVENPAG", QDateTime(QDate(2026, 5, 1), QTime())}, {"NRSEQVENPAG", "01"}});
-    payables.rows.append(packetFor(rec.cdsContaPagar, {{"DTORIGVENPAG", QDateTime(QDate(2026, 4, 1), QTime())}, {"NRSEQVENPAG", "02"}}).rows[0]);
+    DataPacket payables =
+        packetFor(rec.cdsContaPagar,
+                  {{"DTORIGVENPAG", QDateTime(QDate(2026, 5, 1), QTime())}, {"NRSEQVENPAG", "01"}});
+    payables.rows.append(
+        packetFor(rec.cdsContaPagar,
+                  {{"DTORIGVENPAG", QDateTime(QDate(2026, 4, 1), QTime())}, {"NRSEQVENPAG", "02"}})
+            .rows[0]);
     rec.cdsContaPagar.SetData(payables);
     EXPECT_EQ(rec.cdsContaPagar.IndexName(), "idxContaPagar");
     EXPECT_EQ(nfe::data::test::column(rec.cdsContaPagar, "NRSEQVENPAG"), "02,01");

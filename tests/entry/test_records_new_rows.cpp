@@ -1,9 +1,8 @@
 // The values new records start with, the handlers that refuse a row typed in the wrong place,
 // and the work tables rebuilt from the server's tax rows.
 
-#include "tests/entry/records_fixture.h"
-
 #include "platform/host/dialogs.h"
+#include "tests/entry/records_fixture.h"
 
 using namespace nfe::data;
 using namespace records::test;
@@ -23,12 +22,21 @@ TEST_F(RecordsTest, NewHeaderStartsAsANewEntryOfTheProcessingBranch) {
     rec.cdsNotaFiscal.Append();
     const TClientDataSet& h = rec.cdsNotaFiscal;
     const std::pair<const char*, QVariant> expected[] = {
-        {"NRLANCTONF", "NOVOCODIGO"}, {"IDENTRSAIDOP", "E"}, {"IDSTATUS", "P"},
-        {"IDSISTEMA", "DFE"},         {"CDFILIAL", "0001"},  {"CDFILIRECE", "0002"},
-        {"DTENTRSAID", day(2026, 3, 10)}, {"DTEMISSAO", day(2026, 3, 10)},
+        {"NRLANCTONF", "NOVOCODIGO"},
+        {"IDENTRSAIDOP", "E"},
+        {"IDSTATUS", "P"},
+        {"IDSISTEMA", "DFE"},
+        {"CDFILIAL", "0001"},
+        {"CDFILIRECE", "0002"},
+        {"DTENTRSAID", day(2026, 3, 10)},
+        {"DTEMISSAO", day(2026, 3, 10)},
         {"DTCOMPFATUR", QDateTime(QDate::currentDate(), QTime(0, 0))},
-        {"CDTIPOOPER", "01"},         {"IDORIGDESTNF", "F"}, {"IDTPAMBNFE", "0"},
-        {"IDSTATUSNFE", "P"},         {"IDTIPOEMISNFE", "0"}, {"IDNFGERADAVIAXML", "N"},
+        {"CDTIPOOPER", "01"},
+        {"IDORIGDESTNF", "F"},
+        {"IDTPAMBNFE", "0"},
+        {"IDSTATUSNFE", "P"},
+        {"IDTIPOEMISNFE", "0"},
+        {"IDNFGERADAVIAXML", "N"},
     };
     for (const auto& [field, value] : expected)
         EXPECT_EQ(h.FieldValue(field), value) << field;
@@ -58,7 +66,8 @@ TEST_F(RecordsTest, ImportedHeaderReusesTheLastOperationTypeAndAnUnknownOneIsLef
     rec.cdsNotaFiscal.Append();
     EXPECT_EQ(rec.cdsNotaFiscal.FieldValue("CDTIPOOPER"), "07");
     EXPECT_EQ(rec.cdsNotaFiscal.FieldValue("IDORIGDESTNF"), "C");
-    EXPECT_EQ(screen.calls.filter("OpenTipoOperac"), QStringList({"OpenTipoOperac 07", "OpenTipoOperac 07"}));
+    EXPECT_EQ(screen.calls.filter("OpenTipoOperac"),
+              QStringList({"OpenTipoOperac 07", "OpenTipoOperac 07"}));
     rec.cdsNotaFiscal.Cancel();
 
     rec.lastOperType = "55";
@@ -71,7 +80,8 @@ TEST_F(RecordsTest, ImportedHeaderReusesTheLastOperationTypeAndAnUnknownOneIsLef
     boNFImpNFe = true;
     rec.cdsNotaFiscal.Cancel();
     rec.cdsNotaFiscal.Append();
-    EXPECT_TRUE(rec.cdsNotaFiscal.FieldByName("IDSTATUSNFE").IsNull()) << "an NF-e import brings its own";
+    EXPECT_TRUE(rec.cdsNotaFiscal.FieldByName("IDSTATUSNFE").IsNull())
+        << "an NF-e import brings its own";
 }
 
 TEST_F(RecordsTest, NewChildRowsTakeTheInvoiceKeyAndTheNextSequence) {
@@ -187,16 +197,22 @@ TEST_F(RecordsTest, WorkTablesCopyTheServerTaxesAndHideWhatTheBranchMayNotSee) {
     DataPacket taxes = packetFor(rec.cdsItemProImpos);
     taxes.rows.clear();
     for (const char* fiscal : {"1", "2", "3"})
-        taxes.rows.append(packetFor(rec.cdsItemProImpos,
-                                    {{"CDFILIAL", "0001"}, {"NRLANCTONF", "0000000123"},
-                                     {"NRSEQITPROD", "0001"}, {"CDIMPOSTO", QString("0") + fiscal},
-                                     {"CDFISCALIT", fiscal}, {"VRIMPOSTOIT", 12.5},
-                                     {"VRALIQITEM", 17.0}, {"IDERROSIMPIT", "E"},
-                                     {"CDSITUTRIBITNFE", "00"}})
+        taxes.rows.append(packetFor(rec.cdsItemProImpos, {{"CDFILIAL", "0001"},
+                                                          {"NRLANCTONF", "0000000123"},
+                                                          {"NRSEQITPROD", "0001"},
+                                                          {"CDIMPOSTO", QString("0") + fiscal},
+                                                          {"CDFISCALIT", fiscal},
+                                                          {"VRIMPOSTOIT", 12.5},
+                                                          {"VRALIQITEM", 17.0},
+                                                          {"IDERROSIMPIT", "E"},
+                                                          {"CDSITUTRIBITNFE", "00"}})
                               .rows[0]);
     rec.cdsItemProImpos.SetData(taxes);
-    load(rec.cdsImposNFTot, {{"CDIMPOSTO", "01"}, {"SGIMPOSTO", "ICMS"}, {"VRTOTIMPONF", 37.5},
-                             {"VRTOTBCALCNF", 220.0}, {"IDPRODNOTA", "P"}});
+    load(rec.cdsImposNFTot, {{"CDIMPOSTO", "01"},
+                             {"SGIMPOSTO", "ICMS"},
+                             {"VRTOTIMPONF", 37.5},
+                             {"VRTOTBCALCNF", 220.0},
+                             {"IDPRODNOTA", "P"}});
 
     for (const char* visible : {"N", "S"}) {
         load(rec.cdsParamDFE, {{"IDPERVISIMPSCRE", visible}});
@@ -217,7 +233,8 @@ TEST_F(RecordsTest, WorkTablesCopyTheServerTaxesAndHideWhatTheBranchMayNotSee) {
         ASSERT_EQ(totals.RecordCount(), 1);
         EXPECT_EQ(totals.FieldValue("SGIMPOSTO"), "ICMS");
         EXPECT_EQ(totals.FieldValue("VRIMPOSTOT"), 37.5);
-        EXPECT_EQ(totals.FieldValue("VRBCALIMPTOT"), 0.0) << "the base is not taken from the server";
+        EXPECT_EQ(totals.FieldValue("VRBCALIMPTOT"), 0.0)
+            << "the base is not taken from the server";
         EXPECT_EQ(totals.FieldValue("IDPRODNOTA"), "P");
     }
 }
@@ -227,9 +244,11 @@ TEST_F(RecordsTest, ItemReturnFactorNeedsAnOriginQuantity) {
         bool DevolucaoOrigem() const override { return true; }
     } returning;
     TLancNFEntradaRecords r(&returning);
-    r.cdsItemProduto.SetData(packetFor(r.cdsItemProduto, {{"QTITEMPROD", 3.0}, {"QTITEMORIG", 12.0}}));
+    r.cdsItemProduto.SetData(
+        packetFor(r.cdsItemProduto, {{"QTITEMPROD", 3.0}, {"QTITEMORIG", 12.0}}));
     EXPECT_EQ(r.cdsItemProduto.FieldValue("VRFATODEVO"), 0.25);
     EXPECT_EQ(r.cdsItemProduto.FieldValue("ProdOK"), true);
-    r.cdsItemProduto.SetData(packetFor(r.cdsItemProduto, {{"QTITEMPROD", 3.0}, {"QTITEMORIG", 0.0}}));
+    r.cdsItemProduto.SetData(
+        packetFor(r.cdsItemProduto, {{"QTITEMPROD", 3.0}, {"QTITEMORIG", 0.0}}));
     EXPECT_EQ(r.cdsItemProduto.FieldValue("VRFATODEVO"), 0.0);
 }

@@ -19,7 +19,8 @@ TEST_F(RecordsTest, ListRowTitleNamesTheLaunchTheOperationAndAReturnOfTheOperato
                                  {"NMTIPOOPER", QString::fromUtf8(c.nmTipoOper)},
                                  {"IDNFDEVOOL", c.idNfDevOl},
                                  {"IDSTATUS", c.idStatus}});
-        EXPECT_EQ(rec.cdsRomaneioNF.FieldByName("CDFILIAL").DisplayText(), QString::fromUtf8(c.expected))
+        EXPECT_EQ(rec.cdsRomaneioNF.FieldByName("CDFILIAL").DisplayText(),
+                  QString::fromUtf8(c.expected))
             << c.nmTipoOper << " " << c.idNfDevOl << " " << c.idStatus;
     }
 }
@@ -43,19 +44,22 @@ TEST_F(RecordsTest, OperationNameTellsCancelledAndBlockedInvoicesExceptForTypeTe
                                  {"CDTIPOOPER", c.cdTipoOper},
                                  {"IDSTATUS", c.idStatus},
                                  {"IDBLOQUEADO", c.idBloqueado}});
-        EXPECT_EQ(rec.cdsRomaneioNF.FieldByName("NMTIPOOPER").DisplayText(), QString::fromUtf8(c.expected))
-            << c.cdTipoOper << " " << c.idStatus << " " << c.idBloqueado << " " << c.headerIdDocFinanc;
+        EXPECT_EQ(rec.cdsRomaneioNF.FieldByName("NMTIPOOPER").DisplayText(),
+                  QString::fromUtf8(c.expected))
+            << c.cdTipoOper << " " << c.idStatus << " " << c.idBloqueado << " "
+            << c.headerIdDocFinanc;
     }
 }
 
 TEST_F(RecordsTest, FreightPayerShowsAndStoresTheDropDownItems) {
     const std::pair<QVariant, QString> shown[] = {
-        {"0", "Emitente"}, {"1", "Destinatário"}, {"2", "Terceiros"},
-        {"9", "Sem Frete"}, {"3", ""},            {QVariant(), ""},
+        {"0", "Emitente"}, {"1", "Destinatário"}, {"2", "Terceiros"}, {"9", "Sem Frete"},
+        {"3", ""},         {QVariant(), ""},
     };
     for (const auto& [code, text] : shown) {
         load(rec.cdsNotaFiscal, {{"IDPGTOFRETE", code}});
-        EXPECT_EQ(rec.cdsNotaFiscal.FieldByName("IDPGTOFRETE").DisplayText(), text) << code.toString().toStdString();
+        EXPECT_EQ(rec.cdsNotaFiscal.FieldByName("IDPGTOFRETE").DisplayText(), text)
+            << code.toString().toStdString();
     }
 
     load(rec.cdsNotaFiscal, {{"IDPGTOFRETE", "0"}});
@@ -109,7 +113,8 @@ TEST_F(RecordsTest, PayableStatusIsNamedOnlyOnThePayablesTab) {
     for (const Case& c : cases) {
         screen.page = c.page;
         load(rec.cdsContaPagar, {{"IDSTATPAG", c.status}, {"NRLANBOLPAG", c.release}});
-        EXPECT_EQ(rec.cdsContaPagar.FieldByName("IDSTATPAG").DisplayText(), QString::fromUtf8(c.expected))
+        EXPECT_EQ(rec.cdsContaPagar.FieldByName("IDSTATPAG").DisplayText(),
+                  QString::fromUtf8(c.expected))
             << c.page << " " << c.status;
     }
 }
