@@ -1,5 +1,7 @@
 #include "platform/appserver/modules/stock_sql.h"
 
+#include "platform/appserver/query_packet.h"
+
 #include <QDateTime>
 #include <QSqlError>
 #include <QVariant>
@@ -9,15 +11,7 @@
 namespace nfe::appserver::stock {
 
 QSqlQuery run(QSqlDatabase& db, const QString& sql, const QVariantList& binds) {
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw std::runtime_error(q.lastError().text().toStdString());
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
-    if (!q.exec())
-        throw std::runtime_error(q.lastError().text().toStdString());
-    return q;
+    return runQuery(db, sql, binds);
 }
 
 QDate dateOf(const QVariant& v) {
