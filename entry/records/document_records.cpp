@@ -1,7 +1,7 @@
 // Charges, payable instalments, additional data, related documents, the items of an origin
 // document, the errors shown to the user and the relation to purchase authorisations.
 
-#include "entry/records/field_specs.h"
+#include "entry/records/field_table.h"
 #include "entry/records/records_binding.h"
 #include "package/messages/catalog.h"
 #include "package/module_vars.h"

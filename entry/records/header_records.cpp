@@ -1,6 +1,6 @@
 // The invoice list, the header of the current invoice and the branch parameters.
 
-#include "entry/records/field_specs.h"
+#include "entry/records/field_table.h"
 #include "entry/records/records_binding.h"
 #include "package/messages/catalog.h"
 #include "package/module_vars.h"

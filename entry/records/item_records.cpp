@@ -1,7 +1,7 @@
 // Product items, their taxes and the invoice's tax totals, as the server delivers them and as the
 // work tables the screen edits.
 
-#include "entry/records/field_specs.h"
+#include "entry/records/field_table.h"
 #include "entry/records/records_binding.h"
 #include "package/module_vars.h"
 #include "platform/host/dialogs.h"

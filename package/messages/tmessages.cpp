@@ -71,10 +71,10 @@ QString Format(const QString& text, const QStringList& values) {
             out.append(c);
             continue;
         }
-        const QChar spec = i + 1 < text.size() ? text.at(i + 1) : QChar();
-        if (spec == QLatin1Char('%')) {
+        const QChar conversion = i + 1 < text.size() ? text.at(i + 1) : QChar();
+        if (conversion == QLatin1Char('%')) {
             out.append(QLatin1Char('%'));
-        } else if (spec == QLatin1Char('s')) {
+        } else if (conversion == QLatin1Char('s')) {
             if (next >= values.size())
                 throw FormatError(QStringLiteral("\"%1\" asks for more than %2 value(s)")
                                       .arg(text, QString::number(values.size())).toStdString());

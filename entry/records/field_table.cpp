@@ -1,4 +1,4 @@
-#include "entry/records/field_specs.h"
+#include "entry/records/field_table.h"
 
 namespace records {
 
