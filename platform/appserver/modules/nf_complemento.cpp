@@ -1,4 +1,5 @@
 #include "platform/appserver/modules/modules.h"
+#include "platform/appserver/modules/nf_edit_lock.h"
 #include "platform/appserver/modules/nf_loaders.h"
 
 namespace nfe::appserver {
@@ -13,10 +14,12 @@ struct Entry {
 
 // Every method the invoice entry calls on this module, with its argument kinds in the order the
 // server receives them (two signatures where call sites differ only in by-value or
-// by-reference). The methods that store (closing, deletion, replication, imports, sequences)
-// run in a read-write transaction; the rest read.
+// by-reference). The methods that store (closing, deletion, replication, imports, sequences,
+// the edit lock) run in a read-write transaction; the rest read. BloqueiaLancto and
+// LiberaLancto are this server's own: the screen takes the invoice's edit lock with them.
 constexpr Entry kMethods[] = {
     {"BaseCalcMensal", "S S", Access::Read},
+    {"BloqueiaLancto", "S S", Access::Write},
     {"ConfirmaAF", "S S S S S D V V S S& S S& S&", Access::Write},
     {"ConfirmaNFE", "S D S& S S", Access::Read},
     {"CriaVencimentos", "S S& F& D D S / S S F& D D S", Access::Read},
@@ -103,6 +106,7 @@ constexpr Entry kMethods[] = {
     {"GetVerifEtiq", "S S", Access::Read},
     {"GetVerifNFImpAF", "S S", Access::Read},
     {"GetVerifReplic", "S S", Access::Read},
+    {"LiberaLancto", "S S", Access::Write},
     {"SetConfirma_Altera", "V V", Access::Write},
     {"SetConfirma_Transp", "V", Access::Write},
     {"setEtiquetaProdOl", "V", Access::Write},
@@ -114,9 +118,13 @@ constexpr Entry kMethods[] = {
 } // namespace
 
 RdmNFComplemento::RdmNFComplemento() : DataModule(QStringLiteral("Dfe99000.rdmNFComplemento")) {
-    for (const Entry& e : kMethods)
-        add(QString::fromLatin1(e.name), QString::fromLatin1(e.signatures), e.access,
-            nf::loaderHandler(QString::fromLatin1(e.name)));
+    for (const Entry& e : kMethods) {
+        const QString name = QString::fromLatin1(e.name);
+        Handler handler = nf::loaderHandler(name);
+        if (!handler)
+            handler = nf::editHandler(name);
+        add(name, QString::fromLatin1(e.signatures), e.access, std::move(handler));
+    }
 }
 
 } // namespace nfe::appserver

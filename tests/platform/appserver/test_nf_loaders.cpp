@@ -1,10 +1,9 @@
 #include "platform/appserver/modules/modules.h"
 #include "platform/appserver/modules/nf_access.h"
 #include "platform/appserver/modules/nf_layouts.h"
-#include "platform/db/seed.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/session.h"
-#include "tests/platform/appserver/test_server.h"
+#include "tests/platform/appserver/demo_seed.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -41,13 +40,7 @@ Arg d(const QDate& day) {
 class Loaders : public ::testing::Test {
 protected:
     void SetUp() override {
-        server_.exec(QStringLiteral("DELETE FROM OPERADOR"));
-        {
-            QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(server_.url()), "seed");
-            db::seed(db, db::SeedOptions::small());
-            db::setOperatorPassword(db, QStringLiteral("DEMO"), fixture::kPassword, 1000);
-        }
-        QSqlDatabase::removeDatabase("seed");
+        fixture::seedDemoCompany(server_);
         session_.login("127.0.0.1", server_.port(), QStringLiteral("DEMO"), fixture::kPassword);
     }
 

@@ -1,0 +1,84 @@
+#include "platform/appserver/modules/nf_checks.h"
+
+#include "platform/appserver/modules/nf_access.h"
+#include "platform/appserver/query_packet.h"
+
+namespace nfe::appserver::nf {
+
+using data::FieldKind;
+
+const QList<data::FieldDesc>& verifReplicLayout() {
+    static const QList<data::FieldDesc> layout{
+        {"CDFILIALTRD", FieldKind::String, 4},   {"NRLANCTONFTRD", FieldKind::String, 10},
+        {"NRSEQITREPL", FieldKind::String, 3},   {"CDFILIORIGTRD", FieldKind::String, 4},
+        {"CDFILIDESTTRD", FieldKind::String, 4}, {"IDENTRSAIDTRD", FieldKind::String, 1},
+        {"CDTIPOOPERTRD", FieldKind::String, 2}, {"NRREPLICDOC", FieldKind::String, 4},
+        {"IDDOCREPLIC", FieldKind::String, 14},  {"NRLANCTONFGER", FieldKind::String, 10},
+    };
+    return layout;
+}
+
+rpc::Value replicationsOf(CallContext& c) {
+    const QString branch = c.text(0), launch = c.text(1);
+    requireInvoice(c, branch, launch);
+    static const QString sql =
+        selectOf(verifReplicLayout(), QStringLiteral("T")) +
+        QStringLiteral(" FROM TRABREPLICDOC T WHERE T.CDFILIALTRD = ? AND T.NRLANCTONFTRD = ? "
+                       "ORDER BY T.NRSEQITREPL");
+    return rpc::Value(queryPacket(c.db, sql, {branch, launch}, verifReplicLayout()));
+}
+
+namespace {
+
+// The recipient is named by company and state registration, not by branch: the operator must
+// work at a branch of that company (with that registration, when one is given).
+void requireRecipient(CallContext& c, const QString& company, const QString& registration) {
+    const QString op = c.session ? c.session->operatorCode : QString();
+    if (!runQuery(c.db,
+                  QStringLiteral("SELECT 1 FROM FILIAL F JOIN OPERFILIAL O ON O.CDFILIAL = "
+                                 "F.CDFILIAL WHERE O.CDOPERADOR = ? AND F.CDEMPRESA = ? AND "
+                                 "(? = '' OR F.CDINSCESTA = ?)"),
+                  {op, company, registration, registration})
+             .next())
+        refuse(QStringLiteral("O operador %1 não tem acesso a filiais da empresa %2.")
+                   .arg(op, company));
+}
+
+QString firstStatus(QSqlQuery q) {
+    while (q.next()) {
+        const QString status = q.value(0).toString().trimmed();
+        if (!status.isEmpty())
+            return status;
+    }
+    return {};
+}
+
+} // namespace
+
+// The NF-e store records the recipient's manifestation; an invoice entered from a key the store
+// no longer holds keeps its own copy in the header. The environment narrows the search when
+// given (a test-environment document is not the production one); the emission type is part of
+// the access key already, so it adds nothing.
+rpc::Value manifestationOf(CallContext& c) {
+    const QString company = c.text(0).trimmed(), registration = c.text(1).trimmed();
+    const QString environment = c.text(2).trimmed(), key = c.text(4).trimmed();
+    requireRecipient(c, company, registration);
+    if (key.isEmpty())
+        return rpc::Value(QString());
+    QString status = firstStatus(
+        runQuery(c.db,
+                 QStringLiteral("SELECT IDSTATUSMANIF FROM NOTANFE WHERE NRACESSONFE = ? AND "
+                                "(CDEMPRESA IS NULL OR CDEMPRESA = ?) AND "
+                                "(? = '' OR IDTPAMBNFE IS NULL OR IDTPAMBNFE = ?)"),
+                 {key, company, environment, environment}));
+    if (status.isEmpty())
+        status = firstStatus(runQuery(
+            c.db,
+            QStringLiteral("SELECT IDSTATUSMANIF FROM NOTAFISCAL WHERE NRACESSONFE = ? AND "
+                           "CDEMPRESA = ? AND (? = '' OR IDTPAMBNFE IS NULL OR IDTPAMBNFE = ?) "
+                           "ORDER BY CDFILIAL, NRLANCTONF"),
+            {key, company, environment, environment}));
+    return rpc::Value(status);
+}
+
+} // namespace nfe::appserver::nf
