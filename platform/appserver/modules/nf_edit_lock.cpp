@@ -4,6 +4,7 @@
 #include "platform/appserver/modules/nf_checks.h"
 #include "platform/appserver/query_packet.h"
 #include "platform/appserver/sessions.h"
+#include "platform/db/dialect.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -12,41 +13,55 @@ namespace nfe::appserver::nf {
 
 namespace {
 
-// A session counts as live while its row exists and its last access is within the idle limit;
-// the same rule the session check applies, so a lock outlives its session by no more than that.
-const QString kHolderIsLive =
-    QStringLiteral("EXISTS (SELECT 1 FROM SESSAOOPER S WHERE S.DSTOKEN = BLOQLANCTO.DSTOKEN "
-                   "AND (S.DTHRULTACESSO IS NULL OR S.DTHRULTACESSO >= ?))");
-
-QDateTime idleCutoff(const CallContext& c) {
-    return QDateTime::currentDateTime().addSecs(-c.sessions.idleLimit().count());
-}
-
 QString ownKey(const CallContext& c) {
     return c.session ? c.session->key : QString();
 }
 
-// The stored key of the live session other than the caller's that holds the invoice, if any.
-QString otherLiveHolder(CallContext& c, const QString& branch, const QString& launch) {
+// The stored key of the session holding the invoice, empty when it is free. The row stays
+// locked until the call's transaction ends (PostgreSQL's FOR UPDATE; SQLite's write transaction
+// holds the whole database), so the decision taken on it cannot be overtaken by a concurrent
+// take-over: a second caller waits here and then reads the first one's outcome.
+QString holderOf(CallContext& c, const QString& branch, const QString& launch) {
     QSqlQuery q = runQuery(c.db,
                            QStringLiteral("SELECT DSTOKEN FROM BLOQLANCTO WHERE CDFILIAL = ? AND "
-                                          "NRLANCTONF = ? AND DSTOKEN <> ? AND ") +
-                               kHolderIsLive,
-                           {branch, launch, ownKey(c), idleCutoff(c)});
+                                          "NRLANCTONF = ?") +
+                               db::SqlDialect::of(c.db).forUpdate(),
+                           {branch, launch});
     return q.next() ? q.value(0).toString() : QString();
 }
 
-void refuseWhenHeldByOther(CallContext& c, const QString& branch, const QString& launch) {
-    if (!otherLiveHolder(c, branch, launch).isEmpty())
+// A session counts as live while its row exists and its last access is within the idle limit:
+// the rule the session check applies, so a lock outlives its session by no more than that.
+bool isLive(CallContext& c, const QString& key) {
+    const QDateTime cutoff = QDateTime::currentDateTime().addSecs(-c.sessions.idleLimit().count());
+    return runQuery(c.db,
+                    QStringLiteral("SELECT 1 FROM SESSAOOPER WHERE DSTOKEN = ? AND "
+                                   "(DTHRULTACESSO IS NULL OR DTHRULTACESSO >= ?)"),
+                    {key, cutoff})
+        .next();
+}
+
+// Whether the invoice is free for the caller: unlocked, locked by the caller, or locked by a
+// dead session. Refuses when another live session holds it.
+enum class Holder { None, Caller, Dead };
+Holder requireHeldByNoOtherLiveSession(CallContext& c, const QString& branch,
+                                       const QString& launch) {
+    const QString holder = holderOf(c, branch, launch);
+    if (holder.isEmpty())
+        return Holder::None;
+    if (holder == ownKey(c))
+        return Holder::Caller;
+    if (isLive(c, holder))
         refuse(kLockedByOther);
+    return Holder::Dead;
 }
 
 } // namespace
 
 // Two sessions racing for a free invoice both reach the insert; the primary key lets one row in
 // and the other insert does nothing (on PostgreSQL it waits for the first to commit), so the
-// closing check sees the winner. The take-over updates only a row still held by a dead session,
-// so two sessions taking over the same stale lock also end with one holder.
+// holder read next is the winner. Two sessions taking over a dead session's lock queue on the
+// holder's row lock, and the second then finds the first one live.
 rpc::Value lockInvoice(CallContext& c) {
     const QString branch = c.text(0), launch = c.text(1);
     if (isNewLaunch(launch))
@@ -54,17 +69,26 @@ rpc::Value lockInvoice(CallContext& c) {
             "Lançamento não informado: só um lançamento gravado pode ser bloqueado."));
     requireInvoice(c, branch, launch);
     const QDateTime now = QDateTime::currentDateTime();
-    runQuery(c.db,
-             QStringLiteral("INSERT INTO BLOQLANCTO (CDFILIAL, NRLANCTONF, DSTOKEN, DTHRBLOQUEIO) "
-                            "VALUES (?, ?, ?, ?) ON CONFLICT (CDFILIAL, NRLANCTONF) DO NOTHING"),
-             {branch, launch, ownKey(c), now});
-    runQuery(
-        c.db,
-        QStringLiteral("UPDATE BLOQLANCTO SET DSTOKEN = ?, DTHRBLOQUEIO = ? WHERE CDFILIAL = ? "
-                       "AND NRLANCTONF = ? AND DSTOKEN <> ? AND NOT ") +
-            kHolderIsLive,
-        {ownKey(c), now, branch, launch, ownKey(c), idleCutoff(c)});
-    refuseWhenHeldByOther(c, branch, launch);
+    const QString insert =
+        QStringLiteral("INSERT INTO BLOQLANCTO (CDFILIAL, NRLANCTONF, DSTOKEN, DTHRBLOQUEIO) "
+                       "VALUES (?, ?, ?, ?)");
+    const QVariantList row{branch, launch, ownKey(c), now};
+    runQuery(c.db, insert + QStringLiteral(" ON CONFLICT (CDFILIAL, NRLANCTONF) DO NOTHING"), row);
+    switch (requireHeldByNoOtherLiveSession(c, branch, launch)) {
+    case Holder::Caller:
+        break;
+    case Holder::Dead:
+        runQuery(c.db,
+                 QStringLiteral("UPDATE BLOQLANCTO SET DSTOKEN = ?, DTHRBLOQUEIO = ? WHERE "
+                                "CDFILIAL = ? AND NRLANCTONF = ?"),
+                 {ownKey(c), now, branch, launch});
+        break;
+    case Holder::None:
+        // Released by its holder between our insert and our read: insert for real, so the
+        // answer is never "locked" without a row (a conflict now fails the call instead).
+        runQuery(c.db, insert, row);
+        break;
+    }
     return rpc::Value(true);
 }
 
@@ -72,18 +96,15 @@ rpc::Value lockInvoice(CallContext& c) {
 rpc::Value releaseInvoice(CallContext& c) {
     const QString branch = c.text(0), launch = c.text(1);
     requireBranch(c, branch);
-    // The condition is in the delete itself, so a take-over committed meanwhile is not undone.
-    runQuery(c.db,
-             QStringLiteral("DELETE FROM BLOQLANCTO WHERE CDFILIAL = ? AND NRLANCTONF = ? AND "
-                            "(DSTOKEN = ? OR NOT ") +
-                 kHolderIsLive + QLatin1Char(')'),
-             {branch, launch, ownKey(c), idleCutoff(c)});
-    refuseWhenHeldByOther(c, branch, launch);
+    if (requireHeldByNoOtherLiveSession(c, branch, launch) != Holder::None)
+        runQuery(c.db,
+                 QStringLiteral("DELETE FROM BLOQLANCTO WHERE CDFILIAL = ? AND NRLANCTONF = ?"),
+                 {branch, launch});
     return rpc::Value(true);
 }
 
 void requireNotLockedByOther(CallContext& c, const QString& branch, const QString& launch) {
-    refuseWhenHeldByOther(c, branch, launch);
+    requireHeldByNoOtherLiveSession(c, branch, launch);
 }
 
 Handler editHandler(const QString& method) {

@@ -67,6 +67,12 @@ protected:
                      "' ORDER BY NRLANCTONF");
     }
     qint64 locks() { return server_.exec("SELECT COUNT(*) FROM BLOQLANCTO"); }
+    // The desk's session was last seen long past the idle limit.
+    void idleOut(const Desk& desk) {
+        server_.exec(
+            "UPDATE SESSAOOPER SET DTHRULTACESSO = '2000-01-01 00:00:00' WHERE DSTOKEN = '" +
+            appserver::SessionStore::keyOf(desk.session.token()) + "'");
+    }
 
     fixture::TestServer server_;
     std::unique_ptr<Desk> ana_, bia_;
@@ -77,8 +83,8 @@ void expectOk(const Answer& a, const char* step) {
     EXPECT_FALSE(a.failed()) << step << ": " << a.message.toStdString();
 }
 void expectLocked(const Answer& a, const char* step) {
-    EXPECT_EQ(a.error, ErrorCode::Refused) << step;
-    EXPECT_EQ(a.message, kLocked) << step;
+    EXPECT_EQ(int(a.error), int(ErrorCode::Refused)) << step;
+    EXPECT_EQ(a.message.toStdString(), kLocked.toStdString()) << step;
 }
 
 } // namespace
@@ -119,16 +125,22 @@ TEST_F(InvoiceEdit, EndedAndIdleSessionsBlockNobody) {
 
     Desk carla(server_.port());
     expectLocked(carla.lock("0001", ours[0]), "the new holder is live");
-    server_.exec("UPDATE SESSAOOPER SET DTHRULTACESSO = '2000-01-01 00:00:00' WHERE DSTOKEN = '" +
-                 appserver::SessionStore::keyOf(bia_->session.token()) + "'");
+    idleOut(*bia_);
     expectOk(carla.lock("0001", ours[0]), "taken over from an idle session");
     EXPECT_EQ(texts("SELECT DSTOKEN FROM BLOQLANCTO"),
               QStringList{appserver::SessionStore::keyOf(carla.session.token())});
     EXPECT_EQ(bia_->release("0001", ours[0]).error, ErrorCode::NotAuthenticated);
 }
 
+// Half of the invoices start free, half locked by an idle session: both the first take and the
+// take-over must end with one holder.
 TEST_F(InvoiceEdit, TwoSessionsRacingForAnInvoiceLeaveOneHolder) {
-    for (const QString& launch : launches("0001").mid(0, 6)) {
+    const QStringList raced = launches("0001").mid(0, 6);
+    Desk idle(server_.port());
+    for (const QString& launch : raced.mid(3))
+        expectOk(idle.lock("0001", launch), "stale lock");
+    idleOut(idle);
+    for (const QString& launch : raced) {
         std::atomic<int> ready{0};
         Answer answers[2];
         const auto race = [&](Desk* desk, Answer* out) {
