@@ -20,13 +20,29 @@ Arg s(const QString& v) {
     return Arg{ArgKind::String, false, v};
 }
 
+// A stand-in for a method that stores an invoice: Grava(branch, launch) writes nothing and
+// answers true unless the invoice's lock says otherwise.
+std::vector<std::unique_ptr<appserver::DataModule>> storingModule() {
+    struct Storing : appserver::DataModule {
+        Storing() : DataModule("Teste.rdmGrava") {
+            add("Grava", "S S", appserver::Access::Write, [](appserver::CallContext& c) {
+                appserver::nf::requireNotLockedByOther(c, c.text(0), c.text(1));
+                return Value(true);
+            });
+        }
+    };
+    std::vector<std::unique_ptr<appserver::DataModule>> modules;
+    modules.push_back(std::make_unique<Storing>());
+    return modules;
+}
+
 // One operator's session on the server, with its own connection so that two can call at once.
 struct Desk {
     Desk(int port) : port(port), transport("127.0.0.1", port) {
         session.login("127.0.0.1", port, QStringLiteral("DEMO"), fixture::kPassword);
     }
-    Answer call(const QString& method, QList<Arg> args) {
-        return transport.call({kModule, method, nextRequestId(), session.token(), std::move(args)});
+    Answer call(const QString& method, QList<Arg> args, const QString& module = kModule) {
+        return transport.call({module, method, nextRequestId(), session.token(), std::move(args)});
     }
     Answer lock(const QString& branch, const QString& launch) {
         return call("BloqueiaLancto", {s(branch), s(launch)});
@@ -74,7 +90,7 @@ protected:
             appserver::SessionStore::keyOf(desk.session.token()) + "'");
     }
 
-    fixture::TestServer server_;
+    fixture::TestServer server_{{}, true, storingModule()};
     std::unique_ptr<Desk> ana_, bia_;
     QString launch_;
 };
@@ -242,4 +258,18 @@ TEST_F(InvoiceEdit, ManifestationComesFromTheNfeStoreThenTheInvoice) {
     const Answer foreign = manifestation("99", "1", key);
     EXPECT_EQ(foreign.error, ErrorCode::Refused);
     EXPECT_TRUE(foreign.message.contains("não tem acesso")) << foreign.message.toStdString();
+}
+
+TEST_F(InvoiceEdit, StoringRespectsAnotherSessionsLock) {
+    const auto store = [&](Desk& desk, const QString& launch) {
+        return desk.call("Grava", {s("0001"), s(launch)}, "Teste.rdmGrava");
+    };
+    const QString other = launches("0001").value(1);
+    expectOk(store(*bia_, launch_), "a free invoice is stored");
+    expectOk(ana_->lock("0001", launch_), "lock");
+    expectOk(store(*ana_, launch_), "the holder stores");
+    expectLocked(store(*bia_, launch_), "another session may not store");
+    expectOk(store(*bia_, other), "other invoices are not held");
+    idleOut(*ana_);
+    expectOk(store(*bia_, launch_), "an idle holder blocks nobody");
 }
