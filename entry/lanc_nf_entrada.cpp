@@ -1,30 +1,118 @@
 #include "entry/lanc_nf_entrada.h"
 
 #include "package/module_vars.h"
+#include "platform/host/context.h"
+#include "platform/host/dbctrls/btn_pesquisa.h"
+#include "platform/host/dbctrls/db_edits.h"
+#include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/dbctrls/db_mask_edit.h"
+#include "platform/host/screens/keyboard.h"
 #include "screens/secondary_screens.h"
 
-#include <QCloseEvent>
+#include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 using namespace Cli_dfe99000;
+using nfe::data::dsEdit;
+using nfe::data::dsInsert;
 
-TfrmLancNFEntrada::TfrmLancNFEntrada(QWidget* parent) : QWidget(parent) {
+TfrmLancNFEntrada::TfrmLancNFEntrada(QWidget* parent) : host::TfrmPadrao(parent) {
     setObjectName(QStringLiteral("frmLancNFEntrada"));
     setWindowTitle(QStringLiteral("Lançamento NF Complemento/Importação"));
     setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(this);
-    auto* placeholder = new QLabel(this);
-    placeholder->setAlignment(Qt::AlignCenter);
-    layout->addWidget(placeholder);
-    resize(1000, 640);
+    // Commands first: attaching the datasets below already recomputes them.
+    buildCommands();
+    buildDataSources();
+    buildBranchPanel();
+    buildListTab();
+
+    auto* invoice = new QVBoxLayout(tshFormulario);
+    invoice->setContentsMargins(6, 4, 6, 4);
+    invoice->setSpacing(4);
+    buildHeader(tshFormulario);
+    invoice->addWidget(pan);
+    // Items above, taxes and charges below; the operator moves the split to see more of either.
+    auto* split = new QSplitter(Qt::Vertical, tshFormulario);
+    split->setChildrenCollapsible(false);
+    split->addWidget(buildItems(split));
+    auto* foot = new QWidget(split);
+    auto* footRow = new QHBoxLayout(foot);
+    footRow->setContentsMargins(0, 0, 0, 0);
+    buildTaxes(footRow);
+    buildCharges(footRow);
+    split->addWidget(foot);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    invoice->addWidget(split, 1);
+
+    buildPayablesTab();
+    declareTabOrder();
+    connect(pgcPadrao, &QTabWidget::currentChanged, this, [this] { AtualizaMenus(); });
+    resize(1100, 660);
     FormCreate();
 }
 
-TfrmLancNFEntrada::~TfrmLancNFEntrada() = default;
+TfrmLancNFEntrada::~TfrmLancNFEntrada() {
+    detachDataSources();
+}
+
+void TfrmLancNFEntrada::buildDataSources() {
+    auto source = [this](const char* name, nfe::data::TClientDataSet& dataSet) {
+        auto* dts = new host::TDataSource(this, &dataSet);
+        dts->setObjectName(QString::fromLatin1(name));
+        return dts;
+    };
+    dtsPadrao->SetDataSet(&records_.cdsNotaFiscal);
+    dtsRomaneioNF = source("dtsRomaneioNF", records_.cdsRomaneioNF);
+    // The list stays closed until a filter opens it.
+    dtsRomaneioNF->SetEnabled(false);
+    dtsItemProduto = source("dtsItemProduto", records_.cdsItemProduto);
+    dtsTrabItProImpos = source("dtsTrabItProImpos", records_.cdsTrabItProImpos);
+    dtsTrabImposNFTot = source("dtsTrabImposNFTot", records_.cdsTrabImposNFTot);
+    dtsItemEncargo = source("dtsItemEncargo", records_.cdsItemEncargo);
+    dtsContaPagar = source("dtsContaPagar", records_.cdsContaPagar);
+    dtsDadosAdic = source("dtsDadosAdic", records_.cdsDadosAdic);
+    dtsItemNotaFisc = source("dtsItemNotaFisc", records_.cdsItemNotaFisc);
+    dtsItemNFOrigem = source("dtsItemNFOrigem", records_.cdsItemNFOrigem);
+    dtsErrosVisual = source("dtsErrosVisual", records_.cdsErrosVisual);
+    dtsNFRelacAF = source("dtsNFRelacAF", records_.cdsNFRelacAF);
+}
+
+void TfrmLancNFEntrada::detachDataSources() {
+    // The records die before the base's children: nothing may still listen to them then.
+    for (host::TDataSource* dts :
+         {dtsPadrao, dtsRomaneioNF, dtsItemProduto, dtsTrabItProImpos, dtsTrabImposNFTot,
+          dtsItemEncargo, dtsContaPagar, dtsDadosAdic, dtsItemNotaFisc, dtsItemNFOrigem,
+          dtsErrosVisual, dtsNFRelacAF}) {
+        dts->OnStateChange = nullptr;
+        dts->SetDataSet(nullptr);
+    }
+}
+
+void TfrmLancNFEntrada::declareTabOrder() {
+    // The header in the order an invoice is typed from paper, then its grids.
+    host::SetTabOrder({medCdFilial,     dbeCdEmpresa,     dbeCdInscEsta,   dbeCdTipoOper,
+                       dbeNrInsJurClie, dbeNrInsJurNF,    dbeCdFilial,     dbeSerie,
+                       dbeNumero,       dbeModDocFis,     dbdDtEmissao,    dbdEntrSaid,
+                       dbeVrNotaFisc,   dbeCodiCFOp,      dbeDescCFOp,     dbeChaveAcesso,
+                       dbeChavePServ,   dbeNrInsJurTran,  cbbFreteConta,   dbgItemSemNF,
+                       dbeForneNFRemessa, dbeNumNFRemessa, dbeCdSerie,     dbeNrNotaFisc,
+                       rbtUnica,        rbtLista,         dbeSerieSaida,   dbeNumeroSaida,
+                       dbgItemProduto,  dbgItemNotaFisc,  dbgItemsNFForn,  dbgItemProImpos,
+                       dbgImposNFTot,   dbgItemEncargo,   dbgDadosAdic,    dbgContaPagar});
+}
+
+bool TfrmLancNFEntrada::isListOpen() const {
+    return dtsRomaneioNF->Enabled();
+}
 
 QString TfrmLancNFEntrada::branchCode() const {
-    return host::FiliProc();
+    return medCdFilial->text().trimmed();
 }
 
 void TfrmLancNFEntrada::FormCreate() {
@@ -44,24 +132,136 @@ void TfrmLancNFEntrada::FormCreate() {
     stFiltro = QStringLiteral("J");
     stCdCli.clear();
     boChange = true;
+    // The invoice and its payables open only once a filter has found a list.
+    pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshFormulario), false);
+    pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshVencimento), false);
+    AtualizaMenus();
+}
+
+void TfrmLancNFEntrada::FormShow() {
+    const bool branchFree = !host::ModuFili() && boAlteraNF;
+    for (QWidget* w : std::initializer_list<QWidget*>{lblFilial, medCdFilial, btpFilial})
+        w->setEnabled(branchFree);
+    medCdFilial->setText(host::FiliProc());
+    edtNmFilial->setText(host::NomeFiliProc());
+    dtDataProc = QDateTime(host::DataProc(host::FiliProc()), QTime(0, 0));
+    if (medCdFilial->isEnabled() && !medCdFilial->hasFocus())
+        medCdFilial->setFocus();
 }
 
 void TfrmLancNFEntrada::FormClose() {
     boChange = false;
+    // Closing drops what was not confirmed, in the header and in every child.
+    if (const auto state = records_.cdsNotaFiscal.State(); state == dsEdit || state == dsInsert) {
+        records_.cdsNotaFiscal.Cancel();
+        for (nfe::data::TClientDataSet* ds :
+             {&records_.cdsNotaFiscal, &records_.cdsItemProduto, &records_.cdsItemEncargo,
+              &records_.cdsDadosAdic, &records_.cdsContaPagar, &records_.cdsTrabImposNFTot,
+              &records_.cdsItemNotaFisc, &records_.cdsNFRelacAF})
+            if (ds->Active())
+                ds->CancelUpdates();
+    }
     boIdCriado = false;
+    boChange = true;
     host::SetMsgEventForm({});
     // The filter and replication screens belong to this screen's life.
     delete Cli_dfe99300::frmFiltroNFEntrada.data();
     delete Cli_dfe99400::frmReplicDoc.data();
     Cli_dfe99400::stCodigo.clear();
-    boChange = true;
-}
-
-void TfrmLancNFEntrada::closeEvent(QCloseEvent* event) {
-    FormClose();
-    QWidget::closeEvent(event);
 }
 
 void TfrmLancNFEntrada::GetParamDFE(const QString&) {}
 
 void TfrmLancNFEntrada::sbtIncluirClick() {}
+
+void TfrmLancNFEntrada::AtualizaMenus() {
+    if (!tshVencimento)
+        return; // still being built
+    const std::pair<QAction*, QWidget*> tabs[] = {
+        {mnuFolhaDados, tshFolhaDados}, {mnuFormulario, tshFormulario}, {mnuVencimentos, tshVencimento}};
+    for (const auto& [item, page] : tabs) {
+        item->setEnabled(pgcPadrao->isTabEnabled(pgcPadrao->indexOf(page)));
+        item->setChecked(pgcPadrao->currentWidget() == page);
+    }
+}
+
+void TfrmLancNFEntrada::mnuFolhaDadosClick() {
+    pgcPadrao->setCurrentWidget(tshFolhaDados);
+}
+
+void TfrmLancNFEntrada::mnuFormularioClick() {
+    pgcPadrao->setCurrentWidget(tshFormulario);
+}
+
+void TfrmLancNFEntrada::mnuVencimentosClick() {
+    pgcPadrao->setCurrentWidget(tshVencimento);
+}
+
+// ---- TRecordsHost
+
+QString TfrmLancNFEntrada::ActiveControlName() const {
+    // A grid's cell editor and a notebook page are unnamed parts of the control that owns them.
+    for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget()) {
+        const QString name = w->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+            return name;
+    }
+    return {};
+}
+
+QString TfrmLancNFEntrada::ActivePageName() const {
+    return pgcPadrao->currentWidget() ? pgcPadrao->currentWidget()->objectName() : QString();
+}
+
+QString TfrmLancNFEntrada::BranchBoxText() const {
+    return branchCode();
+}
+
+void TfrmLancNFEntrada::FocusControl(const QString& name) {
+    auto* control = findChild<QWidget*>(name);
+    if (!control)
+        return;
+    for (QWidget* page : {tshFolhaDados, tshFormulario, tshVencimento})
+        if (page->isAncestorOf(control))
+            pgcPadrao->setCurrentWidget(page);
+    control->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmLancNFEntrada::FocusGridColumn(const QString& grid, const QString& field) {
+    auto* target = findChild<host::TDBGrid*>(grid);
+    if (!target)
+        return;
+    FocusControl(grid);
+    if (const int column = host::IndiceCol(*target, field); column >= 0)
+        target->SetSelectedIndex(column);
+}
+
+void TfrmLancNFEntrada::ShowDiscountColumn(const QString& field) {
+    const auto* shown = records_.cdsItemProduto.FindField(field);
+    if (!shown)
+        return;
+    for (host::TDBGrid* grid : {dbgItemProduto, dbgItemsNFForn}) {
+        for (int i = 0; i < grid->Columns().size(); ++i) {
+            const QString& current = grid->Columns()[i].FieldName;
+            if (current == QLatin1String("VRDESCITEM") || current == QLatin1String("VRDESPERITEM")) {
+                grid->Column(i).FieldName = field;
+                grid->Column(i).Title = shown->DisplayLabel();
+            }
+        }
+        grid->ColumnsChanged();
+    }
+}
+
+QString TfrmLancNFEntrada::TipoOper(int) const {
+    return {}; // the operation type's attributes come with the operation-type query
+}
+
+std::optional<QString> TfrmLancNFEntrada::OpenTipoOperac(const QString&) {
+    return std::nullopt; // reopening the operation-type query comes with the loaders
+}
+
+void TfrmLancNFEntrada::NewHeaderStarted() {}
+
+void TfrmLancNFEntrada::OpenInscrEstad(const QString&, const QString&) {}
+
+void TfrmLancNFEntrada::GravaVencimento() {}

@@ -1,18 +1,41 @@
 #pragma once
 
-// The incoming-invoice entry screen: an MDI child of the host's main window. This is the frame the
-// records, loading and edit modes hang in; it is created once and reused by its creator.
+// The incoming-invoice entry screen: an MDI child of the host's main window with three tabs, the
+// invoice list ("Romaneio"), the current invoice ("Nota Fiscal") and its payables ("Vencimento").
+// It owns the invoice records and one data source per dataset; the layout is declared once, by
+// area, in the entry/layout_*.cpp files, and the records ask the screen what they need through
+// TRecordsHost. It is created once and reused by its creator.
 
-#include <QWidget>
+#include "entry/records/lanc_nf_records.h"
+#include "entry/records/records_host.h"
+#include "platform/host/screens/frm_padrao.h"
 
-class TfrmLancNFEntrada : public QWidget {
+class QBoxLayout;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QRadioButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace host {
+class TBtnPesquisa;
+class TDBComboBox;
+class TDBDateEdit;
+class TDBEdit;
+class TDBMaskEdit;
+} // namespace host
+
+class TfrmLancNFEntrada : public host::TfrmPadrao, public TRecordsHost {
     Q_OBJECT
 public:
     explicit TfrmLancNFEntrada(QWidget* parent = nullptr);
     ~TfrmLancNFEntrada() override;
 
     // The invoice list has been opened by a filter (its data source is enabled).
-    bool isListOpen() const { return listOpen_; }
+    bool isListOpen() const;
     // Set by the filter screen's "include" button: start a new invoice as soon as the list opens.
     bool insertOnStart() const { return insertOnStart_; }
     void setInsertOnStart(bool on) { insertOnStart_ = on; }
@@ -22,15 +45,139 @@ public:
 
     // Loads the branch parameters unless they are already those of branch.
     void GetParamDFE(const QString& branch);
-    void sbtIncluirClick();
+
+    TLancNFEntradaRecords& Records() { return records_; }
+
+    // ---- TRecordsHost: what the records ask of the screen
+    QString ActiveControlName() const override;
+    QString ActivePageName() const override;
+    QString BranchBoxText() const override;
+    void FocusControl(const QString& name) override;
+    void FocusGridColumn(const QString& grid, const QString& field) override;
+    void ShowDiscountColumn(const QString& field) override;
+    // Hooks whose answers come with the operation-type and loading logic.
+    QString TipoOper(int index) const override;
+    std::optional<QString> OpenTipoOperac(const QString& code) override;
+    void NewHeaderStarted() override;
+    void OpenInscrEstad(const QString& company, const QString& registration) override;
+    void GravaVencimento() override;
+
+    // ---- data sources, one per dataset the screen shows
+    host::TDataSource *dtsRomaneioNF, *dtsItemProduto, *dtsTrabItProImpos, *dtsTrabImposNFTot,
+        *dtsItemEncargo, *dtsContaPagar, *dtsDadosAdic, *dtsItemNotaFisc, *dtsItemNFOrigem,
+        *dtsErrosVisual, *dtsNFRelacAF;
+
+    // ---- branch panel, above the tabs
+    QFrame* panFilial;
+    QLabel* lblFilial;
+    QLineEdit* medCdFilial;
+    host::TBtnPesquisa* btpFilial;
+    QLineEdit* edtNmFilial;
+
+    // ---- tabs beyond the base's two
+    QWidget* tshVencimento = nullptr;
+
+    // ---- header of the "Nota Fiscal" tab
+    QFrame* pan;
+    host::TDBEdit *dbeCdEmpresa, *dbeCdTipoOper, *dbeCdInscEsta;
+    QLineEdit *dbeNmEmpresa, *dbeNmModDocFis, *edtNmCliente, *edtNmFornecedor, *edtNmFiliEmit;
+    host::TBtnPesquisa *btpEmpresa, *btpTipoOper;
+    QGroupBox* grbFornecedor;
+    QStackedWidget* nbkDestino;
+    host::TDBMaskEdit *dbeNrInsJurClie, *dbeNrInsJurNF;
+    host::TDBEdit* dbeCdFilial;
+    host::TBtnPesquisa *btpCliente, *btpFornecedor, *btpFiliEmit;
+    QGroupBox* grbDestReme;
+    QFrame* panEmisData;
+    host::TDBEdit *dbeSerie, *dbeNumero, *dbeModDocFis, *dbeVrNotaFisc,
+        *dbeCodiCFOp, *dbeDescCFOp;
+    host::TBtnPesquisa *btpSerieNF, *btpModDocFisc;
+    host::TDBDateEdit *dbdDtEmissao, *dbdEntrSaid;
+    QStackedWidget* ntbChave;
+    host::TDBMaskEdit* dbeChaveAcesso;
+    host::TDBEdit* dbeChavePServ;
+    QGroupBox* grbTransport;
+    QStackedWidget* nbkTransport;
+    host::TDBMaskEdit* dbeNrInsJurTran;
+    host::TBtnPesquisa* btpTransport;
+    QLineEdit *edtNmRazSocTrans, *dbeEndeTrans, *dbeMuniTrans, *dbeUFTrans, *dbeInscEstaTrans;
+    host::TDBComboBox* cbbFreteConta;
+    QFrame* panDadosNFRemessa;
+    host::TDBMaskEdit* dbeForneNFRemessa;
+    host::TDBEdit* dbeNumNFRemessa;
+    host::TBtnPesquisa* btpForneNFRemessa;
+    QFrame* panNFOrigem;
+    QGroupBox* grbNFOrigem;
+    QStackedWidget* nbkNFOrigem;
+    QLineEdit *dbeCdSerie, *dbeNrNotaFisc, *dbeSerieSaida, *dbeNumeroSaida;
+    host::TBtnPesquisa *btpNotaFiscOrigem, *btpNFSaida;
+    QRadioButton *rbtUnica, *rbtLista;
+    QToolButton* btpLista;
+
+    // ---- items, taxes, charges and additional data
+    QGroupBox* grbDadosProd;
+    QStackedWidget* nbkItensNF;
+    host::TDBGrid *dbgItemProduto, *dbgItemNotaFisc, *dbgItemsNFForn, *dbgItemSemNF;
+    QGroupBox *grbProdEmiss, *grbImposNFTot, *grbItemEncargo, *grbDadosAdic;
+    host::TDBGrid *dbgItemProImpos, *dbgImposNFTot, *dbgItemEncargo, *dbgDadosAdic;
+
+    // ---- payables
+    host::TDBGrid* dbgContaPagar;
+
+    // ---- the screen's own commands
+    QMenu *mnuExibir, *mnuOperacoes, *pmnImprimir;
+    QAction *mnuFolhaDados, *mnuFormulario, *mnuVencimentos;
+    QAction *mnuImportaAF, *mnuImportaNFe, *mnuConsisteAF, *mnuFiltro, *mnuReplicDoc, *mnuRateio,
+        *mnuConheTransp, *mnuAlmoLocal, *mnuNFProdRural, *mnuErros, *mnuErrosLanc, *mnuErrosItem,
+        *mnuEspNFEnt, *mnuEtiquetaProd;
+    QToolButton *sbtImportaAF, *sbtImportaNFe, *sbtConsisteAF, *sbtFiltro, *sbtReplicDoc,
+        *sbtRateio, *sbtConheTransp, *sbtAlmoLocal, *sbtNFProdRural, *sbtErros, *sbtImprimir;
+
+    // ---- command handlers
+    void sbtIncluirClick() override;
+    // Check marks and enabling of the tab menu items follow the tabs.
+    void AtualizaMenus() override;
+    void sbtImportaAFClick() {}
+    void sbtImportaNFeClick() {}
+    void sbtConsisteAFClick() {}
+    void sbtFiltroClick() {}
+    void sbtReplicDocClick() {}
+    void sbtRateioClick() {}
+    void sbtConheTranspClick() {}
+    void sbtAlmoLocalClick() {}
+    void sbtNFProdRuralClick() {}
+    void sbtErrosClick() {}
+    void mnuErrosLancClick() {}
+    void mnuErrosItemClick() {}
+    void mnuEspNFEntClick() {}
+    void mnuEtiquetaProdClick() {}
+    void mnuFolhaDadosClick();
+    void mnuFormularioClick();
+    void mnuVencimentosClick();
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
+    void FormShow() override;
+    void FormClose() override;
 
 private:
     void FormCreate();
-    void FormClose();
+    // The layout, one builder per area (entry/layout_*.cpp).
+    void buildDataSources();
+    void buildBranchPanel();
+    void buildListTab();
+    void buildHeader(QWidget* page);
+    QWidget* buildCounterpart(QWidget* parent);
+    QWidget* buildEmissionData(QWidget* parent);
+    QWidget* buildTransport(QWidget* parent);
+    QWidget* buildRemittanceAndOrigin(QWidget* parent);
+    QWidget* buildItems(QWidget* parent);
+    void buildTaxes(QBoxLayout* foot);
+    void buildCharges(QBoxLayout* foot);
+    void buildPayablesTab();
+    void buildCommands();
+    void declareTabOrder();
+    void detachDataSources();
 
-    bool listOpen_ = false;
+    TLancNFEntradaRecords records_{this};
     bool insertOnStart_ = false;
 };
