@@ -82,16 +82,17 @@ void TfrmLancNFEntrada::buildHeader(QWidget* page) {
     Fill(grbDestReme, TightForm(grbDestReme, receiver));
     dbeCdEmpresa = DbEdit<TDBEdit>(pan, "dbeCdEmpresa", dtsPadrao, "CDEMPRESA", 2);
     btpEmpresa = SearchButton(pan, "btpEmpresa", QStringLiteral("Empresas|Nenhuma empresa"));
-    dbeNmEmpresa = LookupBox(pan, "dbeNmEmpresa", 28);
-    receiver->add(QStringLiteral("&Empresa:"), Strip(pan, {dbeCdEmpresa, btpEmpresa, dbeNmEmpresa}))
+    dbeNmEmpresa = LookupBox(pan, "dbeNmEmpresa");
+    receiver->add(QStringLiteral("Em&presa:"),
+                  Strip(pan, {dbeCdEmpresa, btpEmpresa, dbeNmEmpresa}, true))
         ->setObjectName(QStringLiteral("lblEmpresa"));
     dbeCdInscEsta = DbEdit<TDBEdit>(pan, "dbeCdInscEsta", dtsPadrao, "CDINSCESTA", 16);
-    receiver->add(QStringLiteral("Insc. Es&tadual:"), dbeCdInscEsta);
+    receiver->add(QStringLiteral("Insc. Estad&ual:"), dbeCdInscEsta);
     receiver->nextRow();
     dbeCdTipoOper = DbEdit<TDBEdit>(pan, "dbeCdTipoOper", dtsPadrao, "CDTIPOOPER", 2);
     btpTipoOper = SearchButton(pan, "btpTipoOper",
                                QStringLiteral("Tipos de Operação|Nenhum tipo de operação"));
-    receiver->add(QStringLiteral("Tipo de &Operação:"), Strip(pan, {dbeCdTipoOper, btpTipoOper}))
+    receiver->add(QStringLiteral("&Tipo de Operação:"), Strip(pan, {dbeCdTipoOper, btpTipoOper}))
         ->setObjectName(QStringLiteral("lblTipoOper"));
     receiver->finish();
     left->addWidget(grbDestReme);
@@ -105,6 +106,8 @@ void TfrmLancNFEntrada::buildHeader(QWidget* page) {
     right->addWidget(buildRemittanceAndOrigin(pan));
     right->addStretch(1);
 
+    // The header keeps its natural height; the items and taxes below take the rest.
+    pan->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
 }
@@ -153,12 +156,12 @@ QWidget* TfrmLancNFEntrada::buildEmissionData(QWidget* parent) {
     btpModDocFisc = SearchButton(panEmisData, "btpModDocFisc",
                                  QStringLiteral("Modelos de Documento Fiscal|Nenhum modelo"));
     dbeNmModDocFis = LookupBox(panEmisData, "dbeNmModDocFis");
-    fields.add(QStringLiteral("&Modelo:"),
+    fields.add(QStringLiteral("Mo&delo:"),
                Strip(panEmisData, {dbeModDocFis, btpModDocFisc, dbeNmModDocFis}, true));
     fields.nextRow();
 
     dbdDtEmissao = DbEdit<TDBDateEdit>(panEmisData, "dbdDtEmissao", dtsPadrao, "DTEMISSAO", 10);
-    fields.add(QStringLiteral("Emissã&o:"), dbdDtEmissao);
+    fields.add(QStringLiteral("Em&issão:"), dbdDtEmissao);
     dbdEntrSaid = DbEdit<TDBDateEdit>(panEmisData, "dbdEntrSaid", dtsPadrao, "DTENTRSAID", 10);
     fields.add(QStringLiteral("Ent&rada:"), dbdEntrSaid);
     dbeVrNotaFisc = DbEdit<TDBEdit>(panEmisData, "dbeVrNotaFisc", dtsPadrao, "VRNOTAFISC", 0);
@@ -194,7 +197,7 @@ QWidget* TfrmLancNFEntrada::buildTransport(QWidget* parent) {
     btpTransport = SearchButton(carrier, "btpTransport",
                                 QStringLiteral("Transportadoras|Nenhuma transportadora"));
     edtNmRazSocTrans = LookupBox(carrier, "edtNmRazSocTrans");
-    fields->add(QStringLiteral("CNPJ/CP&F:"),
+    fields->add(QStringLiteral("CNPJ/CPF:"),
                 Strip(carrier, {dbeNrInsJurTran, btpTransport, edtNmRazSocTrans}, true), 5)
         ->setObjectName(QStringLiteral("lblNrInsJurTran"));
     fields->nextRow();
@@ -215,7 +218,7 @@ QWidget* TfrmLancNFEntrada::buildTransport(QWidget* parent) {
                              QStringLiteral("9")});
     cbbFreteConta->SetDataSource(dtsPadrao);
     cbbFreteConta->SetDataField(QStringLiteral("IDPGTOFRETE"));
-    fields->add(QStringLiteral("Frete p/ C&onta:"), cbbFreteConta);
+    fields->add(QStringLiteral("Frete p/ Conta:"), cbbFreteConta);
     fields->finish();
     nbkTransport->addWidget(carrier);
 
@@ -277,9 +280,9 @@ QWidget* TfrmLancNFEntrada::buildRemittanceAndOrigin(QWidget* parent) {
     // Page 2: the outgoing invoices a return goes back to, one or a list.
     FormFields* returns;
     QWidget* byReturn = TightForm(nbkNFOrigem, returns);
-    rbtUnica = new QRadioButton(QStringLiteral("Ú&nica"), byReturn);
+    rbtUnica = new QRadioButton(QStringLiteral("Única"), byReturn);
     rbtUnica->setObjectName(QStringLiteral("rbtUnica"));
-    rbtLista = new QRadioButton(QStringLiteral("&Lista"), byReturn);
+    rbtLista = new QRadioButton(QStringLiteral("Lista"), byReturn);
     rbtLista->setObjectName(QStringLiteral("rbtLista"));
     auto* originKind = new QButtonGroup(byReturn);
     originKind->addButton(rbtUnica);

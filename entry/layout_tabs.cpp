@@ -16,6 +16,7 @@ void TfrmLancNFEntrada::buildListTab() {
     // The list browses the invoices a filter found; the header is fetched when a row is opened.
     dbgPadrao->SetDataSource(dtsRomaneioNF);
     dbgPadrao->SetColumns(VisibleColumns(records_.cdsRomaneioNF));
+    FitColumns(dbgPadrao);
 }
 
 void TfrmLancNFEntrada::buildPayablesTab() {

@@ -3,6 +3,9 @@
 #include "platform/host/dbctrls/btn_pesquisa.h"
 #include "platform/host/dbctrls/data_source.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +14,40 @@
 #include <QVBoxLayout>
 
 namespace entry_layout {
+
+namespace {
+
+// Characters a column needs for its field's values as the grid shows them.
+int ValueChars(const nfe::data::TField& field) {
+    if (field.OnGetText)
+        return 18; // a text of its own, longer than the code it stands for
+    switch (field.DataType()) {
+    case nfe::data::ftDateTime:
+        return 10;
+    case nfe::data::ftFloat:
+        return 10;
+    case nfe::data::ftInteger:
+        return 8;
+    case nfe::data::ftBoolean:
+        return 3;
+    default:
+        return std::clamp(field.Size(), 2, 30);
+    }
+}
+
+} // namespace
+
+void FitColumns(host::TDBGrid* grid) {
+    const QFontMetrics metrics = grid->fontMetrics();
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
+    const auto* dataSet = grid->DataSource()->DataSet();
+    for (int i = 0; i < grid->Columns().size(); ++i) {
+        host::TColumn& column = grid->Column(i);
+        const int values = ValueChars(dataSet->FieldByName(column.FieldName)) * digit;
+        column.Width = std::max(values, metrics.horizontalAdvance(column.Title) + 8) + 12;
+    }
+    grid->ColumnsChanged();
+}
 
 void SizeForChars(QWidget* widget, int chars) {
     const int digit = widget->fontMetrics().horizontalAdvance(QLatin1Char('0'));
@@ -101,8 +138,10 @@ host::TDBGrid* Grid(QWidget* parent, const char* name, host::TDataSource* source
     auto* grid = new host::TDBGrid(parent);
     grid->setObjectName(QString::fromLatin1(name));
     grid->SetDataSource(source);
-    if (source && source->DataSet())
+    if (source && source->DataSet()) {
         grid->SetColumns(VisibleColumns(*source->DataSet(), skip));
+        FitColumns(grid);
+    }
     grid->setAlternatingRowColors(true);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
     grid->horizontalHeader()->setStretchLastSection(true);
@@ -120,6 +159,7 @@ host::TDBGrid* GridOf(QWidget* parent, const char* name, host::TDataSource* sour
         columns.append(column);
     }
     grid->SetColumns(columns);
+    FitColumns(grid);
     return grid;
 }
 

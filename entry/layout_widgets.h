@@ -59,6 +59,8 @@ host::TDBGrid* Grid(QWidget* parent, const char* name, host::TDataSource* source
 // A grid over source showing fields, in that order, under their titles.
 host::TDBGrid* GridOf(QWidget* parent, const char* name, host::TDataSource* source,
                       std::initializer_list<const char*> fields);
+// Makes each column as wide as its title or its values, whichever needs more.
+void FitColumns(host::TDBGrid* grid);
 QVector<host::TColumn> VisibleColumns(const nfe::data::TClientDataSet& dataSet,
                                       std::initializer_list<const char*> skip = {});
 

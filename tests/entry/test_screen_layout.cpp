@@ -256,7 +256,8 @@ TEST_F(ScreenLayoutTest, ScreenshotsOfTheThreeTabs) {
     if (folder.isEmpty())
         GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
     loadInvoice();
-    screen->resize(1340, 700);
+    // The width its creator gives it inside the host's window on a 1366 x 768 display.
+    screen->resize(1100, 640);
     QDir().mkpath(folder);
     const std::pair<QWidget*, const char*> tabs[] = {{screen->tshFolhaDados, "entry-romaneio.png"},
                                                      {screen->tshFormulario, "entry-nota-fiscal.png"},
@@ -264,6 +265,7 @@ TEST_F(ScreenLayoutTest, ScreenshotsOfTheThreeTabs) {
     for (const auto& [page, file] : tabs) {
         screen->pgcPadrao->setCurrentWidget(page);
         QApplication::processEvents();
+        EXPECT_LE(screen->width(), 1100) << "wider than the host gives it";
         EXPECT_TRUE(screen->grab().save(QDir(folder).filePath(QString::fromLatin1(file)))) << file;
     }
 }
