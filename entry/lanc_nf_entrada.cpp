@@ -96,15 +96,15 @@ void TfrmLancNFEntrada::detachDataSources() {
 
 void TfrmLancNFEntrada::declareTabOrder() {
     // The header in the order an invoice is typed from paper, then its grids.
-    host::SetTabOrder({medCdFilial,     dbeCdEmpresa,     dbeCdInscEsta,   dbeCdTipoOper,
-                       dbeNrInsJurClie, dbeNrInsJurNF,    dbeCdFilial,     dbeSerie,
-                       dbeNumero,       dbeModDocFis,     dbdDtEmissao,    dbdEntrSaid,
-                       dbeVrNotaFisc,   dbeCodiCFOp,      dbeDescCFOp,     dbeChaveAcesso,
-                       dbeChavePServ,   dbeNrInsJurTran,  cbbFreteConta,   dbgItemSemNF,
+    host::SetTabOrder({medCdFilial,       dbeCdEmpresa,    dbeCdInscEsta,  dbeCdTipoOper,
+                       dbeNrInsJurClie,   dbeNrInsJurNF,   dbeCdFilial,    dbeSerie,
+                       dbeNumero,         dbeModDocFis,    dbdDtEmissao,   dbdEntrSaid,
+                       dbeVrNotaFisc,     dbeCodiCFOp,     dbeDescCFOp,    dbeChaveAcesso,
+                       dbeChavePServ,     dbeNrInsJurTran, cbbFreteConta,  dbgItemSemNF,
                        dbeForneNFRemessa, dbeNumNFRemessa, dbeCdSerie,     dbeNrNotaFisc,
-                       rbtUnica,        rbtLista,         dbeSerieSaida,   dbeNumeroSaida,
-                       dbgItemProduto,  dbgItemNotaFisc,  dbgItemsNFForn,  dbgItemProImpos,
-                       dbgImposNFTot,   dbgItemEncargo,   dbgDadosAdic,    dbgContaPagar});
+                       rbtUnica,          rbtLista,        dbeSerieSaida,  dbeNumeroSaida,
+                       dbgItemProduto,    dbgItemNotaFisc, dbgItemsNFForn, dbgItemProImpos,
+                       dbgImposNFTot,     dbgItemEncargo,  dbgDadosAdic,   dbgContaPagar});
 }
 
 bool TfrmLancNFEntrada::isListOpen() const {
@@ -177,8 +177,9 @@ void TfrmLancNFEntrada::sbtIncluirClick() {}
 void TfrmLancNFEntrada::AtualizaMenus() {
     if (!tshVencimento)
         return; // still being built
-    const std::pair<QAction*, QWidget*> tabs[] = {
-        {mnuFolhaDados, tshFolhaDados}, {mnuFormulario, tshFormulario}, {mnuVencimentos, tshVencimento}};
+    const std::pair<QAction*, QWidget*> tabs[] = {{mnuFolhaDados, tshFolhaDados},
+                                                  {mnuFormulario, tshFormulario},
+                                                  {mnuVencimentos, tshVencimento}};
     for (const auto& [item, page] : tabs) {
         item->setEnabled(pgcPadrao->isTabEnabled(pgcPadrao->indexOf(page)));
         item->setChecked(pgcPadrao->currentWidget() == page);
@@ -243,7 +244,8 @@ void TfrmLancNFEntrada::ShowDiscountColumn(const QString& field) {
     for (host::TDBGrid* grid : {dbgItemProduto, dbgItemsNFForn}) {
         for (int i = 0; i < grid->Columns().size(); ++i) {
             const QString& current = grid->Columns()[i].FieldName;
-            if (current == QLatin1String("VRDESCITEM") || current == QLatin1String("VRDESPERITEM")) {
+            if (current == QLatin1String("VRDESCITEM") ||
+                current == QLatin1String("VRDESPERITEM")) {
                 grid->Column(i).FieldName = field;
                 grid->Column(i).Title = shown->DisplayLabel();
             }

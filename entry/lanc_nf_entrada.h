@@ -89,8 +89,7 @@ public:
     host::TBtnPesquisa *btpCliente, *btpFornecedor, *btpFiliEmit;
     QGroupBox* grbDestReme;
     QFrame* panEmisData;
-    host::TDBEdit *dbeSerie, *dbeNumero, *dbeModDocFis, *dbeVrNotaFisc,
-        *dbeCodiCFOp, *dbeDescCFOp;
+    host::TDBEdit *dbeSerie, *dbeNumero, *dbeModDocFis, *dbeVrNotaFisc, *dbeCodiCFOp, *dbeDescCFOp;
     host::TBtnPesquisa *btpSerieNF, *btpModDocFisc;
     host::TDBDateEdit *dbdDtEmissao, *dbdEntrSaid;
     QStackedWidget* ntbChave;

@@ -49,8 +49,8 @@ void TfrmLancNFEntrada::buildCommands() {
         button = ButtonOf(item);
         return item;
     };
-    mnuImportaAF = command("ImportaAF", QStringLiteral("Importar &AF"),
-                           QStyle::SP_ArrowDown, &S::sbtImportaAFClick, sbtImportaAF);
+    mnuImportaAF = command("ImportaAF", QStringLiteral("Importar &AF"), QStyle::SP_ArrowDown,
+                           &S::sbtImportaAFClick, sbtImportaAF);
     mnuImportaNFe = command("ImportaNFe", QStringLiteral("Importar N&F-e"),
                             QStyle::SP_DialogOpenButton, &S::sbtImportaNFeClick, sbtImportaNFe);
     mnuConsisteAF = command("ConsisteAF", QStringLiteral("Con&sistir AF"),
@@ -67,15 +67,14 @@ void TfrmLancNFEntrada::buildCommands() {
                              QStyle::SP_DriveNetIcon, &S::sbtConheTranspClick, sbtConheTransp);
     mnuAlmoLocal = command("AlmoLocal", QStringLiteral("Almo&xarifado/Localização"),
                            QStyle::SP_DirHomeIcon, &S::sbtAlmoLocalClick, sbtAlmoLocal);
-    mnuNFProdRural = command("NFProdRural",
-                             QStringLiteral("Nota Fiscal Referenciada de Produtor Rural"),
-                             QStyle::SP_FileDialogNewFolder, &S::sbtNFProdRuralClick,
-                             sbtNFProdRural);
+    mnuNFProdRural =
+        command("NFProdRural", QStringLiteral("Nota Fiscal Referenciada de Produtor Rural"),
+                QStyle::SP_FileDialogNewFolder, &S::sbtNFProdRuralClick, sbtNFProdRural);
     // Short names under the toolbar icons, so every button fits beside the base's.
     const std::pair<QAction*, const char*> shortNames[] = {
-        {mnuImportaAF, "Imp. AF"},       {mnuImportaNFe, "Imp. NF-e"},
-        {mnuConsisteAF, "Consist. AF"},  {mnuConheTransp, "Conhec."},
-        {mnuAlmoLocal, "Almox./Local"},  {mnuNFProdRural, "Prod. Rural"}};
+        {mnuImportaAF, "Imp. AF"},      {mnuImportaNFe, "Imp. NF-e"},
+        {mnuConsisteAF, "Consist. AF"}, {mnuConheTransp, "Conhec."},
+        {mnuAlmoLocal, "Almox./Local"}, {mnuNFProdRural, "Prod. Rural"}};
     for (const auto& [item, text] : shortNames)
         item->setIconText(QString::fromUtf8(text));
     mnuOperacoes->addSeparator();
@@ -91,10 +90,10 @@ void TfrmLancNFEntrada::buildCommands() {
     // Printing offers two host reports; the button drops them down below itself.
     pmnImprimir = new QMenu(this);
     pmnImprimir->setObjectName(QStringLiteral("pmnImprimir"));
-    mnuEspNFEnt = MenuItem(pmnImprimir, "mnuEspNFEnt",
-                           QStringLiteral("Espelho de Notas Fiscais de Entrada"));
-    mnuEtiquetaProd = MenuItem(pmnImprimir, "mnuEtiquetaProd",
-                               QStringLiteral("Etiqueta de Produtos"));
+    mnuEspNFEnt =
+        MenuItem(pmnImprimir, "mnuEspNFEnt", QStringLiteral("Espelho de Notas Fiscais de Entrada"));
+    mnuEtiquetaProd =
+        MenuItem(pmnImprimir, "mnuEtiquetaProd", QStringLiteral("Etiqueta de Produtos"));
     connectGuarded(mnuEspNFEnt, &QAction::triggered, this, [this] { mnuEspNFEntClick(); });
     connectGuarded(mnuEtiquetaProd, &QAction::triggered, this, [this] { mnuEtiquetaProdClick(); });
     sbtImprimir = new QToolButton(tlbPadrao);

@@ -83,8 +83,9 @@ void TfrmLancNFEntrada::buildHeader(QWidget* page) {
     dbeCdEmpresa = DbEdit<TDBEdit>(pan, "dbeCdEmpresa", dtsPadrao, "CDEMPRESA", 2);
     btpEmpresa = SearchButton(pan, "btpEmpresa", QStringLiteral("Empresas|Nenhuma empresa"));
     dbeNmEmpresa = LookupBox(pan, "dbeNmEmpresa");
-    receiver->add(QStringLiteral("Em&presa:"),
-                  Strip(pan, {dbeCdEmpresa, btpEmpresa, dbeNmEmpresa}, true))
+    receiver
+        ->add(QStringLiteral("Em&presa:"),
+              Strip(pan, {dbeCdEmpresa, btpEmpresa, dbeNmEmpresa}, true))
         ->setObjectName(QStringLiteral("lblEmpresa"));
     dbeCdInscEsta = DbEdit<TDBEdit>(pan, "dbeCdInscEsta", dtsPadrao, "CDINSCESTA", 16);
     receiver->add(QStringLiteral("Insc. Estad&ual:"), dbeCdInscEsta);
@@ -118,14 +119,15 @@ QWidget* TfrmLancNFEntrada::buildCounterpart(QWidget* parent) {
     Fill(grbFornecedor, nbkDestino);
 
     // Pages in the order the operation type names them: client, supplier, issuing branch.
-    dbeNrInsJurClie = DbEdit<TDBMaskEdit>(nbkDestino, "dbeNrInsJurClie", dtsPadrao, "NRINSJURNF", 18);
+    dbeNrInsJurClie =
+        DbEdit<TDBMaskEdit>(nbkDestino, "dbeNrInsJurClie", dtsPadrao, "NRINSJURNF", 18);
     btpCliente = SearchButton(nbkDestino, "btpCliente", QStringLiteral("Clientes|Nenhum cliente"));
     edtNmCliente = LookupBox(nbkDestino, "edtNmCliente");
     nbkDestino->addWidget(Strip(nbkDestino, {dbeNrInsJurClie, btpCliente, edtNmCliente}, true));
 
     dbeNrInsJurNF = DbEdit<TDBMaskEdit>(nbkDestino, "dbeNrInsJurNF", dtsPadrao, "NRINSJURNF", 18);
-    btpFornecedor = SearchButton(nbkDestino, "btpFornecedor",
-                                 QStringLiteral("Fornecedores|Nenhum fornecedor"));
+    btpFornecedor =
+        SearchButton(nbkDestino, "btpFornecedor", QStringLiteral("Fornecedores|Nenhum fornecedor"));
     edtNmFornecedor = LookupBox(nbkDestino, "edtNmFornecedor");
     auto* supplier = Strip(nbkDestino, {dbeNrInsJurNF, btpFornecedor, edtNmFornecedor}, true);
     supplier->setObjectName(QStringLiteral("Panel9"));
@@ -181,7 +183,8 @@ QWidget* TfrmLancNFEntrada::buildEmissionData(QWidget* parent) {
     dbeChavePServ = DbEdit<TDBEdit>(ntbChave, "dbeChavePServ", dtsPadrao, "CDCHAVEACESNFPS", 54);
     ntbChave->addWidget(Strip(ntbChave, {dbeChaveAcesso}));
     ntbChave->addWidget(Strip(ntbChave, {dbeChavePServ}));
-    fields.add(QStringLiteral("C&have NF-e:"), ntbChave, 5)->setObjectName(QStringLiteral("lblChave"));
+    fields.add(QStringLiteral("C&have NF-e:"), ntbChave, 5)
+        ->setObjectName(QStringLiteral("lblChave"));
     fields.finish();
     return panEmisData;
 }
@@ -193,12 +196,14 @@ QWidget* TfrmLancNFEntrada::buildTransport(QWidget* parent) {
 
     FormFields* fields;
     QWidget* carrier = TightForm(nbkTransport, fields);
-    dbeNrInsJurTran = DbEdit<TDBMaskEdit>(carrier, "dbeNrInsJurTran", dtsPadrao, "NRINSJURTRAN", 18);
+    dbeNrInsJurTran =
+        DbEdit<TDBMaskEdit>(carrier, "dbeNrInsJurTran", dtsPadrao, "NRINSJURTRAN", 18);
     btpTransport = SearchButton(carrier, "btpTransport",
                                 QStringLiteral("Transportadoras|Nenhuma transportadora"));
     edtNmRazSocTrans = LookupBox(carrier, "edtNmRazSocTrans");
-    fields->add(QStringLiteral("CNPJ/CPF:"),
-                Strip(carrier, {dbeNrInsJurTran, btpTransport, edtNmRazSocTrans}, true), 5)
+    fields
+        ->add(QStringLiteral("CNPJ/CPF:"),
+              Strip(carrier, {dbeNrInsJurTran, btpTransport, edtNmRazSocTrans}, true), 5)
         ->setObjectName(QStringLiteral("lblNrInsJurTran"));
     fields->nextRow();
     dbeEndeTrans = LookupBox(carrier, "dbeEndeTrans");
@@ -212,10 +217,10 @@ QWidget* TfrmLancNFEntrada::buildTransport(QWidget* parent) {
     fields->add(QStringLiteral("UF:"), dbeUFTrans);
     cbbFreteConta = new host::TDBComboBox(carrier);
     cbbFreteConta->setObjectName(QStringLiteral("cbbFreteConta"));
-    cbbFreteConta->SetItems({QStringLiteral("Emitente"), QStringLiteral("Destinatário"),
-                             QStringLiteral("Terceiros"), QStringLiteral("Sem Frete")},
-                            {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"),
-                             QStringLiteral("9")});
+    cbbFreteConta->SetItems(
+        {QStringLiteral("Emitente"), QStringLiteral("Destinatário"), QStringLiteral("Terceiros"),
+         QStringLiteral("Sem Frete")},
+        {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("9")});
     cbbFreteConta->SetDataSource(dtsPadrao);
     cbbFreteConta->SetDataField(QStringLiteral("IDPGTOFRETE"));
     fields->add(QStringLiteral("Frete p/ Conta:"), cbbFreteConta);
@@ -237,18 +242,21 @@ QWidget* TfrmLancNFEntrada::buildRemittanceAndOrigin(QWidget* parent) {
     stack->setSpacing(4);
 
     panDadosNFRemessa = Panel(holder, "panDadosNFRemessa");
-    auto* remittance = Group(panDadosNFRemessa, "grbDadosNFRemessa",
-                             QStringLiteral("Nota Fiscal de Remessa"));
+    auto* remittance =
+        Group(panDadosNFRemessa, "grbDadosNFRemessa", QStringLiteral("Nota Fiscal de Remessa"));
     FormFields* remit;
     QWidget* remittanceForm = TightForm(remittance, remit);
     Fill(remittance, remittanceForm);
-    dbeForneNFRemessa = DbEdit<TDBMaskEdit>(remittanceForm, "dbeForneNFRemessa", dtsPadrao,
-                                            "NRINSJURFORREME", 18);
+    dbeForneNFRemessa =
+        DbEdit<TDBMaskEdit>(remittanceForm, "dbeForneNFRemessa", dtsPadrao, "NRINSJURFORREME", 18);
     btpForneNFRemessa = SearchButton(remittanceForm, "btpForneNFRemessa",
                                      QStringLiteral("Fornecedores|Nenhum fornecedor"));
-    remit->add(QStringLiteral("Remetente:"), Strip(remittanceForm, {dbeForneNFRemessa, btpForneNFRemessa}))
+    remit
+        ->add(QStringLiteral("Remetente:"),
+              Strip(remittanceForm, {dbeForneNFRemessa, btpForneNFRemessa}))
         ->setObjectName(QStringLiteral("lblForneNFRemessa"));
-    dbeNumNFRemessa = DbEdit<TDBEdit>(remittanceForm, "dbeNumNFRemessa", dtsPadrao, "NRNFREMESSA", 10);
+    dbeNumNFRemessa =
+        DbEdit<TDBEdit>(remittanceForm, "dbeNumNFRemessa", dtsPadrao, "NRNFREMESSA", 10);
     remit->add(QStringLiteral("Nº NF:"), dbeNumNFRemessa);
     remit->finish();
     auto* remittanceBox = new QVBoxLayout(panDadosNFRemessa);

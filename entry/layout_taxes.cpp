@@ -12,15 +12,15 @@ using namespace entry_layout;
 void TfrmLancNFEntrada::buildTaxes(QBoxLayout* foot) {
     QWidget* parent = foot->parentWidget();
     // The tax, how it is levied, then base, reduction, rate and value, as on the printed invoice.
-    dbgItemProImpos = GridOf(parent, "dbgItemProImpos", dtsTrabItProImpos,
-                             {"SGIMPOSTO", "CDFISCIMPOIT", "CDSTRIBITNFE", "VRBCALCIMPOIT",
-                              "VRREDBCIMPOIT", "VRALIQIMPOIT", "VRIMPOSVISUIT", "IDMODBCITEMNFE",
-                              "IDMODBCSTITENFE", "IDIMAGEM"});
-    grbProdEmiss = GroupAround(parent, "grbProdEmiss", QStringLiteral("Impostos do Produto"),
-                               dbgItemProImpos);
+    dbgItemProImpos =
+        GridOf(parent, "dbgItemProImpos", dtsTrabItProImpos,
+               {"SGIMPOSTO", "CDFISCIMPOIT", "CDSTRIBITNFE", "VRBCALCIMPOIT", "VRREDBCIMPOIT",
+                "VRALIQIMPOIT", "VRIMPOSVISUIT", "IDMODBCITEMNFE", "IDMODBCSTITENFE", "IDIMAGEM"});
+    grbProdEmiss =
+        GroupAround(parent, "grbProdEmiss", QStringLiteral("Impostos do Produto"), dbgItemProImpos);
     foot->addWidget(grbProdEmiss, 3);
     dbgImposNFTot = Grid(parent, "dbgImposNFTot", dtsTrabImposNFTot);
-    grbImposNFTot = GroupAround(parent, "grbImposNFTot", QStringLiteral("Totais dos Impostos"),
-                                dbgImposNFTot);
+    grbImposNFTot =
+        GroupAround(parent, "grbImposNFTot", QStringLiteral("Totais dos Impostos"), dbgImposNFTot);
     foot->addWidget(grbImposNFTot, 2);
 }

@@ -3,8 +3,6 @@
 #include "platform/host/dbctrls/btn_pesquisa.h"
 #include "platform/host/dbctrls/data_source.h"
 
-#include <algorithm>
-
 #include <QFontMetrics>
 #include <QFrame>
 #include <QGroupBox>
@@ -12,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace entry_layout {
 

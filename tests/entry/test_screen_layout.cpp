@@ -45,6 +45,22 @@ QDateTime day(int d, int m) {
     return QDateTime(QDate(2026, m, d), QTime(0, 0));
 }
 
+// A list row of a supplier's invoice of March, entered the day after it was issued.
+QVariantHash listRow(const char* taxId, const char* name, const char* number, const char* series,
+                     int issued, double value, int launch) {
+    return {{"NRINSJURNF", taxId},
+            {"NMRAZSOCFORN", QString::fromUtf8(name)},
+            {"NRNOTAFISC", number},
+            {"CDSERIEENTR", series},
+            {"DTEMISSAO", day(issued, 3)},
+            {"DTENTRSAID", day(issued + 1, 3)},
+            {"VRNOTAFISC", value},
+            {"CDFILIAL", "0001"},
+            {"NRLANCTONF", QStringLiteral("%1").arg(launch, 10, 10, QLatin1Char('0'))},
+            {"CDTIPOOPER", "01"},
+            {"IDORIGDESTNF", "F"}};
+}
+
 class ScreenLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -60,8 +76,7 @@ protected:
         delete screen;
         host::setContext(nullptr);
     }
-    template <typename T = QWidget>
-    T* child(const char* name) const {
+    template <typename T = QWidget> T* child(const char* name) const {
         return screen->findChild<T*>(QString::fromLatin1(name));
     }
     void load(TClientDataSet& dataSet, const QList<QVariantHash>& rows) {
@@ -71,38 +86,51 @@ protected:
     void loadInvoice() {
         TLancNFEntradaRecords& rec = screen->Records();
         load(rec.cdsRomaneioNF,
-             {{{"NRINSJURNF", "12345678000195"}, {"NMRAZSOCFORN", "DISTRIBUIDORA ALFA LTDA"},
-               {"NRNOTAFISC", "000123"}, {"CDSERIEENTR", "1"}, {"DTEMISSAO", day(5, 3)},
-               {"DTENTRSAID", day(6, 3)}, {"VRNOTAFISC", 1234.56}, {"CDFILIAL", "0001"},
-               {"NRLANCTONF", "0000000101"}, {"CDTIPOOPER", "01"}, {"IDORIGDESTNF", "F"}},
-              {{"NRINSJURNF", "98765432000110"}, {"NMRAZSOCFORN", "ATACADO BETA S/A"},
-               {"NRNOTAFISC", "004455"}, {"CDSERIEENTR", "2"}, {"DTEMISSAO", day(7, 3)},
-               {"DTENTRSAID", day(8, 3)}, {"VRNOTAFISC", 98.7}, {"CDFILIAL", "0001"},
-               {"NRLANCTONF", "0000000102"}, {"CDTIPOOPER", "01"}, {"IDORIGDESTNF", "F"}},
-              {{"NRINSJURNF", "11222333000181"}, {"NMRAZSOCFORN", "INDÚSTRIA GAMA ME"},
-               {"NRNOTAFISC", "000009"}, {"CDSERIEENTR", "1"}, {"DTEMISSAO", day(9, 3)},
-               {"DTENTRSAID", day(9, 3)}, {"VRNOTAFISC", 15000.0}, {"CDFILIAL", "0001"},
-               {"NRLANCTONF", "0000000103"}, {"CDTIPOOPER", "01"}, {"IDORIGDESTNF", "F"}}});
-        load(rec.cdsNotaFiscal,
-             {{{"CDFILIAL", "0001"}, {"NRLANCTONF", "0000000101"}, {"CDEMPRESA", "01"},
-               {"CDTIPOOPER", "01"}, {"CDINSCESTA", "110042490114"},
-               {"NRINSJURNF", "12345678000195"}, {"CDSERIEENTR", "1"}, {"NRNOTAFISC", "000123"},
-               {"CDMODDOCFISC", "55"}, {"DTEMISSAO", day(5, 3)}, {"DTENTRSAID", day(6, 3)},
-               {"VRNOTAFISC", 1234.56}, {"CDFISOPENTF", "1102"},
-               {"DSCDFISOPENF", "COMPRA PARA COMERCIALIZAÇÃO"}, {"IDPGTOFRETE", "1"},
-               {"NRACESSONFE", "35260312345678000195550010000001231000001234"},
-               {"NRINSJURTRAN", "44555666000177"}, {"IDORIGDESTNF", "F"}}});
-        load(rec.cdsItemProduto,
-             {{{"NMPRODUTO", "PARAFUSO SEXTAVADO 1/4"}, {"CDSITUTRIBPR", "000"},
-               {"SGUNIDADE", "CX"}, {"QTITEMPROD", 10.0}, {"VRUNITITEM", 45.5},
-               {"VRTOTAITEM", 455.0}, {"VRDESCITEM", 0.0}, {"NRSEQITPROD", "0001"}},
-              {{"NMPRODUTO", "PORCA SEXTAVADA 1/4"}, {"CDSITUTRIBPR", "000"}, {"SGUNIDADE", "CX"},
-               {"QTITEMPROD", 20.0}, {"VRUNITITEM", 38.978}, {"VRTOTAITEM", 779.56},
-               {"VRDESCITEM", 0.0}, {"NRSEQITPROD", "0002"}}});
-        load(rec.cdsContaPagar, {{{"QTDIASVENPAG", 30.0}, {"DTORIGVENPAG", day(5, 4)},
-                                  {"VRORIGPAG", 617.28}, {"IDSTATPAG", "A"}},
-                                 {{"QTDIASVENPAG", 60.0}, {"DTORIGVENPAG", day(5, 5)},
-                                  {"VRORIGPAG", 617.28}, {"IDSTATPAG", "A"}}});
+             {listRow("12345678000195", "DISTRIBUIDORA ALFA LTDA", "000123", "1", 5, 1234.56, 101),
+              listRow("98765432000110", "ATACADO BETA S/A", "004455", "2", 7, 98.7, 102),
+              listRow("11222333000181", "INDÚSTRIA GAMA ME", "000009", "1", 9, 15000.0, 103)});
+        load(rec.cdsNotaFiscal, {{{"CDFILIAL", "0001"},
+                                  {"NRLANCTONF", "0000000101"},
+                                  {"CDEMPRESA", "01"},
+                                  {"CDTIPOOPER", "01"},
+                                  {"CDINSCESTA", "110042490114"},
+                                  {"NRINSJURNF", "12345678000195"},
+                                  {"CDSERIEENTR", "1"},
+                                  {"NRNOTAFISC", "000123"},
+                                  {"CDMODDOCFISC", "55"},
+                                  {"DTEMISSAO", day(5, 3)},
+                                  {"DTENTRSAID", day(6, 3)},
+                                  {"VRNOTAFISC", 1234.56},
+                                  {"CDFISOPENTF", "1102"},
+                                  {"DSCDFISOPENF", "COMPRA PARA COMERCIALIZAÇÃO"},
+                                  {"IDPGTOFRETE", "1"},
+                                  {"NRACESSONFE", "35260312345678000195550010000001231000001234"},
+                                  {"NRINSJURTRAN", "44555666000177"},
+                                  {"IDORIGDESTNF", "F"}}});
+        load(rec.cdsItemProduto, {{{"NMPRODUTO", "PARAFUSO SEXTAVADO 1/4"},
+                                   {"CDSITUTRIBPR", "000"},
+                                   {"SGUNIDADE", "CX"},
+                                   {"QTITEMPROD", 10.0},
+                                   {"VRUNITITEM", 45.5},
+                                   {"VRTOTAITEM", 455.0},
+                                   {"VRDESCITEM", 0.0},
+                                   {"NRSEQITPROD", "0001"}},
+                                  {{"NMPRODUTO", "PORCA SEXTAVADA 1/4"},
+                                   {"CDSITUTRIBPR", "000"},
+                                   {"SGUNIDADE", "CX"},
+                                   {"QTITEMPROD", 20.0},
+                                   {"VRUNITITEM", 38.978},
+                                   {"VRTOTAITEM", 779.56},
+                                   {"VRDESCITEM", 0.0},
+                                   {"NRSEQITPROD", "0002"}}});
+        load(rec.cdsContaPagar, {{{"QTDIASVENPAG", 30.0},
+                                  {"DTORIGVENPAG", day(5, 4)},
+                                  {"VRORIGPAG", 617.28},
+                                  {"IDSTATPAG", "A"}},
+                                 {{"QTDIASVENPAG", 60.0},
+                                  {"DTORIGVENPAG", day(5, 5)},
+                                  {"VRORIGPAG", 617.28},
+                                  {"IDSTATPAG", "A"}}});
         screen->dtsRomaneioNF->SetEnabled(true);
         // What the filter does once it found a list.
         for (QWidget* page : {screen->tshFormulario, screen->tshVencimento})
@@ -118,48 +146,151 @@ protected:
 // Every control, data source and command that the screen's logic names on this screen.
 const char* const kControls[] = {
     // tabs, list and branch
-    "pgcPadrao", "tshFolhaDados", "tshFormulario", "tshVencimento", "dbgPadrao", "dtsPadrao",
-    "dtsRomaneioNF", "panFilial", "lblFilial", "medCdFilial", "btpFilial", "edtNmFilial",
+    "pgcPadrao",
+    "tshFolhaDados",
+    "tshFormulario",
+    "tshVencimento",
+    "dbgPadrao",
+    "dtsPadrao",
+    "dtsRomaneioNF",
+    "panFilial",
+    "lblFilial",
+    "medCdFilial",
+    "btpFilial",
+    "edtNmFilial",
     // header: receiver, operation type, counterpart
-    "pan", "grbDestReme", "lblEmpresa", "dbeCdEmpresa", "btpEmpresa", "dbeNmEmpresa",
-    "dbeCdInscEsta", "lblTipoOper", "dbeCdTipoOper", "btpTipoOper", "grbFornecedor",
-    "nbkDestino", "dbeNrInsJurClie", "btpCliente", "Panel9", "dbeNrInsJurNF", "btpFornecedor",
-    "dbeCdFilial", "btpFiliEmit",
+    "pan",
+    "grbDestReme",
+    "lblEmpresa",
+    "dbeCdEmpresa",
+    "btpEmpresa",
+    "dbeNmEmpresa",
+    "dbeCdInscEsta",
+    "lblTipoOper",
+    "dbeCdTipoOper",
+    "btpTipoOper",
+    "grbFornecedor",
+    "nbkDestino",
+    "dbeNrInsJurClie",
+    "btpCliente",
+    "Panel9",
+    "dbeNrInsJurNF",
+    "btpFornecedor",
+    "dbeCdFilial",
+    "btpFiliEmit",
     // issue data
-    "panEmisData", "dbeSerie", "btpSerieNF", "dbeNumero", "dbeModDocFis", "btpModDocFisc",
-    "dbeNmModDocFis", "dbdDtEmissao", "dbdEntrSaid", "dbeVrNotaFisc", "dbeCodiCFOp",
-    "dbeDescCFOp", "ntbChave", "dbeChaveAcesso", "dbeChavePServ",
+    "panEmisData",
+    "dbeSerie",
+    "btpSerieNF",
+    "dbeNumero",
+    "dbeModDocFis",
+    "btpModDocFisc",
+    "dbeNmModDocFis",
+    "dbdDtEmissao",
+    "dbdEntrSaid",
+    "dbeVrNotaFisc",
+    "dbeCodiCFOp",
+    "dbeDescCFOp",
+    "ntbChave",
+    "dbeChaveAcesso",
+    "dbeChavePServ",
     // carrier, remittance, origin
-    "grbTransport", "nbkTransport", "dbeNrInsJurTran", "btpTransport", "edtNmRazSocTrans",
-    "dbeEndeTrans", "dbeMuniTrans", "dbeUFTrans", "dbeInscEstaTrans", "cbbFreteConta",
-    "dbgItemSemNF", "panDadosNFRemessa", "dbeForneNFRemessa", "btpForneNFRemessa",
-    "dbeNumNFRemessa", "panNFOrigem", "grbNFOrigem", "nbkNFOrigem", "dbeCdSerie",
-    "dbeNrNotaFisc", "btpNotaFiscOrigem", "rbtUnica", "rbtLista", "dbeSerieSaida",
-    "dbeNumeroSaida", "btpNFSaida", "btpLista",
+    "grbTransport",
+    "nbkTransport",
+    "dbeNrInsJurTran",
+    "btpTransport",
+    "edtNmRazSocTrans",
+    "dbeEndeTrans",
+    "dbeMuniTrans",
+    "dbeUFTrans",
+    "dbeInscEstaTrans",
+    "cbbFreteConta",
+    "dbgItemSemNF",
+    "panDadosNFRemessa",
+    "dbeForneNFRemessa",
+    "btpForneNFRemessa",
+    "dbeNumNFRemessa",
+    "panNFOrigem",
+    "grbNFOrigem",
+    "nbkNFOrigem",
+    "dbeCdSerie",
+    "dbeNrNotaFisc",
+    "btpNotaFiscOrigem",
+    "rbtUnica",
+    "rbtLista",
+    "dbeSerieSaida",
+    "dbeNumeroSaida",
+    "btpNFSaida",
+    "btpLista",
     // items, taxes, charges, additional data, payables
-    "grbDadosProd", "nbkItensNF", "dbgItemProduto", "dbgItemNotaFisc", "dbgItemsNFForn",
-    "grbProdEmiss", "dbgItemProImpos", "dbgImposNFTot", "dbgItemEncargo", "dbgDadosAdic",
-    "dbgContaPagar", "dtsContaPagar", "dtsItemNFOrigem", "dtsErrosVisual",
+    "grbDadosProd",
+    "nbkItensNF",
+    "dbgItemProduto",
+    "dbgItemNotaFisc",
+    "dbgItemsNFForn",
+    "grbProdEmiss",
+    "dbgItemProImpos",
+    "dbgImposNFTot",
+    "dbgItemEncargo",
+    "dbgDadosAdic",
+    "dbgContaPagar",
+    "dtsContaPagar",
+    "dtsItemNFOrigem",
+    "dtsErrosVisual",
     // commands: menu item and toolbar button pairs, then menu-only items
-    "mnuIncluir", "sbtIncluir", "mnuAlterar", "sbtAlterar", "mnuExcluir", "sbtExcluir",
-    "mnuProcurar", "sbtProcurar", "mnuVerificar", "sbtVerificar", "mnuConfirmar", "sbtConfirmar",
-    "mnuCancelar", "sbtCancelar", "mnuImportaAF", "sbtImportaAF", "mnuImportaNFe",
-    "sbtImportaNFe", "mnuConsisteAF", "sbtConsisteAF", "mnuFiltro", "sbtFiltro", "mnuReplicDoc",
-    "sbtReplicDoc", "mnuRateio", "sbtRateio", "mnuConheTransp", "sbtConheTransp", "mnuAlmoLocal",
-    "sbtAlmoLocal", "mnuNFProdRural", "sbtNFProdRural", "mnuErros", "sbtErros", "mnuErrosLanc",
-    "mnuErrosItem", "sbtImprimir", "pmnImprimir", "mnuEspNFEnt", "mnuEtiquetaProd",
-    "mnuFolhaDados", "mnuFormulario", "mnuVencimentos",
+    "mnuIncluir",
+    "sbtIncluir",
+    "mnuAlterar",
+    "sbtAlterar",
+    "mnuExcluir",
+    "sbtExcluir",
+    "mnuProcurar",
+    "sbtProcurar",
+    "mnuVerificar",
+    "sbtVerificar",
+    "mnuConfirmar",
+    "sbtConfirmar",
+    "mnuCancelar",
+    "sbtCancelar",
+    "mnuImportaAF",
+    "sbtImportaAF",
+    "mnuImportaNFe",
+    "sbtImportaNFe",
+    "mnuConsisteAF",
+    "sbtConsisteAF",
+    "mnuFiltro",
+    "sbtFiltro",
+    "mnuReplicDoc",
+    "sbtReplicDoc",
+    "mnuRateio",
+    "sbtRateio",
+    "mnuConheTransp",
+    "sbtConheTransp",
+    "mnuAlmoLocal",
+    "sbtAlmoLocal",
+    "mnuNFProdRural",
+    "sbtNFProdRural",
+    "mnuErros",
+    "sbtErros",
+    "mnuErrosLanc",
+    "mnuErrosItem",
+    "sbtImprimir",
+    "pmnImprimir",
+    "mnuEspNFEnt",
+    "mnuEtiquetaProd",
+    "mnuFolhaDados",
+    "mnuFormulario",
+    "mnuVencimentos",
 };
 
 // The header's editors in the order Tab (and Enter) walks them.
 const char* const kHeaderOrder[] = {
-    "medCdFilial",     "dbeCdEmpresa",      "dbeCdInscEsta",   "dbeCdTipoOper",
-    "dbeNrInsJurClie", "dbeNrInsJurNF",     "dbeCdFilial",     "dbeSerie",
-    "dbeNumero",       "dbeModDocFis",      "dbdDtEmissao",    "dbdEntrSaid",
-    "dbeVrNotaFisc",   "dbeCodiCFOp",       "dbeDescCFOp",     "dbeChaveAcesso",
-    "dbeChavePServ",   "dbeNrInsJurTran",   "cbbFreteConta",   "dbeForneNFRemessa",
-    "dbeNumNFRemessa", "dbeCdSerie",        "dbeNrNotaFisc",   "rbtUnica",
-    "rbtLista",        "dbeSerieSaida",     "dbeNumeroSaida",  "dbgItemProduto",
+    "medCdFilial",     "dbeCdEmpresa",   "dbeCdInscEsta",   "dbeCdTipoOper", "dbeNrInsJurClie",
+    "dbeNrInsJurNF",   "dbeCdFilial",    "dbeSerie",        "dbeNumero",     "dbeModDocFis",
+    "dbdDtEmissao",    "dbdEntrSaid",    "dbeVrNotaFisc",   "dbeCodiCFOp",   "dbeDescCFOp",
+    "dbeChaveAcesso",  "dbeChavePServ",  "dbeNrInsJurTran", "cbbFreteConta", "dbeForneNFRemessa",
+    "dbeNumNFRemessa", "dbeCdSerie",     "dbeNrNotaFisc",   "rbtUnica",      "rbtLista",
+    "dbeSerieSaida",   "dbeNumeroSaida", "dbgItemProduto",
 };
 
 } // namespace
@@ -189,7 +320,7 @@ TEST_F(ScreenLayoutTest, HeaderIsWalkedInTheDeclaredOrder) {
 
 TEST_F(ScreenLayoutTest, ListShowsItsVisibleColumnsWithTheirTitlesAndPtBrValues) {
     loadInvoice();
-    const QStringList titles = {"Inscrição",  "Razão Social", "Nº da NF", "Série",
+    const QStringList titles = {"Inscrição",    "Razão Social", "Nº da NF", "Série",
                                 "Data Emissão", "Data Entrada", "Valor NF"};
     QAbstractItemModel* model = screen->dbgPadrao->model();
     ASSERT_EQ(model->columnCount(), titles.size());
@@ -204,10 +335,17 @@ TEST_F(ScreenLayoutTest, ListShowsItsVisibleColumnsWithTheirTitlesAndPtBrValues)
 TEST_F(ScreenLayoutTest, LoadedHeaderShowsInItsEditors) {
     loadInvoice();
     const std::pair<const char*, const char*> shown[] = {
-        {"dbeCdEmpresa", "01"},        {"dbeCdTipoOper", "01"},    {"dbeCdInscEsta", "110042490114"},
-        {"dbeSerie", "1"},             {"dbeNumero", "000123"},    {"dbeModDocFis", "55"},
-        {"dbdDtEmissao", "05/03/2026"}, {"dbdEntrSaid", "06/03/2026"}, {"dbeVrNotaFisc", "1234,56"},
-        {"dbeCodiCFOp", "1102"},       {"dbeDescCFOp", "COMPRA PARA COMERCIALIZAÇÃO"},
+        {"dbeCdEmpresa", "01"},
+        {"dbeCdTipoOper", "01"},
+        {"dbeCdInscEsta", "110042490114"},
+        {"dbeSerie", "1"},
+        {"dbeNumero", "000123"},
+        {"dbeModDocFis", "55"},
+        {"dbdDtEmissao", "05/03/2026"},
+        {"dbdEntrSaid", "06/03/2026"},
+        {"dbeVrNotaFisc", "1234,56"},
+        {"dbeCodiCFOp", "1102"},
+        {"dbeDescCFOp", "COMPRA PARA COMERCIALIZAÇÃO"},
     };
     for (const auto& [name, text] : shown)
         EXPECT_EQ(child<QLineEdit>(name)->text(), QString::fromUtf8(text)) << name;
@@ -259,9 +397,10 @@ TEST_F(ScreenLayoutTest, ScreenshotsOfTheThreeTabs) {
     // The width its creator gives it inside the host's window on a 1366 x 768 display.
     screen->resize(1100, 640);
     QDir().mkpath(folder);
-    const std::pair<QWidget*, const char*> tabs[] = {{screen->tshFolhaDados, "entry-romaneio.png"},
-                                                     {screen->tshFormulario, "entry-nota-fiscal.png"},
-                                                     {screen->tshVencimento, "entry-vencimento.png"}};
+    const std::pair<QWidget*, const char*> tabs[] = {
+        {screen->tshFolhaDados, "entry-romaneio.png"},
+        {screen->tshFormulario, "entry-nota-fiscal.png"},
+        {screen->tshVencimento, "entry-vencimento.png"}};
     for (const auto& [page, file] : tabs) {
         screen->pgcPadrao->setCurrentWidget(page);
         QApplication::processEvents();
