@@ -3,6 +3,7 @@
 
 #include "entry/lanc_nf_entrada.h"
 #include "entry/layout_widgets.h"
+#include "package/messages/catalog.h"
 
 #include <QGroupBox>
 #include <QStackedWidget>
@@ -22,8 +23,11 @@ void SearchOnFirstColumn(host::TDBGrid* grid) {
 QWidget* TfrmLancNFEntrada::buildItems(QWidget* parent) {
     nbkItensNF = new QStackedWidget(parent);
     nbkItensNF->setObjectName(QStringLiteral("nbkItensNF"));
-    grbDadosProd =
-        GroupAround(parent, "grbDadosProd", QStringLiteral("Dados dos Produtos"), nbkItensNF);
+    // Titled from the catalogue, as the operation type retitles it later ("NF_SR" for type "05").
+    const QString title =
+        messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"))
+            .Msg(QStringLiteral("Dad_Prod"));
+    grbDadosProd = GroupAround(parent, "grbDadosProd", title, nbkItensNF);
 
     // One discount column: the branch parameters say whether it shows the value or the percentage.
     dbgItemProduto = Grid(nbkItensNF, "dbgItemProduto", dtsItemProduto, {"VRDESPERITEM"});

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
@@ -302,6 +303,7 @@ TEST_F(ScreenLayoutTest, EveryControlTheLogicNamesExistsOnce) {
     EXPECT_EQ(child<QAction>("mnuConfirmar")->text(), QStringLiteral("&Fechar NF"));
     EXPECT_EQ(child<QToolButton>("sbtConfirmar")->text(), QStringLiteral("Fechar NF"));
     EXPECT_EQ(screen->pgcPadrao->tabText(2), QStringLiteral("Vencimento"));
+    EXPECT_EQ(screen->grbDadosProd->title(), QStringLiteral("Dados do Produto"));
 }
 
 TEST_F(ScreenLayoutTest, HeaderIsWalkedInTheDeclaredOrder) {
