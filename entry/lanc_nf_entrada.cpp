@@ -149,6 +149,14 @@ void TfrmLancNFEntrada::FormShow() {
         medCdFilial->setFocus();
 }
 
+void TfrmLancNFEntrada::FormKeyDown(int& key, Qt::KeyboardModifiers) {
+    const auto state = dtsPadrao->State();
+    if (key == Qt::Key_F12 && medCdFilial->isEnabled() && state != dsEdit && state != dsInsert) {
+        medCdFilial->setFocus(Qt::ShortcutFocusReason);
+        key = 0;
+    }
+}
+
 void TfrmLancNFEntrada::FormClose() {
     boChange = false;
     // Closing drops what was not confirmed, in the header and in every child.

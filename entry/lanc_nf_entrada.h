@@ -155,6 +155,8 @@ public:
     void mnuVencimentosClick();
 
 protected:
+    // F12 takes the operator back to the branch box, unless an invoice is being typed.
+    void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
     void FormShow() override;
     void FormClose() override;
 

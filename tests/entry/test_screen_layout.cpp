@@ -369,6 +369,19 @@ TEST_F(ScreenLayoutTest, RecordsSeeTheFocusTheOpenTabAndTheBranchBox) {
     EXPECT_EQ(screen->ActiveControlName(), QStringLiteral("dbgContaPagar"));
 }
 
+TEST_F(ScreenLayoutTest, F12GoesBackToTheBranchBoxUnlessAnInvoiceIsBeingTyped) {
+    loadInvoice();
+    screen->FocusControl(QStringLiteral("dbeNumero"));
+    QTest::keyClick(screen->focusWidget(), Qt::Key_F12);
+    EXPECT_EQ(screen->ActiveControlName(), QStringLiteral("medCdFilial"));
+
+    screen->FocusControl(QStringLiteral("dbeNumero"));
+    screen->Records().cdsNotaFiscal.Edit();
+    QTest::keyClick(screen->focusWidget(), Qt::Key_F12);
+    EXPECT_EQ(screen->ActiveControlName(), QStringLiteral("dbeNumero"));
+    screen->Records().cdsNotaFiscal.Cancel();
+}
+
 TEST_F(ScreenLayoutTest, DiscountColumnShowsTheFieldTheBranchAsksFor) {
     for (host::TDBGrid* grid : {screen->dbgItemProduto, screen->dbgItemsNFForn}) {
         EXPECT_GE(host::IndiceCol(*grid, QStringLiteral("VRDESCITEM")), 0);
