@@ -2,6 +2,7 @@
 
 #include "platform/rpc/session.h"
 #include "platform/rpc/wire.h"
+#include "tests/platform/rpc/raw_requests.h"
 
 #include <QCborStreamWriter>
 
@@ -15,30 +16,6 @@ using namespace nfe::rpc;
 namespace {
 
 std::string bytes(const QByteArray& b) { return b.toStdString(); }
-
-QByteArray nested(int depth) {
-    QByteArray out;
-    QCborStreamWriter w(&out);
-    w.startArray(6);
-    w.append(quint64(1));
-    w.append(QStringLiteral("Sessao"));
-    w.append(QStringLiteral("Eco"));
-    w.append(QStringLiteral("id-1"));
-    w.append(QString());
-    w.startArray(1);
-    w.startArray(3);
-    w.append(quint64(ArgKind::Variant));
-    w.append(false);
-    for (int i = 0; i < depth; ++i)
-        w.startArray(1);
-    w.append(nullptr);
-    for (int i = 0; i < depth; ++i)
-        w.endArray();
-    w.endArray();
-    w.endArray();
-    w.endArray();
-    return out;
-}
 
 } // namespace
 
@@ -59,7 +36,7 @@ TEST(Http, MalformedRequestsGet400WithAMessageAndTheServerKeepsServing) {
         {"huge declared array", bytes(QByteArray::fromHex("9b00ffffffffffffff")), "além do fim"},
         {"huge declared string", bytes(QByteArray::fromHex("8601") + QByteArray::fromHex("7b00ffffffffffffff")),
          "além do fim"},
-        {"deep nesting", bytes(nested(100)), "aninhados"},
+        {"deep nesting", bytes(test::nestedArrays(100)), "aninhados"},
         {"oversized body", std::string(5000, '\x80'), "máximo de 4096 bytes"},
     };
     httplib::Client client("127.0.0.1", server.port());

@@ -1,4 +1,5 @@
 #include "platform/rpc/wire.h"
+#include "tests/platform/rpc/raw_requests.h"
 
 #include <QCborStreamWriter>
 
@@ -8,6 +9,7 @@
 #include <limits>
 
 using namespace nfe::rpc;
+using namespace nfe::rpc::test;
 using nfe::data::DataPacket;
 using nfe::data::FieldKind;
 using nfe::data::RowState;
@@ -39,43 +41,6 @@ RemoteCall everyKind() {
              Arg{ArgKind::Variant, false, smallPacket()},
              Arg{ArgKind::Variant, true, Value(nested)},
              Arg{ArgKind::Variant, false, Value()}}};
-}
-
-QByteArray cbor(const std::function<void(QCborStreamWriter&)>& write) {
-    QByteArray out;
-    QCborStreamWriter w(&out);
-    write(w);
-    return out;
-}
-
-// A request whose single argument is written by the given function.
-QByteArray requestWithArg(const std::function<void(QCborStreamWriter&)>& writeArg) {
-    return cbor([&](QCborStreamWriter& w) {
-        w.startArray(6);
-        w.append(quint64(1));
-        w.append(QStringLiteral("M"));
-        w.append(QStringLiteral("m"));
-        w.append(QStringLiteral("id"));
-        w.append(QStringLiteral(""));
-        w.startArray(1);
-        writeArg(w);
-        w.endArray();
-        w.endArray();
-    });
-}
-
-QByteArray nestedArrays(int depth) {
-    return requestWithArg([depth](QCborStreamWriter& w) {
-        w.startArray(3);
-        w.append(quint64(ArgKind::Variant));
-        w.append(false);
-        for (int i = 0; i < depth; ++i)
-            w.startArray(1);
-        w.append(nullptr);
-        for (int i = 0; i < depth; ++i)
-            w.endArray();
-        w.endArray();
-    });
 }
 
 } // namespace
