@@ -107,7 +107,6 @@ int main(int argc, char** argv) {
     }
 
     HostWindow window(packagePath());
-    window.refreshStatus();
     window.show();
     if (demo || cli.isSet(openOption))
         QTimer::singleShot(0, &window, [&window] { window.openInvoiceEntry(); });
