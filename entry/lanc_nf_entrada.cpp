@@ -178,22 +178,6 @@ void TfrmLancNFEntrada::FormClose() {
     Cli_dfe99400::stCodigo.clear();
 }
 
-void TfrmLancNFEntrada::GetParamDFE(const QString&) {}
-
-void TfrmLancNFEntrada::sbtIncluirClick() {}
-
-void TfrmLancNFEntrada::AtualizaMenus() {
-    if (!tshVencimento)
-        return; // still being built
-    const std::pair<QAction*, QWidget*> tabs[] = {{mnuFolhaDados, tshFolhaDados},
-                                                  {mnuFormulario, tshFormulario},
-                                                  {mnuVencimentos, tshVencimento}};
-    for (const auto& [item, page] : tabs) {
-        item->setEnabled(pgcPadrao->isTabEnabled(pgcPadrao->indexOf(page)));
-        item->setChecked(pgcPadrao->currentWidget() == page);
-    }
-}
-
 void TfrmLancNFEntrada::mnuFolhaDadosClick() {
     pgcPadrao->setCurrentWidget(tshFolhaDados);
 }

@@ -9,6 +9,8 @@
 #include "entry/records/lanc_nf_records.h"
 #include "entry/records/records_host.h"
 #include "platform/host/screens/frm_padrao.h"
+#include "server/call_frame.h"
+#include "server/connections.h"
 
 class QBoxLayout;
 class QFrame;
@@ -42,9 +44,6 @@ public:
 
     // The branch typed in the branch box (medCdFilial).
     QString branchCode() const;
-
-    // Loads the branch parameters unless they are already those of branch.
-    void GetParamDFE(const QString& branch);
 
     TLancNFEntradaRecords& Records() { return records_; }
 
@@ -132,14 +131,10 @@ public:
     QToolButton *sbtImportaAF, *sbtImportaNFe, *sbtConsisteAF, *sbtFiltro, *sbtReplicDoc,
         *sbtRateio, *sbtConheTransp, *sbtAlmoLocal, *sbtNFProdRural, *sbtErros, *sbtImprimir;
 
-    // ---- command handlers
-    void sbtIncluirClick() override;
-    // Check marks and enabling of the tab menu items follow the tabs.
-    void AtualizaMenus() override;
+    // ---- command handlers (the edit-mode commands are in their section below)
     void sbtImportaAFClick() {}
     void sbtImportaNFeClick() {}
     void sbtConsisteAFClick() {}
-    void sbtFiltroClick() {}
     void sbtReplicDocClick() {}
     void sbtRateioClick() {}
     void sbtConheTranspClick() {}
@@ -153,6 +148,19 @@ public:
     void mnuFolhaDadosClick();
     void mnuFormularioClick();
     void mnuVencimentosClick();
+
+    // ==== lifecycle, browsing and loading (entry/loading*.cpp, entry/lookups*.cpp)
+    // Loads the branch parameters unless they are already those of branch.
+    void GetParamDFE(const QString& branch);
+
+    // ==== edit modes and commands (entry/edit_modes*.cpp)
+    void sbtIncluirClick() override;
+    // Check marks and enabling of the tab menu items follow the tabs.
+    void AtualizaMenus() override;
+
+    // ==== the list filter's side of the screen (entry/filter_link.cpp)
+    void sbtFiltroClick();
+    void mnuFiltroClick() { sbtFiltroClick(); }
 
 protected:
     // F12 takes the operator back to the branch box, unless an invoice is being typed.
@@ -181,4 +189,8 @@ private:
 
     TLancNFEntradaRecords records_{this};
     bool insertOnStart_ = false;
+
+    // The remote side: the call frame with its connection counts and the five connections.
+    nfe::server::CallFrame frame_{this};
+    nfe::server::EntryConnections connections_;
 };

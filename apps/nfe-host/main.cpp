@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
     const bool demo = !cli.isSet(serverOption) && !cli.isSet(dbOption);
     const QString databaseUrl = cli.isSet(dbOption) ? cli.value(dbOption) : demo ? defaultDemoDatabaseUrl() : QString();
 
+    // With --server, --db names the database the screens' lookups read directly.
+    context.databaseUrl = databaseUrl;
+
     std::unique_ptr<nfe::appserver::AppServer> embedded;
     QString serverAddress = cli.value(serverOption);
     if (!cli.isSet(serverOption)) {

@@ -104,6 +104,10 @@ bool KeepConnected() {
     return context().keepConnected;
 }
 
+QString DatabaseUrl() {
+    return context().databaseUrl;
+}
+
 bool LoadBPL(const QString& moduleCode, QVariantList& params) {
     return context().loadModule(moduleCode, params);
 }

@@ -31,6 +31,9 @@ public:
     QString webURL = QStringLiteral("127.0.0.1");
     int webPort = 0;
     bool keepConnected = false;
+    // The database the screens' reference lookups read (the application server's own database,
+    // reached directly and read-only); empty when this host has none.
+    QString databaseUrl;
     // The pictures of the kinds of code the host configures (DBPict), by kind.
     // Turns a bar code read at the counter into the product tree code; unset, the bar code is
     // taken as the code itself. An empty answer means no product has that bar code.
@@ -68,6 +71,7 @@ bool ModuFili();
 QString WebURL();
 int WebPort();
 bool KeepConnected();
+QString DatabaseUrl();
 // Opens a screen of another host module by its code; params may come back changed.
 bool LoadBPL(const QString& moduleCode, QVariantList& params);
 bool LoadBPL(const QString& moduleCode, const QVariantList& params = {});

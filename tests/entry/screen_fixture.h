@@ -1,0 +1,71 @@
+#pragma once
+
+// The entry screen against a real application server: an in-process server over a fresh database
+// holding the small demo company (branch "0001" of company "01", processing date 11/06/2024),
+// the demo operator logged in, the host context pointing at that server and database, and the
+// scripted dialogs installed. The database is seeded once per test suite; each test gets a new
+// screen from makeScreen().
+
+#include "entry/lanc_nf_entrada.h"
+#include "platform/host/context.h"
+#include "platform/rpc/session.h"
+#include "tests/platform/appserver/demo_seed.h"
+#include "tests/platform/appserver/test_server.h"
+#include "tests/support/host/scripted_dialogs.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace entry::test {
+
+class EntryScreenTest : public ::testing::Test {
+protected:
+    static inline const QDate kProcessingDate{2024, 6, 11};
+
+    static void SetUpTestSuite() {
+        server_ = new nfe::fixture::TestServer();
+        nfe::fixture::seedDemoCompany(*server_);
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        nfe::rpc::ClientSession::process().login("127.0.0.1", server_->port(), "DEMO",
+                                                 nfe::fixture::kPassword);
+        context.operador = QStringLiteral("DEMO");
+        context.filiProc = QStringLiteral("0001");
+        context.nomeFiliProc = QStringLiteral("Matriz São Paulo");
+        context.webPort = server_->port();
+        context.databaseUrl = server_->url();
+        context.setDataProc(kProcessingDate);
+        host::setContext(&context);
+    }
+    void TearDown() override {
+        delete screen_.data();
+        host::setContext(nullptr);
+        nfe::rpc::ClientSession::process().setToken({});
+    }
+
+    // A new entry screen, shown offscreen (FormCreate and FormShow have run).
+    TfrmLancNFEntrada& makeScreen() {
+        delete screen_.data();
+        screen_ = new TfrmLancNFEntrada();
+        screen_->show();
+        return *screen_;
+    }
+
+    static nfe::fixture::TestServer& server() { return *server_; }
+
+    host::HostContext context;
+    host::test::ScriptedDialogs dialogs;
+
+private:
+    static inline nfe::fixture::TestServer* server_ = nullptr;
+    QPointer<TfrmLancNFEntrada> screen_;
+};
+
+} // namespace entry::test
