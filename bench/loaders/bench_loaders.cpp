@@ -2,15 +2,21 @@
 // decode), each next to its baseline measured in the same run: the raw select of the same rows
 // read value by value on one database connection.
 //   open an invoice: GetNFDadosGerais for an invoice of 990 items (two taxes each);
-//   list: GetRomaneioNF over 100,000 invoices of one branch.
+//   list: GetRomaneioNF over 100,000 invoices of one branch, into the client's cdsRomaneioNF.
+// Always on SQLite; also on PostgreSQL when NFE_BENCH_PG names a server (the URL
+// scripts/start-postgres prints): a fresh database is created there and dropped at the end.
+// Wall time is the figure to compare; the CPU column is the whole process (client and server
+// threads), so it does not count the PostgreSQL server's own work in either case.
 
 #include "platform/appserver/app_server.h"
+#include "platform/data/dataset.h"
 #include "platform/db/database.h"
 #include "platform/db/seed.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/session.h"
 
 #include <QCoreApplication>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -18,7 +24,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
+#include <memory>
 
 using namespace nfe;
 
@@ -27,49 +35,106 @@ namespace {
 constexpr const char* kPassword = "bench";
 const QString kModule = QStringLiteral("Dfe99000.rdmNFComplemento");
 
-// SQLite: a demo company plus one invoice of 990 items and 100,000 invoices at branch 0001.
-const char* const kBulk[] = {
-    "INSERT INTO NOTAFISCAL (CDFILIAL, NRLANCTONF, CDFILIRECE, IDSTATUS, IDENTRSAIDOP, CDTIPOOPER, DTENTRSAID, "
-    "DTEMISSAO, CDFORNECED, NRINSJURNF, IDTPIJURNF, IDORIGDESTNF, CDEMPRESA, CDSERIEENTR, NRNOTAFISC, VRNOTAFISC) "
-    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-    "SELECT '0001', printf('B%09d', i), '0001', 'F', 'E', N.CDTIPOOPER, N.DTENTRSAID, N.DTEMISSAO, N.CDFORNECED, "
-    "N.NRINSJURNF, N.IDTPIJURNF, N.IDORIGDESTNF, N.CDEMPRESA, N.CDSERIEENTR, printf('B%08d', i), N.VRNOTAFISC "
-    "FROM n, (SELECT * FROM NOTAFISCAL WHERE CDFILIAL = '0001' AND IDORIGDESTNF = 'F' LIMIT 1) N",
-    "INSERT INTO ITEMPRODUTO (CDFILIAL, NRLANCTONF, NRSEQITPROD, CDPRODUTO, SGUNIDADE, QTITEMPROD, VRUNITITEM, "
-    "VRTOTAITEM, CDFISOPEITEM) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 990) "
-    "SELECT '0001', 'B000000001', printf('%04d', i), P.CDPRODUTO, P.SGUNIDADE, i, 2.5, i * 2.5, '1102' "
-    "FROM n, (SELECT * FROM PRODUTO ORDER BY CDNVPRODUTO DESC, CDPRODUTO LIMIT 1) P",
-    "INSERT INTO ITEMPROIMPOS (CDFILIAL, NRLANCTONF, NRSEQITPROD, CDIMPOSTO, NRITPROIMPOS, CDPRODUTO, VRBASECALCIT, "
-    "VRALIQITEM, VRIMPOSTOIT) SELECT I.CDFILIAL, I.NRLANCTONF, I.NRSEQITPROD, T.CDIMPOSTO, '1', I.CDPRODUTO, "
-    "I.VRTOTAITEM, 10, I.VRTOTAITEM / 10 FROM ITEMPRODUTO I, (SELECT CDIMPOSTO FROM IMPOSTO ORDER BY CDIMPOSTO "
-    "LIMIT 2) T WHERE I.NRLANCTONF = 'B000000001'",
-};
+// One invoice of 990 items with two taxes each, and 100,000 invoices at branch 0001, copied from
+// a seeded invoice. Only the number series and the zero-padded codes differ between the dialects.
+QString numbers(bool postgres, int count) {
+    return postgres ? QStringLiteral("generate_series(1, %1) AS g(i)").arg(count)
+                    : QStringLiteral("(WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE "
+                                     "i < %1) SELECT i FROM s) g")
+                          .arg(count);
+}
+
+// The number i as text of the given width, zero-padded, after a prefix.
+QString padded(bool postgres, const char* prefix, int width) {
+    return postgres ? QStringLiteral("'%1' || lpad(i::text, %2, '0')").arg(QLatin1String(prefix)).arg(width)
+                    : QStringLiteral("printf('") + QLatin1String(prefix) + QStringLiteral("%0") +
+                          QString::number(width) + QStringLiteral("d', i)");
+}
+
+QStringList bulkSql(bool postgres) {
+    return {
+        QStringLiteral("INSERT INTO NOTAFISCAL (CDFILIAL, NRLANCTONF, CDFILIRECE, IDSTATUS, IDENTRSAIDOP, "
+                       "CDTIPOOPER, DTENTRSAID, DTEMISSAO, CDFORNECED, NRINSJURNF, IDTPIJURNF, IDORIGDESTNF, "
+                       "CDEMPRESA, CDSERIEENTR, NRNOTAFISC, VRNOTAFISC) SELECT '0001', %2, '0001', 'F', 'E', "
+                       "N.CDTIPOOPER, N.DTENTRSAID, N.DTEMISSAO, N.CDFORNECED, N.NRINSJURNF, N.IDTPIJURNF, "
+                       "N.IDORIGDESTNF, N.CDEMPRESA, N.CDSERIEENTR, %3, N.VRNOTAFISC FROM %1, (SELECT * FROM "
+                       "NOTAFISCAL WHERE CDFILIAL = '0001' AND IDORIGDESTNF = 'F' LIMIT 1) N")
+            .arg(numbers(postgres, 100000), padded(postgres, "B", 9), padded(postgres, "B", 8)),
+        QStringLiteral("INSERT INTO ITEMPRODUTO (CDFILIAL, NRLANCTONF, NRSEQITPROD, CDPRODUTO, SGUNIDADE, "
+                       "QTITEMPROD, VRUNITITEM, VRTOTAITEM, CDFISOPEITEM) SELECT '0001', 'B000000001', %2, "
+                       "P.CDPRODUTO, P.SGUNIDADE, i, 2.5, i * 2.5, '1102' FROM %1, (SELECT * FROM PRODUTO ORDER "
+                       "BY CDNVPRODUTO DESC, CDPRODUTO LIMIT 1) P")
+            .arg(numbers(postgres, 990), padded(postgres, "", 4)),
+        QStringLiteral("INSERT INTO ITEMPROIMPOS (CDFILIAL, NRLANCTONF, NRSEQITPROD, CDIMPOSTO, NRITPROIMPOS, "
+                       "CDPRODUTO, VRBASECALCIT, VRALIQITEM, VRIMPOSTOIT) SELECT I.CDFILIAL, I.NRLANCTONF, "
+                       "I.NRSEQITPROD, T.CDIMPOSTO, '1', I.CDPRODUTO, I.VRTOTAITEM, 10, I.VRTOTAITEM / 10 FROM "
+                       "ITEMPRODUTO I, (SELECT CDIMPOSTO FROM IMPOSTO ORDER BY CDIMPOSTO LIMIT 2) T WHERE "
+                       "I.NRLANCTONF = 'B000000001'"),
+        // Fresh statistics, so both sides of each comparison get the planner's best.
+        QStringLiteral("ANALYZE"),
+    };
+}
+
+void exec(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(q.lastError().text()));
+}
 
 struct Setup {
     QTemporaryDir dir;
+    db::DatabaseUrl url, admin;
     std::unique_ptr<appserver::AppServer> server;
     rpc::ClientSession session;
     std::unique_ptr<rpc::HttpTransport> transport;
     QSqlDatabase db;
+    const QString connection;
+    data::TClientDataSet cdsRomaneioNF{QStringLiteral("cdsRomaneioNF")};
 
-    Setup() {
-        const QString url = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db"));
+    explicit Setup(bool postgres)
+        : connection(postgres ? QStringLiteral("bench-pg") : QStringLiteral("bench-sqlite")) {
+        if (postgres) {
+            admin = db::DatabaseUrl::parse(qEnvironmentVariable("NFE_BENCH_PG"));
+            url = admin;
+            url.database = QStringLiteral("nfe_bench_") +
+                           QString::number(QRandomGenerator::system()->generate64(), 36);
+            adminExec(QStringLiteral("CREATE DATABASE ") + url.database);
+        } else {
+            url = db::DatabaseUrl::parse(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db")));
+        }
         appserver::ServerOptions options;
-        options.databaseUrl = url;
+        options.databaseUrl = url.toString();
         options.threads = 2;
         options.log = [](const QString&) {};
         server = std::make_unique<appserver::AppServer>(options);
-        server->start();
-        db = db::openConnection(db::DatabaseUrl::parse(url), QStringLiteral("bench"));
-        db::SeedOptions seed = db::SeedOptions::small();
-        db::seed(db, seed);
+        server->start(); // migrates
+        db = db::openConnection(url, connection);
+        db::seed(db, db::SeedOptions::small());
         db::setOperatorPassword(db, QStringLiteral("DEMO"), kPassword, 1000);
-        QSqlQuery q(db);
-        for (const char* sql : kBulk)
-            if (!q.exec(QString::fromLatin1(sql)))
-                std::fprintf(stderr, "%s\n", qPrintable(q.lastError().text()));
+        for (const QString& sql : bulkSql(postgres))
+            exec(db, sql);
         session.login(QStringLiteral("127.0.0.1"), server->port(), QStringLiteral("DEMO"), kPassword);
         transport = std::make_unique<rpc::HttpTransport>(QStringLiteral("127.0.0.1"), server->port());
+    }
+
+    ~Setup() {
+        transport.reset();
+        server->stop();
+        server.reset();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connection);
+        if (url.dialect == db::Dialect::PostgreSQL)
+            adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(url.database));
+    }
+
+    void adminExec(const QString& sql) {
+        const QString name = connection + QStringLiteral("-admin");
+        {
+            QSqlDatabase a = db::openConnection(admin, name);
+            exec(a, sql);
+        }
+        QSqlDatabase::removeDatabase(name);
     }
 
     rpc::Answer call(const QString& method, QList<rpc::Arg> args) {
@@ -90,28 +155,37 @@ struct Setup {
     }
 };
 
-Setup& setup() {
-    static Setup s;
-    return s;
+std::array<std::unique_ptr<Setup>, 2> setups;
+
+Setup& setup(bool postgres) {
+    auto& s = setups[postgres ? 1 : 0];
+    if (!s)
+        s = std::make_unique<Setup>(postgres);
+    return *s;
 }
 
 rpc::Arg s(const QString& v, bool byRef = false) { return {rpc::ArgKind::String, byRef, v}; }
 rpc::Arg v() { return {rpc::ArgKind::Variant, false, rpc::Value(QStringLiteral("N"))}; }
 rpc::Arg noDate() { return {rpc::ArgKind::DateTime, true, rpc::Value()}; }
 
-void OpenInvoice_GetNFDadosGerais(benchmark::State& state) {
-    Setup& b = setup();
+void OpenInvoice_GetNFDadosGerais(benchmark::State& state, bool postgres) {
+    Setup& b = setup(postgres);
     for (auto _ : state) {
         const rpc::Answer a = b.call(QStringLiteral("GetNFDadosGerais"),
                                      {s("0001"), s("B000000001"), s("J"), s(""), s(""), s("N", true), v(), v(),
                                       s("F"), v(), s("BROWSE", true), s("", true)});
-        if (a.failed() || a.result.toArray().at(4).toPacket().rows.size() != 990)
+        const bool loaded = !a.failed() && a.result.type() == rpc::ValueType::Array &&
+                            a.result.toArray().at(4).type() == rpc::ValueType::Packet &&
+                            a.result.toArray().at(4).toPacket().rows.size() == 990;
+        if (!loaded) {
             state.SkipWithError("the invoice did not load");
+            break;
+        }
     }
 }
 
-void OpenInvoice_RawSelects(benchmark::State& state) {
-    Setup& b = setup();
+void OpenInvoice_RawSelects(benchmark::State& state, bool postgres) {
+    Setup& b = setup(postgres);
     const char* tables[] = {"NOTAFISCAL", "ITEMNOTAFISC", "ITEMPRODUTO", "ITEMENCARGO", "CONTAPAGAR",
                             "DADOSADIC",  "IMPOSNFTOT",   "ITEMPROIMPOS"};
     for (auto _ : state)
@@ -121,35 +195,53 @@ void OpenInvoice_RawSelects(benchmark::State& state) {
                                                .arg(QLatin1String(t))));
 }
 
-void List_GetRomaneioNF(benchmark::State& state) {
-    Setup& b = setup();
+void List_GetRomaneioNF(benchmark::State& state, bool postgres) {
+    Setup& b = setup(postgres);
     for (auto _ : state) {
         const rpc::Answer a = b.call(QStringLiteral("GetRomaneioNF"),
                                      {s("0001", true), s("T", true), s("T", true), s("", true), s("", true),
                                       noDate(), noDate(), noDate(), noDate(), s("", true), s("T", true),
                                       s("", true)});
-        if (a.failed() || a.result.toPacket().rows.size() < 100'000)
+        if (a.failed() || a.result.type() != rpc::ValueType::Packet) {
+            state.SkipWithError("the list did not load");
+            break;
+        }
+        // The screen's grid reads the list from the dataset, so filling it is part of listing.
+        b.cdsRomaneioNF.SetData(a.result.toPacket());
+        if (b.cdsRomaneioNF.RecordCount() < 100'000)
             state.SkipWithError("the list did not load");
     }
 }
 
-void List_RawSelect(benchmark::State& state) {
-    Setup& b = setup();
+void List_RawSelect(benchmark::State& state, bool postgres) {
+    Setup& b = setup(postgres);
     for (auto _ : state)
         benchmark::DoNotOptimize(b.raw(QStringLiteral("SELECT * FROM NOTAFISCAL WHERE CDFILIRECE = '0001'")));
 }
 
-} // namespace
+void registerAll(const char* backend, bool postgres) {
+    const auto add = [&](const char* name, void (*fn)(benchmark::State&, bool)) {
+        benchmark::RegisterBenchmark((QByteArray(backend) + '/' + name).constData(), fn, postgres)
+            ->Unit(benchmark::kMillisecond)
+            ->MeasureProcessCPUTime()
+            ->UseRealTime();
+    };
+    add("OpenInvoice_GetNFDadosGerais", OpenInvoice_GetNFDadosGerais);
+    add("OpenInvoice_RawSelects", OpenInvoice_RawSelects);
+    add("List_GetRomaneioNF", List_GetRomaneioNF);
+    add("List_RawSelect", List_RawSelect);
+}
 
-BENCHMARK(OpenInvoice_GetNFDadosGerais)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenInvoice_RawSelects)->Unit(benchmark::kMillisecond);
-BENCHMARK(List_GetRomaneioNF)->Unit(benchmark::kMillisecond);
-BENCHMARK(List_RawSelect)->Unit(benchmark::kMillisecond);
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    registerAll("SQLite", false);
+    if (!qEnvironmentVariableIsEmpty("NFE_BENCH_PG"))
+        registerAll("PostgreSQL", true);
     benchmark::RunSpecifiedBenchmarks();
-    setup().server->stop();
+    for (auto& s : setups)
+        s.reset();
     return 0;
 }
