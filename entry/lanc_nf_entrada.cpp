@@ -246,14 +246,6 @@ void TfrmLancNFEntrada::ShowDiscountColumn(const QString& field) {
     }
 }
 
-QString TfrmLancNFEntrada::TipoOper(int) const {
-    return {}; // the operation type's attributes come with the operation-type query
-}
-
-std::optional<QString> TfrmLancNFEntrada::OpenTipoOperac(const QString&) {
-    return std::nullopt; // reopening the operation-type query comes with the loaders
-}
-
 void TfrmLancNFEntrada::NewHeaderStarted() {}
 
 void TfrmLancNFEntrada::OpenInscrEstad(const QString&, const QString&) {}

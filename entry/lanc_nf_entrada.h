@@ -6,6 +6,7 @@
 // area, in the entry/layout_*.cpp files, and the records ask the screen what they need through
 // TRecordsHost. It is created once and reused by its creator.
 
+#include "entry/lookups.h"
 #include "entry/records/lanc_nf_records.h"
 #include "entry/records/records_host.h"
 #include "platform/host/screens/frm_padrao.h"
@@ -152,6 +153,14 @@ public:
     // ==== lifecycle, browsing and loading (entry/loading*.cpp, entry/lookups*.cpp)
     // Loads the branch parameters unless they are already those of branch.
     void GetParamDFE(const QString& branch);
+    // The reference lookups (receiving branch, company, operation types, counterparts, state
+    // registration, carrier); TipoOper reads the attribute flags through them.
+    mutable TEntryLookups lookups;
+    // The current operation type code: the list row's while browsing, the validated one while
+    // an invoice is typed. TipoOper answers for it when the type box holds nothing typed.
+    QString currentOperType;
+    // Reopens qryTipoOperac for code ("" lists every type) with the branch and its parameters.
+    void ReopenTipoOperac(const QString& code);
 
     // ==== edit modes and commands (entry/edit_modes*.cpp)
     void sbtIncluirClick() override;

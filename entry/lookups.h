@@ -1,0 +1,56 @@
+#pragma once
+
+// The entry screen's reference lookups: the queries it reads straight from the database for the
+// receiving branch, the company, the operation types, the counterparts (supplier, client,
+// issuing branch), the state registration and the carrier. Parameters are :P_ names bound as
+// text; a "list all" parameter left empty or cleared matches every row.
+
+#include "platform/db/query.h"
+
+#include <QString>
+#include <QStringList>
+
+class TEntryLookups {
+public:
+    using TADOIBQuery = nfe::db::TADOIBQuery;
+
+    TEntryLookups();
+    TEntryLookups(const TEntryLookups&) = delete;
+    TEntryLookups& operator=(const TEntryLookups&) = delete;
+
+    // The operation types this screen offers (P_CDTIPOOPER empty lists them all, P_CDFILIAL,
+    // P_IDUTBLOQOPAF "S" applies the branch's blocked and released types).
+    TADOIBQuery qryTipoOperac;
+    // Receiving branch by P_CDFILIAL (empty: every branch).
+    TADOIBQuery qryFiliRece;
+    // Company by P_EMPRESA, or every company with P_TODOS "T".
+    TADOIBQuery qryEmpresa;
+    // Supplier with its address by P_NRINSJURFORN (empty: every supplier).
+    TADOIBQuery qryFornecedor;
+    // Active client by P_NRINSJURCLIE or all with P_TODOS "T"; P_CDCLIENTE narrows to one code
+    // unless P_TCDCLIENTE is "T".
+    TADOIBQuery qryCliente;
+    // Issuing branch with its address by P_CDFILIAL (empty: every branch).
+    TADOIBQuery qryFiliEmit;
+    // A company's state registration (P_CDEMPRESA, P_CDINSCESTA), from its branches and from the
+    // companies related to a branch.
+    TADOIBQuery qryInscrEstad;
+    // Carrier with its town by P_NRINSJURTRAN, or every carrier with P_TODOS "T".
+    TADOIBQuery qryPesqTransp;
+    // The attribute flags of one entry operation type (P_CDTIPOOPER).
+    TADOIBQuery qryTpOper;
+
+    // Closes query, binds each (name, value) pair the query has, and opens it on the host's
+    // lookup database. Parameters the query does not have are skipped.
+    static void Reopen(TADOIBQuery& query, const QList<std::pair<QString, QString>>& params);
+
+    // Element index (0..18) of the attribute vector of operation type code; empty for an
+    // unknown type or index. The type's row is read again only when the code changes or after
+    // Forget().
+    QString OperationAttribute(const QString& code, int index);
+    void Forget() { attributesOf_.clear(); attributes_.clear(); }
+
+private:
+    QString attributesOf_;
+    QStringList attributes_;
+};
