@@ -9,6 +9,10 @@
 // threads), so it does not count the PostgreSQL server's own work in either case.
 
 #include "platform/appserver/app_server.h"
+#include "platform/appserver/modules/nf_access.h"
+#include "platform/appserver/modules/nf_layouts.h"
+#include "platform/appserver/query_packet.h"
+#include "platform/rpc/wire.h"
 #include "platform/data/dataset.h"
 #include "platform/db/database.h"
 #include "platform/db/seed.h"
@@ -219,6 +223,59 @@ void List_RawSelect(benchmark::State& state, bool postgres) {
         benchmark::DoNotOptimize(b.raw(QStringLiteral("SELECT * FROM NOTAFISCAL WHERE CDFILIRECE = '0001'")));
 }
 
+
+// The list's steps one at a time, in this thread: where the time of List_GetRomaneioNF goes.
+QString listSql() {
+    return
+        appserver::nf::selectOf(appserver::layouts::romaneioNF(), QStringLiteral("N"),
+                                {{"NMRAZSOCFORN", "F.NMRAZSOCFORN"}, {"NMTIPOOPER", "O.NMTIPOOPER"},
+                                 {"NMRAZSOCCLIE", "C.NMRAZSOCCLIE"}, {"NMFILIAL", "E.NMFILIAL"},
+                                 {"NMRAZSOCEMPR", "M.NMRAZSOCEMPR"}}) +
+        QStringLiteral(" FROM NOTAFISCAL N LEFT JOIN FORNECEDOR F ON F.CDFORNECED = N.CDFORNECED"
+                       " LEFT JOIN CLIENTE C ON C.CDCLIENTE = N.CDCLIENTE"
+                       " LEFT JOIN FILIAL E ON E.CDFILIAL = N.CDFILIEMIT"
+                       " LEFT JOIN EMPRESA M ON M.CDEMPRESA = N.CDEMPRESA"
+                       " LEFT JOIN TIPOOPERAC O ON O.IDENTRSAIDOP = N.IDENTRSAIDOP AND O.CDTIPOOPER = N.CDTIPOOPER"
+                       " WHERE N.CDFILIRECE = ? AND N.IDENTRSAIDOP = 'E'"
+                       " ORDER BY N.DTENTRSAID, N.CDFILIAL, N.NRLANCTONF");
+}
+
+data::DataPacket listPacket(Setup& b) {
+    return appserver::queryPacket(b.db, listSql(), {QStringLiteral("0001")}, appserver::layouts::romaneioNF());
+}
+
+void ListStep_QueryPacket(benchmark::State& state, bool postgres) {
+    Setup& b = setup(postgres);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(listPacket(b).rows.size());
+}
+
+void ListStep_RawListSql(benchmark::State& state, bool postgres) {
+    Setup& b = setup(postgres);
+    const QString sql = listSql().replace(QStringLiteral("?"), QStringLiteral("'0001'"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(b.raw(sql));
+}
+
+void ListStep_Encode(benchmark::State& state, bool postgres) {
+    const rpc::Answer answer{{}, {}, rpc::Value(listPacket(setup(postgres))), {}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rpc::encodeAnswer(answer).size());
+}
+
+void ListStep_Decode(benchmark::State& state, bool postgres) {
+    const QByteArray bytes = rpc::encodeAnswer({{}, {}, rpc::Value(listPacket(setup(postgres))), {}});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rpc::decodeAnswer(bytes).result.toPacket().rows.size());
+}
+
+void ListStep_SetData(benchmark::State& state, bool postgres) {
+    Setup& b = setup(postgres);
+    const data::DataPacket packet = listPacket(b);
+    for (auto _ : state)
+        b.cdsRomaneioNF.SetData(packet);
+}
+
 void registerAll(const char* backend, bool postgres) {
     const auto add = [&](const char* name, void (*fn)(benchmark::State&, bool)) {
         benchmark::RegisterBenchmark((QByteArray(backend) + '/' + name).constData(), fn, postgres)
@@ -230,6 +287,11 @@ void registerAll(const char* backend, bool postgres) {
     add("OpenInvoice_RawSelects", OpenInvoice_RawSelects);
     add("List_GetRomaneioNF", List_GetRomaneioNF);
     add("List_RawSelect", List_RawSelect);
+    add("ListStep_QueryPacket", ListStep_QueryPacket);
+    add("ListStep_RawListSql", ListStep_RawListSql);
+    add("ListStep_Encode", ListStep_Encode);
+    add("ListStep_Decode", ListStep_Decode);
+    add("ListStep_SetData", ListStep_SetData);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <vector>
 
 namespace nfe::data {
 
@@ -32,6 +33,7 @@ public:
         DataPacket packet;
         readFields(packet.fields);
         in_.setFields(&packet.fields);
+        lastText_.resize(size_t(packet.fields.size()));
         readRows(packet);
         in_.leaveArray();
         in_.expectEnd();
@@ -104,24 +106,24 @@ private:
     }
 
     QList<QVariant> readValues(const QList<FieldDesc>& fields, bool original) {
-        QList<QVariant> values;
-        values.reserve(fields.size());
+        QList<QVariant> values(fields.size());
+        QVariant* out = values.data(); // written in place: no per-append capacity check
         for (qsizetype i = 0; i < fields.size(); ++i) {
             in_.setField(i, original);
-            values.append(readValue(fields.at(i)));
+            out[i] = readValue(fields.at(i), i);
         }
         in_.setField(-1, false);
         return values;
     }
 
-    QVariant readValue(const FieldDesc& field) {
+    QVariant readValue(const FieldDesc& field, qsizetype column) {
         if (in_.atNull()) {
             in_.skipNull();
             return {};
         }
         const QString& expected = expectedNames_[int(field.kind)];
         switch (field.kind) {
-        case FieldKind::String: return readString(field, expected);
+        case FieldKind::String: return readString(field, column, expected);
         case FieldKind::Float: return readFloat(expected);
         case FieldKind::Integer: return in_.readInteger(expected);
         case FieldKind::Boolean: return in_.readBool(expected);
@@ -130,13 +132,21 @@ private:
         Q_UNREACHABLE();
     }
 
-    QVariant readString(const FieldDesc& field, const QString& expected) {
+    // A column's texts repeat from row to row (a branch, a status, a supplier's name): when the
+    // bytes are those of the column's last text, that text is shared rather than decoded and
+    // allocated again, which also keeps a large list small in memory.
+    QVariant readString(const FieldDesc& field, qsizetype column, const QString& expected) {
         // A character takes at most 4 UTF-8 bytes: longer text cannot fit and is not read.
-        const QString text = in_.readText(expected, field.size > 0 ? 4 * qsizetype(field.size) : -1);
+        const QByteArrayView utf8 = in_.readUtf8(expected, field.size > 0 ? 4 * qsizetype(field.size) : -1);
+        LastText& last = lastText_[size_t(column)];
+        if (last.known && utf8 == last.utf8)
+            return last.text;
+        QString text = in_.toText(utf8);
         if (!fitsSize(text, field.size))
             in_.fail(QStringLiteral("texto de %1 caracteres excede o tamanho %2")
                          .arg(characterCount(text)).arg(field.size));
-        return text;
+        last = {utf8, std::move(text), true};
+        return last.text;
     }
 
     QVariant readFloat(const QString& expected) {
@@ -165,6 +175,13 @@ private:
             slot = {ms, decodeDateTime(localDateTimeTag, ms)};
         return slot.value;
     }
+
+    struct LastText {
+        QByteArrayView utf8; // in the input, which outlives the decode
+        QString text;
+        bool known = false;
+    };
+    std::vector<LastText> lastText_;
 
     struct LocalDateTime {
         qint64 ms = 0;

@@ -166,16 +166,27 @@ FieldKind kindByName(const QString& name) {
 
 } // namespace
 
-QVariant valueAsKind(const QVariant& v, FieldKind kind) {
+QVariant valueAsKind(QVariant v, FieldKind kind) {
     if (v.isNull())
         return {};
+    // A value the driver already gives as the kind's type is handed on, not converted: a list
+    // of many rows would pay for each conversion once per cell.
     switch (kind) {
-    case FieldKind::String: return v.toString();
-    case FieldKind::Float: return v.toDouble();
-    case FieldKind::Integer: return v.toLongLong();
+    case FieldKind::String:
+        if (v.typeId() == QMetaType::QString)
+            return v;
+        return v.toString();
+    case FieldKind::Float:
+        if (v.typeId() == QMetaType::Double)
+            return v;
+        return v.toDouble();
+    case FieldKind::Integer:
+        if (v.typeId() == QMetaType::LongLong)
+            return v;
+        return v.toLongLong();
     case FieldKind::Boolean: return v.toBool();
     case FieldKind::DateTime: {
-        const QDateTime dt = TField(QString(), v).AsDateTime();
+        const QDateTime dt = TField(QString(), std::move(v)).AsDateTime();
         return dt.isValid() ? QVariant(dt) : QVariant();
     }
     }

@@ -142,7 +142,7 @@ private:
 
 // A value read from the database as the kind a dataset field holds (SQLite hands date-times back
 // as ISO text, PostgreSQL as QDateTime); null stays null.
-QVariant valueAsKind(const QVariant& value, nfe::data::FieldKind kind);
+QVariant valueAsKind(QVariant value, nfe::data::FieldKind kind);
 
 // The SQL with every :NAME placeholder (outside quotes and PostgreSQL's :: casts) replaced by
 // a positional ?, and the names in order of appearance.
