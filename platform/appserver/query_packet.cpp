@@ -26,27 +26,33 @@ QSqlQuery runQuery(QSqlDatabase& db, const QString& sql, const QVariantList& bin
 
 namespace {
 
-// SQLite hands a date-time back as ISO text, and making a local QDateTime of it asks the C
-// library for the time zone every time. A column's dates repeat (a list is ordered by date, an
-// invoice's items share its dates), so each date-time column keeps its last text and value.
-class DateTimeColumn {
+// Converts one result column's values to its field's kind. A column's texts often repeat from
+// row to row (a branch, a status, a supplier, a date), so it keeps the last text it saw with its
+// value: a repeated text costs a comparison, not a conversion, and the rows share one string.
+// That matters most for SQLite's date-times, which arrive as ISO text and whose conversion to
+// local time asks the C library for the time zone each time; sharing also leaves fewer
+// allocations to release once the packet is sent.
+class ColumnReader {
 public:
+    explicit ColumnReader(data::FieldKind kind) : kind_(kind) {}
+
     QVariant convert(QVariant v) {
-        if (v.typeId() != QMetaType::QString)
-            return db::valueAsKind(std::move(v), data::FieldKind::DateTime);
+        if (v.isNull() || v.typeId() != QMetaType::QString)
+            return db::valueAsKind(std::move(v), kind_);
         const QString& text = *static_cast<const QString*>(v.constData());
-        if (!known_ || text != text_) {
-            value_ = db::valueAsKind(v, data::FieldKind::DateTime);
-            text_ = text;
+        if (!known_ || text != lastText_) {
+            lastText_ = text;
+            lastValue_ = db::valueAsKind(std::move(v), kind_);
             known_ = true;
         }
-        return value_;
+        return lastValue_;
     }
 
 private:
+    data::FieldKind kind_;
     bool known_ = false;
-    QString text_;
-    QVariant value_;
+    QString lastText_;
+    QVariant lastValue_;
 };
 
 } // namespace
@@ -62,20 +68,20 @@ data::DataPacket queryPacket(QSqlDatabase& db, const QString& sql, const QVarian
             throw std::runtime_error("the query gives no column " + f.name.toStdString());
         columns.append(c);
     }
-    std::vector<DateTimeColumn> dates(size_t(fields.size()));
+    std::vector<ColumnReader> readers;
+    readers.reserve(size_t(fields.size()));
+    for (const data::FieldDesc& f : fields)
+        readers.emplace_back(f.kind);
     data::DataPacket packet;
     packet.fields = fields;
     if (q.size() > 0) // PostgreSQL knows the row count up front; SQLite does not
         packet.rows.reserve(q.size());
     while (q.next()) {
         data::PacketRow row;
-        row.values.reserve(fields.size());
-        for (qsizetype i = 0; i < fields.size(); ++i) {
-            const data::FieldKind kind = fields[i].kind;
-            QVariant value = q.value(columns[i]);
-            row.values.append(kind == data::FieldKind::DateTime ? dates[size_t(i)].convert(std::move(value))
-                                                                : db::valueAsKind(std::move(value), kind));
-        }
+        row.values.resize(fields.size());
+        QVariant* out = row.values.data(); // written in place: QList::append's checks cost per cell
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            out[i] = readers[size_t(i)].convert(q.value(columns[i]));
         packet.rows.append(std::move(row));
     }
     return packet;

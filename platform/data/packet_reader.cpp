@@ -11,12 +11,6 @@ namespace nfe::data {
 
 namespace {
 
-// CBOR major types (RFC 8949, section 3.1) and the additional-information values that matter.
-enum Major : quint8 { Unsigned = 0, Negative = 1, Bytes = 2, Text = 3, List = 4, Map = 5, Tagged = 6, Simple = 7 };
-constexpr quint8 kIndefinite = 31;
-constexpr quint8 kFalse = 20, kTrue = 21, kNull = 22, kOneByteSimple = 24;
-constexpr quint8 kHalf = 25, kSingle = 26, kDouble = 27;
-
 const QString& endOfInput() {
     static const QString text = QStringLiteral("os dados terminam antes do fim do pacote");
     return text;
@@ -75,9 +69,7 @@ void PacketReader::tooLarge(const QString& why) const {
     throw PacketError(QStringLiteral("pacote grande demais: %1%2").arg(where(), why).toStdString());
 }
 
-const PacketReader::Head& PacketReader::head() {
-    if (headAt_ == pos_)
-        return head_;
+const PacketReader::Head& PacketReader::readHead() {
     if (!open_.empty() && open_.back() == 0)
         fail(QStringLiteral("a lista acaba antes do esperado"));
     if (pos_ >= size_)
@@ -135,11 +127,6 @@ QCborStreamReader::Type PacketReader::type() {
     case kDouble: return QCborStreamReader::Double;
     }
     return QCborStreamReader::SimpleType;
-}
-
-bool PacketReader::atNull() {
-    const Head& h = head();
-    return h.major == Simple && h.info == kNull;
 }
 
 QString PacketReader::describe() {

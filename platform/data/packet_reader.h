@@ -30,7 +30,10 @@ public:
 
     // The kind of the item at the current position (the stream reader's names for them).
     QCborStreamReader::Type type();
-    bool atNull();
+    bool atNull() {
+        const Head& h = head();
+        return h.major == Simple && h.info == kNull;
+    }
 
     // Enters a definite-length array and answers its item count, which is known to fit in the
     // input when each item takes at least minItemBytes.
@@ -60,6 +63,12 @@ public:
     [[noreturn]] void tooLarge(const QString& why) const;
 
 private:
+    // CBOR major types (RFC 8949, section 3.1) and the additional-information values that matter.
+    enum Major : quint8 { Unsigned = 0, Negative = 1, Bytes = 2, Text = 3, List = 4, Map = 5, Tagged = 6, Simple = 7 };
+    static constexpr quint8 kIndefinite = 31;
+    static constexpr quint8 kFalse = 20, kTrue = 21, kNull = 22, kOneByteSimple = 24;
+    static constexpr quint8 kHalf = 25, kSingle = 26, kDouble = 27;
+
     // The header of the item at pos_: major type, additional information, its argument (a
     // number, a length or a count) and the header's own size in bytes.
     struct Head {
@@ -69,7 +78,8 @@ private:
         qsizetype size = 0;
     };
 
-    const Head& head();
+    const Head& head() { return headAt_ == pos_ ? head_ : readHead(); }
+    const Head& readHead();
     void expect(QCborStreamReader::Type type, const QString& what);
     [[noreturn]] void unexpected(const QString& what);
     QString describe();
