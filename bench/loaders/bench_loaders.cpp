@@ -168,6 +168,10 @@ Setup& setup(bool postgres) {
     return *s;
 }
 
+// The tables whose rows make an invoice on the entry screen.
+const char* const kInvoiceTables[] = {"NOTAFISCAL", "ITEMNOTAFISC", "ITEMPRODUTO", "ITEMENCARGO", "CONTAPAGAR",
+                                      "DADOSADIC",  "IMPOSNFTOT",   "ITEMPROIMPOS"};
+
 rpc::Arg s(const QString& v, bool byRef = false) { return {rpc::ArgKind::String, byRef, v}; }
 rpc::Arg v() { return {rpc::ArgKind::Variant, false, rpc::Value(QStringLiteral("N"))}; }
 rpc::Arg noDate() { return {rpc::ArgKind::DateTime, true, rpc::Value()}; }
@@ -190,13 +194,28 @@ void OpenInvoice_GetNFDadosGerais(benchmark::State& state, bool postgres) {
 
 void OpenInvoice_RawSelects(benchmark::State& state, bool postgres) {
     Setup& b = setup(postgres);
-    const char* tables[] = {"NOTAFISCAL", "ITEMNOTAFISC", "ITEMPRODUTO", "ITEMENCARGO", "CONTAPAGAR",
-                            "DADOSADIC",  "IMPOSNFTOT",   "ITEMPROIMPOS"};
     for (auto _ : state)
-        for (const char* t : tables)
+        for (const char* t : kInvoiceTables)
             benchmark::DoNotOptimize(b.raw(QStringLiteral("SELECT * FROM %1 WHERE CDFILIAL = '0001' AND "
                                                           "NRLANCTONF = 'B000000001'")
                                                .arg(QLatin1String(t))));
+}
+
+// The same selects, prepared with their keys bound as the server's loaders run them.
+void OpenInvoiceStep_PreparedSelects(benchmark::State& state, bool postgres) {
+    Setup& b = setup(postgres);
+    for (auto _ : state)
+        for (const char* t : kInvoiceTables) {
+            QSqlQuery q = appserver::runQuery(
+                b.db, QStringLiteral("SELECT * FROM %1 WHERE CDFILIAL = ? AND NRLANCTONF = ?").arg(QLatin1String(t)),
+                {QStringLiteral("0001"), QStringLiteral("B000000001")});
+            qint64 values = 0;
+            const int columns = q.record().count();
+            while (q.next())
+                for (int c = 0; c < columns; ++c)
+                    values += q.value(c).isValid();
+            benchmark::DoNotOptimize(values);
+        }
 }
 
 void List_GetRomaneioNF(benchmark::State& state, bool postgres) {
@@ -285,6 +304,7 @@ void registerAll(const char* backend, bool postgres) {
     };
     add("OpenInvoice_GetNFDadosGerais", OpenInvoice_GetNFDadosGerais);
     add("OpenInvoice_RawSelects", OpenInvoice_RawSelects);
+    add("OpenInvoiceStep_PreparedSelects", OpenInvoiceStep_PreparedSelects);
     add("List_GetRomaneioNF", List_GetRomaneioNF);
     add("List_RawSelect", List_RawSelect);
     add("ListStep_QueryPacket", ListStep_QueryPacket);
