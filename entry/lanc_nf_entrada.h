@@ -140,12 +140,13 @@ public:
     void sbtRateioClick() {}
     void sbtConheTranspClick() {}
     void sbtAlmoLocalClick() {}
-    void sbtNFProdRuralClick() {}
+    void sbtNFProdRuralClick();
     void sbtErrosClick() {}
+    void sbtImprimirClick();
     void mnuErrosLancClick() {}
     void mnuErrosItemClick() {}
-    void mnuEspNFEntClick() {}
-    void mnuEtiquetaProdClick() {}
+    void mnuEspNFEntClick();
+    void mnuEtiquetaProdClick();
     void mnuFolhaDadosClick();
     void mnuFormularioClick();
     void mnuVencimentosClick();
@@ -163,9 +164,68 @@ public:
     void ReopenTipoOperac(const QString& code);
 
     // ==== edit modes and commands (entry/edit_modes*.cpp)
-    void sbtIncluirClick() override;
+    // The base's commands, the list and the replication command together.
+    void Habilita(bool enable) override;
+    // Every command, the tabs, the entry-date limit and the header colours for the state of
+    // dataSource (the header's or the list's).
+    void ControlaBotoes(host::TDataSource* dataSource) override;
     // Check marks and enabling of the tab menu items follow the tabs.
     void AtualizaMenus() override;
+    // A branch without invoices: only a new invoice (or another branch) is left to the operator.
+    void DisableForInsert();
+    // A child entering edit or insert puts a browsing header into edit, once.
+    void EditaTabela(host::TDataSource* dataSource, bool enable);
+    // Read-only state of the invoice's controls: lock for dates, blocks and returns; an invoice
+    // that must equal its NF-e file keeps only its item quantities and entry date open.
+    void BloqueiaNF(bool lock);
+    void sbtIncluirClick() override;
+    void sbtAlterarClick() override;
+    void sbtConfirmarClick() override;
+    void sbtCancelarClick() override;
+    // Abandons the invoice being typed: every pending change is dropped, the list row is shown.
+    void Cancela();
+    // The header checks run before the invoice is closed.
+    void ValidaCampos();
+    // Gives back the server's edit lock of the invoice this screen is changing, if any; the
+    // screen calls it when an edit ends, and closing the screen must call it too.
+    void releaseEditLock();
+    // Set by insert and cancel: the supplier lookup, its parameters and AF relations are read
+    // again when the tabs next change.
+    bool supplierRefreshPending = false;
+    // Set by the NF-e import's access-key check; a manual insert clears it.
+    bool nfeKeyChecked = false;
+    // The replication command stays down while the invoice is to be replicated on closing.
+    nfe::data::TClientDataSet cdsVerifReplic{QStringLiteral("cdsVerifReplic")};
+
+protected:
+    void dtsPadraoStateChange(host::TDataSource& sender) override;
+
+private:
+    // Hooks the header's edit events and the child data sources, once the layout is complete.
+    void installEditModes();
+    bool editModesInstalled_ = false;
+    void cdsNotaFiscalBeforeEdit();
+    void cdsNotaFiscalAfterEdit();
+    // Takes the server's edit lock of the stored invoice on screen; a refusal stops the edit.
+    void takeEditLock();
+    // Whether the invoice on screen came from an NF-e file its branch says it must equal.
+    bool xmlInvoiceLocked(bool inserting) const;
+    // Applies the counterpart box's read-only state from the locks and the operation type.
+    void applyCounterpartLock();
+    void paintHeaderBoxes();
+    void cancelEditFailure();
+    // Routines of the header validation and the supervisor release, run here by name.
+    void Vd_FiliInat() {}
+    void Vd_ModDocFisc(bool required) { (void)required; }
+    void Verif_Liberacao() {}
+    void SenhaLiberacao() {}
+    void reconfigureForListRow();
+    void ajustaPanels() {}
+    bool xmlLock_ = false, xmlKeyLock_ = false, locked_ = false;
+    // The invoice whose server edit lock this screen holds (empty: none).
+    QString lockedBranch_, lockedLaunch_;
+
+public:
 
     // ==== the list filter's side of the screen (entry/filter_link.cpp)
     void sbtFiltroClick();

@@ -101,8 +101,7 @@ void TfrmLancNFEntrada::buildCommands() {
     sbtImprimir->setText(QStringLiteral("Imprimir"));
     sbtImprimir->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     sbtImprimir->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    sbtImprimir->setMenu(pmnImprimir);
-    sbtImprimir->setPopupMode(QToolButton::InstantPopup);
+    connectGuarded(sbtImprimir, &QToolButton::clicked, this, [this] { sbtImprimirClick(); });
     tlbPadrao->addSeparator();
     tlbPadrao->addWidget(sbtImprimir);
 }
