@@ -1,5 +1,131 @@
-// The entry screen's side of the invoice list filter.
+// The entry screen's side of the invoice list filter: opening it, loading the list it asks for
+// and setting the screen up for what the list holds.
 
 #include "entry/lanc_nf_entrada.h"
+#include "package/creators.h"
+#include "package/messages/catalog.h"
+#include "platform/data/packet.h"
+#include "platform/host/context.h"
+#include "platform/host/dbctrls/btn_pesquisa.h"
+#include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/dialogs.h"
+#include "platform/host/numbers_dates.h"
 
-void TfrmLancNFEntrada::sbtFiltroClick() {}
+#include <QAction>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace {
+
+QString catalogText(const QString& key) {
+    return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"))
+        .Msg(key);
+}
+
+QString text(const nfe::data::TClientDataSet& ds, const char* field) {
+    return ds.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
+}
+
+QDateTime dayOf(const QDate& date) {
+    // An empty box travels as a null date: that end of the period is open.
+    return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+}
+
+} // namespace
+
+void TfrmLancNFEntrada::sbtFiltroClick() {
+    setFilterConfirmed(false);
+    setInsertOnStart(false);
+    Cli_dfe99300::CriaFiltroNFEntrada();
+    if (insertOnStart())
+        sbtIncluirClick();
+}
+
+bool TfrmLancNFEntrada::FiltroAtivo() const {
+    return focusWidget() == medCdFilial;
+}
+
+void TfrmLancNFEntrada::GetRomaneioNF(QString branch, QString series, QString operTypes,
+                                      QString taxId, QString fromBranch, QString kind,
+                                      const QDate& entryFrom, const QDate& entryTo,
+                                      const QDate& issueFrom, const QDate& issueTo,
+                                      QString noIssuePeriod, QString customer) {
+    // Every argument travels by reference, as the server declares them; the server takes the
+    // counterpart kind after the four dates.
+    QDateTime from = dayOf(entryFrom), to = dayOf(entryTo), issued = dayOf(issueFrom),
+              issuedTo = dayOf(issueTo);
+    using host::Ref;
+    frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("GetRomaneioNF"),
+                {Ref(branch), Ref(series), Ref(operTypes), Ref(taxId), Ref(fromBranch), Ref(from),
+                 Ref(to), Ref(issued), Ref(issuedTo), Ref(kind), Ref(noIssuePeriod), Ref(customer)},
+                [this](const nfe::data::DataPacket& packet) {
+                    TLancNFEntradaRecords::LoadServerPacket(records_.cdsRomaneioNF, packet);
+                });
+}
+
+void TfrmLancNFEntrada::showFilteredList() {
+    dtsRomaneioNF->SetEnabled(true);
+    auto& list = records_.cdsRomaneioNF;
+    if (!list.Active() || list.IsEmpty()) {
+        MostraListaVazia();
+        return;
+    }
+    ControlaBotoes(dtsRomaneioNF);
+    const bool branchFree = !host::ModuFili();
+    for (QWidget* w : std::initializer_list<QWidget*>{panFilial, lblFilial, medCdFilial, btpFilial})
+        w->setEnabled(branchFree);
+    pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshFormulario), true);
+    OpenTipoOperac(text(list, "CDTIPOOPER"));
+
+    // Payables exist when the invoice's type uses them and the branch handles them; "M" means the
+    // branch keeps them by hand elsewhere, so they are only shown.
+    const auto& params = records_.cdsParamDFE;
+    const QString handling =
+        params.Active() && !params.IsEmpty() ? text(params, "IDTRATAVENC") : QString();
+    const bool payables =
+        text(list, "IDUTILVENC") != QLatin1String("N") && handling != QLatin1String("N");
+    pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshVencimento), payables);
+    dbgContaPagar->SetReadOnlyGrid(handling == QLatin1String("M"));
+    AtualizaMenus();
+    mnuVencimentos->setEnabled(payables);
+}
+
+void TfrmLancNFEntrada::MostraListaVazia() {
+    for (QAction* command : {mnuAlterar, mnuExcluir, mnuProcurar, mnuVerificar})
+        command->setEnabled(false);
+    pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshFormulario), false);
+    pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshVencimento), false);
+    pgcPadrao->setCurrentWidget(tshFolhaDados);
+    AtualizaMenus();
+    for (QAction* tab : {mnuFormulario, mnuVencimentos})
+        tab->setEnabled(false);
+    mnuFolhaDados->setChecked(true);
+}
+
+void TfrmLancNFEntrada::openEmptyList() {
+    auto& list = records_.cdsRomaneioNF;
+    if (list.Active())
+        list.Close();
+    list.CreateDataSet();
+    dtsRomaneioNF->SetEnabled(true);
+    MostraListaVazia();
+}
+
+void TfrmLancNFEntrada::Vd_Periodo(QLineEdit* start, QLineEdit* end) {
+    const QDate from = host::DateSetText(start->text()).toDate();
+    const QDate to = host::DateSetText(end->text()).toDate();
+    // The period's noun ("emissão", "entrada") is the catalogue's text for the start box's name.
+    const QString what = catalogText(start->objectName());
+    const auto refuse = [&](QLineEdit* box, const QString& key) {
+        box->setFocus(Qt::OtherFocusReason);
+        host::MensErro(messages::Format(catalogText(key), {what, what}));
+    };
+    if (!from.isValid() && to.isValid())
+        refuse(start, QStringLiteral("DtInicial_Inf"));
+    if (from.isValid() && !to.isValid())
+        refuse(end, QStringLiteral("DtFinal_Inf"));
+    if (from.isValid() && to < from)
+        refuse(end, QStringLiteral("DtFinal_inv"));
+}

@@ -230,6 +230,31 @@ public:
     // ==== the list filter's side of the screen (entry/filter_link.cpp)
     void sbtFiltroClick();
     void mnuFiltroClick() { sbtFiltroClick(); }
+    // The operator is on the branch box.
+    bool FiltroAtivo() const;
+    // Loads the invoice list, the arguments in the filter's order (dates without one are null).
+    void GetRomaneioNF(QString branch, QString series, QString operTypes, QString taxId,
+                       QString fromBranch, QString kind, const QDate& entryFrom,
+                       const QDate& entryTo, const QDate& issueFrom, const QDate& issueTo,
+                       QString noIssuePeriod, QString customer);
+    // After a load: the list opens and the commands and tabs follow what it holds.
+    void showFilteredList();
+    // A list without invoices: only its tab, and of the commands only insert and the filter.
+    void MostraListaVazia();
+    // An empty list, open, for the filter's "include" button to start a new invoice on.
+    void openEmptyList();
+    // The start and end boxes of a period: an end without a start, a start without an end or an
+    // end before the start stops with the catalogue's text, on the box to correct.
+    void Vd_Periodo(QLineEdit* start, QLineEdit* end);
+    // Set by the filter when it loaded a list or asked for a new invoice; the branch box clears
+    // it once it has seen it.
+    bool filterConfirmed() const { return filterConfirmed_; }
+    void setFilterConfirmed(bool on) { filterConfirmed_ = on; }
+    // The series and operation types chosen in the filter's lists (",001,002"), shared with it.
+    QString stListaSerie, stListaTipoOper;
+
+private:
+    bool filterConfirmed_ = false;
 
 protected:
     // F12 takes the operator back to the branch box, unless an invoice is being typed.

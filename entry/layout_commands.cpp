@@ -55,8 +55,9 @@ void TfrmLancNFEntrada::buildCommands() {
                             QStyle::SP_DialogOpenButton, &S::sbtImportaNFeClick, sbtImportaNFe);
     mnuConsisteAF = command("ConsisteAF", QStringLiteral("Con&sistir AF"),
                             QStyle::SP_DialogYesButton, &S::sbtConsisteAFClick, sbtConsisteAF);
-    mnuFiltro = command("Filtro", QStringLiteral("F&iltro"), QStyle::SP_FileDialogListView,
+    mnuFiltro = command("Filtro", QStringLiteral("&Filtrar"), QStyle::SP_FileDialogListView,
                         &S::sbtFiltroClick, sbtFiltro);
+    mnuFiltro->setIconText(QStringLiteral("Filtrar"));
     mnuReplicDoc = command("ReplicDoc", QStringLiteral("&Replicar"), QStyle::SP_FileLinkIcon,
                            &S::sbtReplicDocClick, sbtReplicDoc);
     // Stays down while the closing is to replicate the invoice.

@@ -176,8 +176,12 @@ namespace Cli_dfe99300 {
 bool CriaFiltroNFEntrada() {
     {
         HourglassCursor hourglass;
+        // The filter works for the entry screen: without one there is nothing to filter.
+        if (!Cli_dfe99000::frmLancNFEntrada)
+            return boConfirma = false;
         if (!frmFiltroNFEntrada)
-            frmFiltroNFEntrada = new TfrmFiltroNFEntrada(dialogParent());
+            frmFiltroNFEntrada =
+                new TfrmFiltroNFEntrada(*Cli_dfe99000::frmLancNFEntrada, dialogParent());
     }
     boConfirma = frmFiltroNFEntrada->exec() == QDialog::Accepted;
     return boConfirma;

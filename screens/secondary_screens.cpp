@@ -6,9 +6,6 @@ TfrmErros::TfrmErros(QWidget* parent)
 TfrmInscEsta::TfrmInscEsta(QWidget* parent)
     : TScreenShell(QStringLiteral("frmInscEsta"), QStringLiteral("Inscrição Estadual"), parent) {}
 
-TfrmFiltroNFEntrada::TfrmFiltroNFEntrada(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmFiltroNFEntrada"), QStringLiteral("Filtro de Lançamento de Notas Fiscais"), parent) {}
-
 TfrmReplicDoc::TfrmReplicDoc(QWidget* parent)
     : TScreenShell(QStringLiteral("frmReplicDoc"), QStringLiteral("Replicação de Documento"), parent) {}
 

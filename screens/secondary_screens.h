@@ -2,6 +2,7 @@
 
 // The secondary screens of the entry screen and its pickers.
 
+#include "screens/filtro_nf_entrada.h"
 #include "screens/screen_shell.h"
 
 class TfrmErros : public TScreenShell {
@@ -14,12 +15,6 @@ class TfrmInscEsta : public TScreenShell {
     Q_OBJECT
 public:
     explicit TfrmInscEsta(QWidget* parent = nullptr);
-};
-
-class TfrmFiltroNFEntrada : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmFiltroNFEntrada(QWidget* parent = nullptr);
 };
 
 class TfrmReplicDoc : public TScreenShell {
