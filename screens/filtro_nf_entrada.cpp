@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace entry_layout;
 
@@ -100,6 +101,26 @@ bool noCodes(const QString& list) {
     return QString(list).remove(QLatin1Char(',')).trimmed().isEmpty();
 }
 
+// The captions of every group in one column, so the boxes of all groups start at one edge.
+void alignLabels(QWidget* body) {
+    QList<QLabel*> labels;
+    for (auto* form : body->findChildren<QFormLayout*>())
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole))
+                if (auto* label = qobject_cast<QLabel*>(item->widget()))
+                    labels << label;
+    // The counterpart pages carry their captions inside the row they span.
+    for (auto* pages : body->findChildren<QStackedWidget*>())
+        labels << pages->findChildren<QLabel*>();
+    int width = 0;
+    for (QLabel* label : labels)
+        width = std::max(width, label->sizeHint().width());
+    for (QLabel* label : labels) {
+        label->setMinimumWidth(width);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
 QLabel* labelFor(QWidget* parent, const QString& caption, QWidget* buddy) {
     auto* label = new QLabel(caption, parent);
     label->setBuddy(buddy);
@@ -119,6 +140,7 @@ TfrmFiltroNFEntrada::TfrmFiltroNFEntrada(TfrmLancNFEntrada& entry, QWidget* pare
     buildPeriods(panCorpo);
     buildLists(panCorpo);
     buildButtons();
+    alignLabels(panCorpo);
     host::SetTabOrder({cbbDestRem,  medCliente,   btpCliente,  medFornecedor,    btpFornecedor,
                        medFilial,   depEmisIni,   depEmisFim,  depEntrIni,       depEntrFim,
                        rdgTodos,    rdgLista,     btpSerie,    rdgTodosTipoOper, rdgListaTipoOper,
@@ -152,13 +174,17 @@ void TfrmFiltroNFEntrada::buildCounterpart(QWidget* body) {
 
     nbkCliente = new QStackedWidget(group);
     nbkCliente->setObjectName(QStringLiteral("nbkCliente"));
-    const auto page = [this](QLineEdit* code, QWidget* search, QLineEdit* name,
-                             const QString& caption) {
+    const auto page = [this, form](QLineEdit* code, QWidget* search, QLineEdit* name,
+                                   const QString& caption) {
         auto* strip = new QWidget(nbkCliente);
         auto* row = new QHBoxLayout(strip);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(3);
-        row->addWidget(labelFor(strip, caption, code));
+        QLabel* label = labelFor(strip, caption, code);
+        label->setObjectName(QStringLiteral("lbl") + code->objectName().mid(3));
+        row->addWidget(label);
+        // The caption keeps the form's distance to its box, as the other rows do.
+        row->addSpacing(form->horizontalSpacing() - row->spacing());
         for (QWidget* w : {static_cast<QWidget*>(code), search, static_cast<QWidget*>(name)})
             if (w)
                 row->addWidget(w, w == name ? 1 : 0);

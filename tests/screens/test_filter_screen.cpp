@@ -311,9 +311,15 @@ TEST_F(FilterScreenTest, Screenshot) {
     const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
     if (folder.isEmpty())
         GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    const QString supplier = column(QStringLiteral("SELECT NRINSJURNF FROM NOTAFISCAL WHERE "
+                                                   "CDFILIRECE = '0001' AND IDORIGDESTNF = 'F'"))
+                                 .value(0);
     TfrmFiltroNFEntrada& f = makeFilter();
-    chooseKind(TfrmFiltroNFEntrada::kFornecedor);
     f.show();
+    chooseKind(TfrmFiltroNFEntrada::kFornecedor);
+    f.medFornecedor->setText(supplier);
+    f.Vd_Fornecedor();
+    f.rdgListaTipoOper->setChecked(true);
     QApplication::processEvents();
     QDir().mkpath(folder);
     EXPECT_TRUE(f.grab().save(QDir(folder).filePath(QStringLiteral("filter.png"))));
