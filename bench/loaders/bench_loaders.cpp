@@ -11,6 +11,7 @@
 #include "platform/appserver/app_server.h"
 #include "platform/appserver/modules/nf_access.h"
 #include "platform/appserver/modules/nf_layouts.h"
+#include "platform/appserver/modules/nf_loaders.h"
 #include "platform/appserver/query_packet.h"
 #include "platform/rpc/wire.h"
 #include "platform/data/dataset.h"
@@ -28,9 +29,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace nfe;
 
@@ -218,6 +221,31 @@ void OpenInvoiceStep_PreparedSelects(benchmark::State& state, bool postgres) {
         }
 }
 
+// The invoice's packets built in this thread by the server's loaders: their SQL and the rows.
+rpc::Value invoicePackets(Setup& b) {
+    namespace nf = appserver::nf;
+    const QString branch = QStringLiteral("0001"), launch = QStringLiteral("B000000001");
+    QList<rpc::Value> packets;
+    for (auto load : {nf::loadNotaFiscal, nf::loadItemNotaFisc, nf::loadItemProduto, nf::loadItemEncargo,
+                      nf::loadContaPagar, nf::loadDadosAdic, nf::loadImposNFTot, nf::loadItemProImpos,
+                      nf::loadItensNFOrig})
+        packets.append(load(b.db, branch, launch));
+    return rpc::Value(packets);
+}
+
+void OpenInvoiceStep_Loaders(benchmark::State& state, bool postgres) {
+    Setup& b = setup(postgres);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(invoicePackets(b).toArray().size());
+}
+
+// Encoding the answer on the server and decoding it on the client.
+void OpenInvoiceStep_Codec(benchmark::State& state, bool postgres) {
+    const rpc::Answer answer{{}, {}, invoicePackets(setup(postgres)), {}};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(rpc::decodeAnswer(rpc::encodeAnswer(answer)).result.toArray().size());
+}
+
 void List_GetRomaneioNF(benchmark::State& state, bool postgres) {
     Setup& b = setup(postgres);
     for (auto _ : state) {
@@ -300,11 +328,16 @@ void registerAll(const char* backend, bool postgres) {
         benchmark::RegisterBenchmark((QByteArray(backend) + '/' + name).constData(), fn, postgres)
             ->Unit(benchmark::kMillisecond)
             ->MeasureProcessCPUTime()
-            ->UseRealTime();
+            ->UseRealTime()
+            // With repetitions, the fastest run is the one least disturbed by other work on a
+            // shared machine.
+            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
     };
     add("OpenInvoice_GetNFDadosGerais", OpenInvoice_GetNFDadosGerais);
     add("OpenInvoice_RawSelects", OpenInvoice_RawSelects);
     add("OpenInvoiceStep_PreparedSelects", OpenInvoiceStep_PreparedSelects);
+    add("OpenInvoiceStep_Loaders", OpenInvoiceStep_Loaders);
+    add("OpenInvoiceStep_Codec", OpenInvoiceStep_Codec);
     add("List_GetRomaneioNF", List_GetRomaneioNF);
     add("List_RawSelect", List_RawSelect);
     add("ListStep_QueryPacket", ListStep_QueryPacket);
