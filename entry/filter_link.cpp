@@ -89,15 +89,15 @@ void TfrmLancNFEntrada::showFilteredList() {
     pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshVencimento), payables);
     dbgContaPagar->SetReadOnlyGrid(handling == QLatin1String("M"));
     AtualizaMenus();
-    mnuVencimentos->setEnabled(payables);
 }
 
 void TfrmLancNFEntrada::MostraListaVazia() {
     for (QAction* command : {mnuAlterar, mnuExcluir, mnuProcurar, mnuVerificar})
         command->setEnabled(false);
+    pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshFolhaDados), true);
+    pgcPadrao->setCurrentWidget(tshFolhaDados);
     pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshFormulario), false);
     pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshVencimento), false);
-    pgcPadrao->setCurrentWidget(tshFolhaDados);
     AtualizaMenus();
     for (QAction* tab : {mnuFormulario, mnuVencimentos})
         tab->setEnabled(false);

@@ -582,3 +582,8 @@ void TfrmFiltroNFEntrada::sbtDesfazerClick() {
     cbbDestRem->setCurrentIndex(kTodos);
     cbbDestRemChange();
 }
+
+void TfrmFiltroNFEntrada::rerunLastChoice() {
+    FormActivate();
+    sbtConfirmaClick();
+}

@@ -66,6 +66,9 @@ public:
     // Leaves the list empty and closes, so the entry screen starts a new invoice.
     void sbtIncNFClick();
     void sbtDesfazerClick();
+    // Loads the list again for the last confirmed criteria (the entry screen's refresh), not for
+    // whatever a cancelled opening left in the boxes.
+    void rerunLastChoice();
 
     // The customer code picked in the customer search (several customers may share a tax id).
     const QString& chosenCustomer() const { return stCdCliente_; }

@@ -6,6 +6,7 @@
 #include "package/module_vars.h"
 #include "platform/db/query.h"
 #include "platform/host/date_edit.h"
+#include "platform/host/dbctrls/btn_pesquisa.h"
 #include "screens/filtro_nf_entrada.h"
 #include "server/call_frame.h"
 #include "server/connections.h"
@@ -135,7 +136,14 @@ TEST_F(FilterScreenTest, ConfirmListsOnlyTheInvoicesOfTheCriteria) {
     const QString branch = column(QStringLiteral("SELECT CDFILIEMIT FROM NOTAFISCAL WHERE "
                                                  "CDFILIRECE = '0001' AND IDORIGDESTNF = 'L'"))
                                .value(0);
-    ASSERT_FALSE(supplier.isEmpty() || branch.isEmpty());
+    const QStringList client =
+        column(
+            QStringLiteral(
+                "SELECT CDCLIENTE || ';' || NRINSJURNF FROM NOTAFISCAL WHERE CDFILIRECE = '0001' "
+                "AND IDORIGDESTNF = 'C' ORDER BY NRLANCTONF"))
+            .value(0)
+            .split(';');
+    ASSERT_FALSE(supplier.isEmpty() || branch.isEmpty() || client.size() != 2);
     const QStringList operTypes =
         column(QStringLiteral("SELECT CDTIPOOPER FROM TIPOOPERAC WHERE IDENTRSAIDOP = 'E' AND "
                               "IDUTILOPER <> 'N' ORDER BY CDTIPOOPER"));
@@ -150,6 +158,19 @@ TEST_F(FilterScreenTest, ConfirmListsOnlyTheInvoicesOfTheCriteria) {
              f.medFornecedor->setText(supplier);
          },
          QStringLiteral("NRINSJURNF = '%1' AND IDORIGDESTNF = 'F'").arg(supplier)},
+        {"customer typed, any customer with the tax id",
+         [&](TfrmFiltroNFEntrada& f) {
+             chooseKind(TfrmFiltroNFEntrada::kCliente);
+             f.medCliente->setText(client[1]);
+         },
+         QStringLiteral("NRINSJURNF = '%1' AND IDORIGDESTNF = 'C'").arg(client[1])},
+        {"customer picked in the search",
+         [&](TfrmFiltroNFEntrada& f) {
+             chooseKind(TfrmFiltroNFEntrada::kCliente);
+             dialogs.pickRowWith(client[0]);
+             f.btpCliente->Execute();
+         },
+         QStringLiteral("CDCLIENTE = '%1' AND IDORIGDESTNF = 'C'").arg(client[0])},
         {"series list",
          [&](TfrmFiltroNFEntrada& f) {
              f.rdgLista->setChecked(true);
@@ -208,7 +229,7 @@ TEST_F(FilterScreenTest, ReopeningShowsTheLastConfirmedCriteria) {
     EXPECT_EQ(f.depEntrIni->text(), QStringLiteral("01/06/2024"));
     f.reject();
 
-    f.FormActivate();
+    f.show();
     EXPECT_EQ(f.cbbDestRem->currentIndex(), int(TfrmFiltroNFEntrada::kFornecedor));
     EXPECT_EQ(f.medFornecedor->text(), shownSupplier);
     EXPECT_EQ(f.edtNmFornecedor->text(), supplierName);
@@ -218,6 +239,14 @@ TEST_F(FilterScreenTest, ReopeningShowsTheLastConfirmedCriteria) {
     EXPECT_TRUE(f.btpSerie->isEnabled());
     EXPECT_FALSE(f.btpTipoOper->isEnabled());
     EXPECT_EQ(owner().stListaSerie, chosenSeries);
+
+    // The list's refresh runs the confirmed choice, not what a cancelled opening left behind.
+    const QStringList confirmedList = listed();
+    f.sbtDesfazerClick();
+    f.reject();
+    f.rerunLastChoice();
+    EXPECT_EQ(listed(), confirmedList);
+    EXPECT_FALSE(confirmedList.isEmpty());
 }
 
 TEST_F(FilterScreenTest, RefusedCriteriaKeepTheDialogOpenWithTheCatalogueText) {
