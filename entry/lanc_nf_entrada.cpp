@@ -1,19 +1,27 @@
 #include "entry/lanc_nf_entrada.h"
 
+#include "entry/browse_events.h"
 #include "package/module_vars.h"
 #include "platform/host/context.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
+#include "platform/host/guard.h"
+#include "platform/host/numbers_dates.h"
+#include "platform/host/pictures.h"
 #include "platform/host/screens/keyboard.h"
+#include "screens/filtro_nf_entrada.h"
 #include "screens/secondary_screens.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -52,7 +60,8 @@ TfrmLancNFEntrada::TfrmLancNFEntrada(QWidget* parent) : host::TfrmPadrao(parent)
 
     buildPayablesTab();
     declareTabOrder();
-    connect(pgcPadrao, &QTabWidget::currentChanged, this, [this] { AtualizaMenus(); });
+    host::connectGuarded(pgcPadrao, &QTabWidget::currentChanged, this,
+                         [this] { pgcPadraoChange(); });
     resize(1100, 660);
     FormCreate();
 }
@@ -116,25 +125,72 @@ QString TfrmLancNFEntrada::branchCode() const {
 }
 
 void TfrmLancNFEntrada::FormCreate() {
-    // Creation resets the screen's working state, as a fresh screen must not see the last one's.
+    // The remote side first: everything below may already ask the server or the lookups.
+    connections_.open(frame_, host::KeepConnected());
+    stFiltro = QStringLiteral("J");
     boChange = false;
+    boLote = true;
+
+    // Product codes are typed and shown in the host's product picture.
+    dbpProduto = host::DBPict(host::kPictProduto);
+    for (nfe::data::TClientDataSet* ds : {&records_.cdsItemProduto, &records_.cdsItemNFOrigem})
+        if (auto* code = ds->FindField(QStringLiteral("CDARVPROD")))
+            code->SetEditMask(dbpProduto);
+    if (auto* origin = records_.cdsContaPagar.FindField(QStringLiteral("DTORIGVENPAG")))
+        origin->SetEditMask(host::DateMask());
+
+    // Creation resets the screen's working state, as a fresh screen must not see the last one's.
     boIdCriado = false;
     boAlteraNF = true;
     boTotaItem = false;
     boInsert = false;
     boAtuaNovoCod = false;
     boCodBar = true;
-    boLote = true;
     boPertFili = true;
     inCodigo = inCodiItem = inCodiItemNF = inContSequencial = 0;
     reDiferenca = 0;
     stTodos = QStringLiteral("N");
-    stFiltro = QStringLiteral("J");
     stCdCli.clear();
+    records_.lastOperType = QStringLiteral("00");
+    importedDocument = false;
+    nfeKeyChecked = false;
     boChange = true;
+
     // The invoice and its payables open only once a filter has found a list.
     pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshFormulario), false);
     pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshVencimento), false);
+    ReopenTipoOperac(QString());
+    records_.cdsErrosVisual.CreateDataSet();
+
+    // The list reconfigures the screen for each row it arrives at.
+    records_.cdsRomaneioNF.AfterOpen = [this](nfe::data::TClientDataSet&) {
+        cdsRomaneioNFAfterOpen();
+    };
+    records_.cdsRomaneioNF.AfterScroll = records_.cdsRomaneioNF.AfterOpen;
+    dbgPadrao->OnDrawColumnCell = [this](host::TDBGrid&, QPainter* painter,
+                                         const QStyleOptionViewItem& option,
+                                         const host::TGridCell& cell) {
+        if (!cell.column)
+            return false;
+        const auto shown = ListCellText(
+            cell.column->FieldName, [&cell](const QString& field) { return cell.Value(field); });
+        if (!shown)
+            return false;
+        QStyleOptionViewItem own = option;
+        own.text = *shown;
+        QStyle* style = own.widget ? own.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &own, painter, own.widget);
+        return true;
+    };
+    // The filter screen keeps the operator's last choice: confirming it again reloads the list.
+    ReRunList = [this] {
+        if (auto* filter = Cli_dfe99300::frmFiltroNFEntrada.data()) {
+            filter->sbtConfirmaClick();
+            setFilterConfirmed(false); // a refresh is not a choice made in the branch panel
+        }
+    };
+    installTabVeto(*this);
+    installBranchPanelExit(*this);
     AtualizaMenus();
 }
 
@@ -144,9 +200,25 @@ void TfrmLancNFEntrada::FormShow() {
         w->setEnabled(branchFree);
     medCdFilial->setText(host::FiliProc());
     edtNmFilial->setText(host::NomeFiliProc());
-    dtDataProc = QDateTime(host::DataProc(host::FiliProc()), QTime(0, 0));
+    dtDataProc =
+        QDateTime(host::DataProc(host::ModuFili() ? host::FiliProc() : branchCode()), QTime(0, 0));
     if (medCdFilial->isEnabled() && !medCdFilial->hasFocus())
         medCdFilial->setFocus();
+    if (host::ModuFili())
+        TEntryLookups::Reopen(lookups.qryFiliRece, {{QStringLiteral("P_CDFILIAL"), branchCode()}});
+    GetImpImpo();
+    boConsEtiq = false;
+}
+
+void TfrmLancNFEntrada::FormActivate() {
+    update();
+    if (!boImporta)
+        host::SetMsgEventForm(
+            [this](QObject* target, QEvent* event) { return OnMessage(target, event); });
+}
+
+void TfrmLancNFEntrada::FormDeactivate() {
+    host::SetMsgEventForm({});
 }
 
 void TfrmLancNFEntrada::FormKeyDown(int& key, Qt::KeyboardModifiers) {
@@ -169,25 +241,28 @@ void TfrmLancNFEntrada::FormClose() {
             if (ds->Active())
                 ds->CancelUpdates();
     }
+    // Another operator may change the invoice now.
+    releaseEditLock();
     boIdCriado = false;
     boChange = true;
     host::SetMsgEventForm({});
     // The filter and replication screens belong to this screen's life.
     delete Cli_dfe99300::frmFiltroNFEntrada.data();
-    delete Cli_dfe99400::frmReplicDoc.data();
     Cli_dfe99400::stCodigo.clear();
+    connections_.close();
+    delete Cli_dfe99400::frmReplicDoc.data();
 }
 
 void TfrmLancNFEntrada::mnuFolhaDadosClick() {
-    pgcPadrao->setCurrentWidget(tshFolhaDados);
+    ChangeTab(tshFolhaDados);
 }
 
 void TfrmLancNFEntrada::mnuFormularioClick() {
-    pgcPadrao->setCurrentWidget(tshFormulario);
+    ChangeTab(tshFormulario);
 }
 
 void TfrmLancNFEntrada::mnuVencimentosClick() {
-    pgcPadrao->setCurrentWidget(tshVencimento);
+    ChangeTab(tshVencimento);
 }
 
 // ---- TRecordsHost
@@ -246,8 +321,8 @@ void TfrmLancNFEntrada::ShowDiscountColumn(const QString& field) {
     }
 }
 
-void TfrmLancNFEntrada::NewHeaderStarted() {}
-
-void TfrmLancNFEntrada::OpenInscrEstad(const QString&, const QString&) {}
+void TfrmLancNFEntrada::NewHeaderStarted() {
+    importedDocument = false;
+}
 
 void TfrmLancNFEntrada::GravaVencimento() {}

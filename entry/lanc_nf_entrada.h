@@ -163,6 +163,65 @@ public:
     // Reopens qryTipoOperac for code ("" lists every type) with the branch and its parameters.
     void ReopenTipoOperac(const QString& code);
 
+    // Datasets the screen keeps beside the records: the branch's tax groups, the taxes an NF-e
+    // file may carry, the items of the origin documents and the supplier's parameters.
+    nfe::data::TClientDataSet cdsGrupoImpFili{QStringLiteral("cdsGrupoImpFili")};
+    nfe::data::TClientDataSet cdsImpImpoXML{QStringLiteral("cdsImpImpoXML")};
+    nfe::data::TClientDataSet cdsItensNFOrig{QStringLiteral("cdsItensNFOrig")};
+    nfe::data::TClientDataSet cdsParamForne{QStringLiteral("cdsParamForne")};
+
+    // The loaders of one section of the stored invoice, each one remote call (entry/loading.cpp).
+    void GetNotaFiscal(const QString& branch, const QString& launch);
+    void GetItemNotaFisc(const QString& branch, const QString& launch);
+    void GetItemProduto(const QString& branch, const QString& launch);
+    void GetItemEncargo(const QString& branch, const QString& launch);
+    void GetContaPagar(const QString& branch, const QString& launch);
+    void GetDadosAdic(const QString& branch, const QString& launch);
+    void GetImposNFTot(const QString& branch, const QString& launch, const QString& supplier);
+    void GetItemProImpos(const QString& branch, const QString& launch);
+    void GetImpImpo();
+    // The whole invoice of the list row in one call; false (with the server's text shown) when
+    // the server refused it, and then nothing was loaded.
+    bool GetNFDadosGerais();
+    // The counterpart lookup brought in line with the header (supplier, client or branch).
+    void RefreshCounterpart();
+    // The carrier boxes from the carrier lookup of the header's carrier.
+    void RefreshCarrier();
+    // The supplier lookup, its parameters and its AF relations read again for the header.
+    void RefreshSupplierParameters();
+    // The work tables rebuilt from the server's tax rows, without counting as an alteration.
+    void RebuildWorkTables();
+    // Set by the AF and NF-e imports for the invoice they built; a new header clears it.
+    bool importedDocument = false;
+
+    // Reconfigures the screen for the list row: lock, captions, pages, commands
+    // (entry/browse.cpp). Runs after the list opens and after every scroll.
+    void cdsRomaneioNFAfterOpen();
+    // Sizes and orders the shipment and origin panels for the operation type.
+    void AjustaPanels();
+    // The text the list grid shows in field's column for a row whose values rowValue reads;
+    // nullopt: the field as it stands.
+    std::optional<QString> ListCellText(
+        const QString& field, const std::function<QVariant(const QString&)>& rowValue) const;
+    // Leaving the branch panel: the branch is checked, its parameters loaded, the filter opened.
+    void panFilialExit();
+    // Leaving the tab at index for newIndex: false when the focused control's check refused.
+    bool pgcPadraoChanging(int newIndex);
+    void pgcPadraoChange();
+    // Shows page through pgcPadraoChanging, as a click on its tab would.
+    void ChangeTab(QWidget* page);
+    // Runs the leaving check of a header box or grid (throws when it refuses); the validation
+    // installs it. Without one, leaving a tab checks nothing.
+    std::function<void(QWidget*)> RunExitCheck;
+    // Reloads the list (list tab: through ReRunList, which confirms the filter screen's last
+    // choice again) or the invoice shown.
+    void sbtVerificarClick() override;
+    std::function<void()> ReRunList;
+    // Key-down messages the host forwards while this screen is the active one.
+    bool OnMessage(QObject* target, QEvent* event);
+    void FormActivate() override;
+    void FormDeactivate() override;
+
     // ==== edit modes and commands (entry/edit_modes*.cpp)
     // The base's commands, the list and the replication command together.
     void Habilita(bool enable) override;

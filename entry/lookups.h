@@ -48,7 +48,10 @@ public:
     // unknown type or index. The type's row is read again only when the code changes or after
     // Forget().
     QString OperationAttribute(const QString& code, int index);
-    void Forget() { attributesOf_.clear(); attributes_.clear(); }
+    void Forget() {
+        attributesOf_.clear();
+        attributes_.clear();
+    }
 
 private:
     QString attributesOf_;

@@ -2,7 +2,6 @@
 // the validation query of the types this screen launches.
 
 #include "entry/lanc_nf_entrada.h"
-
 #include "platform/host/dbctrls/db_edits.h"
 
 using nfe::data::dsEdit;
@@ -12,7 +11,8 @@ QString TfrmLancNFEntrada::TipoOper(int index) const {
     // While an invoice is typed the type box holds the type in force; otherwise it may still
     // show the last invoice opened while the list has moved to another row.
     const auto state = records_.cdsNotaFiscal.State();
-    QString code = state == dsEdit || state == dsInsert ? dbeCdTipoOper->text().trimmed() : QString();
+    QString code =
+        state == dsEdit || state == dsInsert ? dbeCdTipoOper->text().trimmed() : QString();
     if (code.isEmpty())
         code = currentOperType;
     return lookups.OperationAttribute(code, index);

@@ -6,6 +6,7 @@
 #include "platform/host/context.h"
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_grid.h"
+#include "tests/entry/screen_fixture.h"
 #include "tests/support/host/qt_warnings.h"
 
 #include <QAction>
@@ -62,20 +63,14 @@ QVariantHash listRow(const char* taxId, const char* name, const char* number, co
             {"IDORIGDESTNF", "F"}};
 }
 
-class ScreenLayoutTest : public ::testing::Test {
+// The screen connects to its server when created: the layout is looked at on the demo server.
+class ScreenLayoutTest : public entry::test::EntryScreenTest {
 protected:
     void SetUp() override {
-        context.filiProc = QStringLiteral("0001");
-        context.nomeFiliProc = QStringLiteral("MATRIZ - SÃO PAULO");
-        host::setContext(&context);
-        screen = new TfrmLancNFEntrada();
+        EntryScreenTest::SetUp();
+        screen = &makeScreen();
         screen->resize(1340, 640);
-        screen->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(screen));
-    }
-    void TearDown() override {
-        delete screen;
-        host::setContext(nullptr);
     }
     template <typename T = QWidget> T* child(const char* name) const {
         return screen->findChild<T*>(QString::fromLatin1(name));
@@ -83,15 +78,16 @@ protected:
     void load(TClientDataSet& dataSet, const QList<QVariantHash>& rows) {
         dataSet.SetData(packetOf(dataSet, rows));
     }
-    // A small invoice: a list of three, the header of the first, its items and payables.
+    // A small invoice: a list of three, the header of the first, its items and payables. The
+    // rows name stored demo invoices, which the screen fetches when a tab is left.
     void loadInvoice() {
         TLancNFEntradaRecords& rec = screen->Records();
         load(rec.cdsRomaneioNF,
-             {listRow("12345678000195", "DISTRIBUIDORA ALFA LTDA", "000123", "1", 5, 1234.56, 101),
-              listRow("98765432000110", "ATACADO BETA S/A", "004455", "2", 7, 98.7, 102),
-              listRow("11222333000181", "INDÚSTRIA GAMA ME", "000009", "1", 9, 15000.0, 103)});
+             {listRow("12345678000195", "DISTRIBUIDORA ALFA LTDA", "000123", "1", 5, 1234.56, 3),
+              listRow("98765432000110", "ATACADO BETA S/A", "004455", "2", 7, 98.7, 2),
+              listRow("11222333000181", "INDÚSTRIA GAMA ME", "000009", "1", 9, 15000.0, 6)});
         load(rec.cdsNotaFiscal, {{{"CDFILIAL", "0001"},
-                                  {"NRLANCTONF", "0000000101"},
+                                  {"NRLANCTONF", "0000000003"},
                                   {"CDEMPRESA", "01"},
                                   {"CDTIPOOPER", "01"},
                                   {"CDINSCESTA", "110042490114"},
@@ -140,7 +136,6 @@ protected:
     }
 
     host::test::FailOnQtWarnings noWarnings;
-    host::HostContext context;
     TfrmLancNFEntrada* screen = nullptr;
 };
 

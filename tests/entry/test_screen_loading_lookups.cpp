@@ -1,9 +1,8 @@
 // The entry screen's lookups against the demo database: the operation types it offers and the
 // attribute vector of the type in force.
 
-#include "tests/entry/screen_fixture.h"
-
 #include "platform/host/dbctrls/db_edits.h"
+#include "tests/entry/screen_fixture.h"
 
 namespace entry::test {
 namespace {
@@ -19,9 +18,9 @@ TEST_F(LookupsTest, AttributeVectorFollowsTheTypeInForce) {
     } cases[] = {
         {"03", 0, "S"},  // a return
         {"03", 16, "C"}, // of a client
-        {"01", 0, "N"},  {"01", 5, "S"},  {"11", 18, "S"}, {"09", 7, "S"},
-        {"99", 0, ""},   // unknown type
-        {"01", 19, ""},  // past the vector
+        {"01", 0, "N"},  {"01", 5, "S"}, {"11", 18, "S"},
+        {"09", 7, "S"},  {"99", 0, ""}, // unknown type
+        {"01", 19, ""},                 // past the vector
     };
     for (const Case& c : cases) {
         screen.currentOperType = QString::fromLatin1(c.type);

@@ -1,0 +1,352 @@
+// Browsing the invoice list: the screen reconfigured for the current row, the list's own texts,
+// the branch panel and the tab changes that fetch or drop the invoice shown.
+
+#include "entry/lanc_nf_entrada.h"
+#include "entry/loading_support.h"
+#include "package/creators.h"
+#include "package/messages/catalog.h"
+#include "package/module_vars.h"
+#include "platform/host/context.h"
+#include "platform/host/dbctrls/btn_pesquisa.h"
+#include "platform/host/dbctrls/db_edits.h"
+#include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/dbctrls/db_mask_edit.h"
+#include "platform/host/dialogs.h"
+#include "platform/host/tax_ids.h"
+#include "platform/host/text_utils.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace Cli_dfe99000;
+using namespace entry_loading;
+using nfe::data::dsEdit;
+using nfe::data::dsInsert;
+using nfe::data::TClientDataSet;
+
+namespace {
+
+bool editing(const TClientDataSet& ds) {
+    return ds.State() == dsEdit || ds.State() == dsInsert;
+}
+
+// An entry date the branch does not let be launched: before the processing date unless earlier
+// months are allowed, after it unless later dates are allowed (then up to a number of days).
+bool EntryDateLocked(const QDate& entry, const QDate& processing, const TClientDataSet& params) {
+    if (!entry.isValid() || !params.Active() || params.IsEmpty())
+        return false;
+    const auto flag = [&params](const char* field) { return text(params, field); };
+    const auto days = [&params](const char* field) {
+        return qint64(params.FieldByName(QString::fromLatin1(field)).AsFloat());
+    };
+    if (flag("IDLANCDTMENFIL") == u"N" && flag("IDLANCDTMEN") == u"N" && entry < processing)
+        return true;
+    if (flag("IDLANCDTMAIFIL") != u"N")
+        return entry > processing.addDays(days("NRDIASENTRPDFIL"));
+    if (flag("IDLANCDTMAI") == u"N")
+        return entry > processing;
+    return entry > processing.addDays(days("NRDIASENTRPD"));
+}
+
+// Shows or hides field's column in grid, adding it when the layout left it out.
+void ShowColumn(host::TDBGrid* grid, const QString& field, bool visible, const QString& title) {
+    int column = host::IndiceCol(*grid, field);
+    if (column < 0) {
+        if (!visible)
+            return;
+        QVector<host::TColumn> columns = grid->Columns();
+        host::TColumn added;
+        added.FieldName = field;
+        added.Title = title;
+        columns.append(added);
+        grid->SetColumns(columns);
+        return;
+    }
+    if (grid->Columns()[column].Visible == visible)
+        return;
+    grid->Column(column).Visible = visible;
+    grid->ColumnsChanged();
+}
+
+bool inside(const QWidget* w, const QWidget* container) {
+    return w && (w == container || container->isAncestorOf(w));
+}
+
+} // namespace
+
+// ---- the list row
+
+void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
+    auto& row = records_.cdsRomaneioNF;
+    const bool inserting = records_.cdsNotaFiscal.State() == dsInsert;
+    const QString type = text(row, "CDTIPOOPER");
+    if (!inserting) {
+        records_.lastOperType = type.isEmpty() ? QStringLiteral("00") : type;
+        currentOperType = type;
+    }
+    ShowColumn(dbgItemProduto, QStringLiteral("QTITEMORIG"), TipoOper(14) == u"S",
+               QStringLiteral("Qtde. Origem"));
+    boSeqItProd = true;
+    // A list refreshed by the closing keeps the screen as the closing left it.
+    if (boAtuaRoma || !row.Active())
+        return;
+
+    if (!inserting)
+        boBloqueia =
+            EntryDateLocked(row.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime().date(),
+                            dtDataProc.date(), records_.cdsParamDFE);
+    ControlaBotoes(dtsRomaneioNF);
+
+    const QString company = text(row, "CDEMPRESA");
+    if (!company.isEmpty() && text(records_.cdsNotaFiscal, "CDEMPRESA") != company &&
+        (!lookups.qryEmpresa.Active() || lookups.qryEmpresa.IsEmpty() ||
+         lookups.qryEmpresa.FieldByName(QStringLiteral("CDEMPRESA")).AsString() != company))
+        TEntryLookups::Reopen(lookups.qryEmpresa, {{QStringLiteral("P_EMPRESA"), company},
+                                                   {QStringLiteral("P_TODOS"), QString()}});
+
+    // Items: related invoices for transfers, the origin's products for returns against them.
+    const bool isReturn = TipoOper(0) == u"S";
+    if (type == u"05") {
+        nbkItensNF->setCurrentIndex(1);
+        grbDadosProd->setTitle(msg("NF_SR"));
+    } else {
+        grbDadosProd->setTitle(msg("Dad_Prod"));
+        nbkItensNF->setCurrentIndex(isReturn && DevolucaoOrigem() && TipoOper(14) != u"S" ? 2 : 0);
+    }
+    nbkNFOrigem->setCurrentIndex(isReturn ? 1 : 0);
+
+    // A reversal says so in its fiscal-operation description.
+    const bool reversal = TipoOper(8) == u"S";
+    QPalette palette = dbeDescCFOp->palette();
+    palette.setColor(QPalette::Base, reversal ? palette.color(QPalette::ToolTipBase)
+                                              : QApplication::palette().color(QPalette::Base));
+    dbeDescCFOp->setPalette(palette);
+    if (reversal && editing(records_.cdsNotaFiscal))
+        records_.cdsNotaFiscal.SetFieldValue(QStringLiteral("DSCDFISOPENF"),
+                                             msg("mensEstor", "msgPadrao2"));
+
+    // An entry without invoice lists its items where the carrier would be.
+    const bool withoutInvoice = type == u"11";
+    nbkTransport->setCurrentIndex(withoutInvoice ? 1 : 0);
+    grbTransport->setTitle(msg(withoutInvoice ? "E_SN" : "Transportadora"));
+
+    row.FieldByName(QStringLiteral("NRINSJURNF"))
+        .SetEditMask(host::PictPess(text(row, "IDTPIJURNF")));
+
+    AjustaPanels();
+    mnuConheTransp->setEnabled(dtsPadrao->Enabled() && !row.IsEmpty() && type == u"01");
+
+    const QString kind = text(row, "IDORIGDESTNF");
+    nbkDestino->setCurrentIndex(kind == u"C" ? 0 : kind == u"L" ? 2 : 1);
+    grbFornecedor->setTitle(msg(kind == u"C" ? "Cliente" : "Fornecedor"));
+
+    // A purchase shows the documents it relates to as soon as its row is chosen.
+    if (row.State() == nfe::data::dsBrowse && !row.IsEmpty() && type == u"01") {
+        stTp = text(row, "IDTPIJURNF");
+        stNr = text(row, "NRINSJURNF");
+        stFili = text(row, "CDFILIEMIT");
+        GetItemNotaFisc(text(row, "CDFILIAL"), text(row, "NRLANCTONF"));
+    }
+}
+
+void TfrmLancNFEntrada::AjustaPanels() {
+    const QString type = currentOperType;
+    const auto& row = records_.cdsRomaneioNF;
+    const QString launch = text(row, "NRLANCTONF");
+    int related = 0;
+    if (!launch.isEmpty() && launch != u"NOVOCODIGO") {
+        frame_.callWithRetry(connections_.netLancNFEntrada, QString(), [&] {
+            const auto answer = connections_.netLancNFEntrada.AppServer(
+                QStringLiteral("GetCountNFOrig"), {text(row, "CDFILIAL"), launch});
+            related = answer.type() == nfe::rpc::ValueType::Integer ? int(answer.toInteger()) : 0;
+        });
+    }
+    // The shipment panel belongs to orders on another's account; the origin panel to returns,
+    // types that name an origin and invoices that already relate documents.
+    const bool shipment = type == u"14" || TipoOper(15) == u"S";
+    const bool origin = type == u"03" || type == u"14" || TipoOper(0) == u"S" ||
+                        TipoOper(2) == u"S" || TipoOper(4) == u"S" || related > 0;
+    panDadosNFRemessa->setVisible(shipment);
+    panNFOrigem->setVisible(origin);
+    // The order the operator fills them in: the shipment before the origin it came from.
+    if (auto* stack = qobject_cast<QVBoxLayout*>(panNFOrigem->parentWidget()->layout())) {
+        const bool shipmentFirst = type == u"14";
+        stack->removeWidget(panDadosNFRemessa);
+        stack->removeWidget(panNFOrigem);
+        stack->addWidget(shipmentFirst ? panDadosNFRemessa : panNFOrigem);
+        stack->addWidget(shipmentFirst ? panNFOrigem : panDadosNFRemessa);
+    }
+}
+
+// ---- the list grid's texts
+
+std::optional<QString>
+TfrmLancNFEntrada::ListCellText(const QString& field,
+                                const std::function<QVariant(const QString&)>& rowValue) const {
+    const auto value = [&rowValue](const char* name) {
+        return rowValue(QString::fromLatin1(name)).toString().trimmed();
+    };
+    const QString kind = value("IDORIGDESTNF");
+    // A branch that has the supplier's data typed blind hides it on the day it is entered.
+    const bool hidden =
+        text(records_.cdsParamDFE, "IDOCINFORNF") == u"S" &&
+        rowValue(QStringLiteral("DTENTRSAID")).toDateTime().date() == dtDataProc.date();
+    if (field == u"NRINSJURNF") {
+        if (kind == u"L")
+            return value("CDFILIEMIT");
+        QString formatted =
+            host::FormatMaskText(host::PictPess(value("IDTPIJURNF")), value("NRINSJURNF"));
+        if (hidden)
+            formatted.chop(3);
+        return formatted;
+    }
+    if (field == u"NMRAZSOCFORN")
+        return value(kind == u"L" ? "NMFILIAL" : kind == u"C" ? "NMRAZSOCCLIE" : "NMRAZSOCFORN");
+    if (field == u"NRNOTAFISC" || field == u"DTEMISSAO") {
+        if (hidden)
+            return QString();
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// ---- the branch panel
+
+void TfrmLancNFEntrada::panFilialExit() {
+    // The branch typed must exist; its processing date becomes the screen's.
+    const QString typed = medCdFilial->text().trimmed();
+    const auto refuse = [this](const char* key) {
+        if (medCdFilial->isEnabled())
+            medCdFilial->setFocus(Qt::OtherFocusReason);
+        host::MensErro(msg(key));
+    };
+    if (typed.isEmpty())
+        refuse("Filial_Inf");
+    const QString branch = host::Ajusta(typed, 4);
+    medCdFilial->setText(branch);
+    TEntryLookups::Reopen(lookups.qryFiliRece, {{QStringLiteral("P_CDFILIAL"), branch}});
+    if (lookups.qryFiliRece.IsEmpty())
+        refuse("Filial_Cad");
+    edtNmFilial->setText(lookups.qryFiliRece.FieldByName(QStringLiteral("NMFILIAL")).AsString());
+    dtDataProc = QDateTime(host::DataProc(branch), QTime(0, 0));
+
+    if (!editing(records_.cdsRomaneioNF)) {
+        GetParamDFE(branch);
+        const bool confirmed = filterConfirmed() || Cli_dfe99300::CriaFiltroNFEntrada();
+        const auto& list = records_.cdsRomaneioNF;
+        if (!confirmed || !list.Active() || list.IsEmpty()) {
+            if (!host::ModuFili()) {
+                medCdFilial->setFocus(Qt::OtherFocusReason);
+            } else {
+                dtsRomaneioNF->SetEnabled(true);
+                dbgPadrao->setFocus(Qt::OtherFocusReason);
+            }
+        }
+        setFilterConfirmed(false);
+        if (insertOnStart()) {
+            setInsertOnStart(false);
+            sbtIncluirClick();
+        }
+    }
+
+    dbeCodiCFOp->setEnabled(false);
+    dbeDescCFOp->setEnabled(
+        !(text(records_.cdsParamDFE, "IDBLOQCFOPNF") == u"S" && TipoOper(11) != u"S"));
+}
+
+// ---- tabs
+
+bool TfrmLancNFEntrada::pgcPadraoChanging(int newIndex) {
+    if (newIndex == pgcPadrao->currentIndex() || !editing(records_.cdsNotaFiscal) || !RunExitCheck)
+        return true;
+    // The field being left is checked as if the operator had tabbed out of it.
+    QWidget* focus = focusWidget();
+    QWidget* page = pgcPadrao->currentWidget();
+    QWidget* control = nullptr;
+    for (QWidget* w = focus; w && !control; w = w->parentWidget())
+        if (dynamic_cast<host::TDBGrid*>(w))
+            control = w;
+    if (!control && page == tshFormulario &&
+        (inside(focus, grbFornecedor) || inside(focus, grbDestReme)) &&
+        (dynamic_cast<host::TDBEdit*>(focus) || dynamic_cast<host::TDBMaskEdit*>(focus)))
+        control = focus;
+    if (!control || !inside(control, page))
+        return true;
+    try {
+        RunExitCheck(control);
+        return true;
+    } catch (const host::EAbort&) {
+        return false; // the check has shown its message
+    } catch (const std::exception& e) {
+        host::MessageDlg(QString::fromUtf8(e.what()), host::MsgDlgType::Error, host::mbOK);
+        return false;
+    }
+}
+
+void TfrmLancNFEntrada::ChangeTab(QWidget* page) {
+    if (pgcPadrao->currentWidget() != page && pgcPadraoChanging(pgcPadrao->indexOf(page)))
+        pgcPadrao->setCurrentWidget(page);
+}
+
+void TfrmLancNFEntrada::pgcPadraoChange() {
+    // One repaint for everything the change sets up.
+    setUpdatesEnabled(false);
+    const auto repaint = qScopeGuard([this] { setUpdatesEnabled(true); });
+    auto& row = records_.cdsRomaneioNF;
+    auto& header = records_.cdsNotaFiscal;
+    QWidget* page = pgcPadrao->currentWidget();
+
+    grbFornecedor->setTitle(msg(nbkDestino->currentIndex() == 0 ? "Cliente" : "Fornecedor"));
+    const bool returnOfOperator = text(row, "IDNFDEVOOL") == u"S" &&
+                                  text(row, "IDDOCREPLIC").isEmpty() &&
+                                  !text(row, "DSNOTAFISORIGOL").isEmpty();
+    const bool lock = text(row, "IDBLOQUEADO") == u"S" || boBloqueia || returnOfOperator;
+    BloqueiaNF(header.State() == dsInsert ? false : lock);
+
+    const QString branch = text(row, "CDFILIAL"), launch = text(row, "NRLANCTONF");
+    if (page != tshFolhaDados && row.Active() && !row.IsEmpty()) {
+        if (launch.isEmpty()) {
+            if (page == tshVencimento && header.State() != dsEdit) {
+                boVenc = true;
+                const auto done = qScopeGuard([] { boVenc = false; });
+                GetContaPagar(branch, launch);
+            }
+        } else if (!editing(header) && GetNFDadosGerais()) {
+            RefreshCounterpart();
+            RebuildWorkTables();
+            OpenInscrEstad(text(header, "CDEMPRESA"), text(header, "CDINSCESTA"));
+            RefreshCarrier();
+        }
+    } else if (page == tshFolhaDados && focusWidget() != medCdFilial) {
+        // The invoice's records live only while it is shown.
+        for (TClientDataSet* ds :
+             {&records_.cdsItemNotaFisc, &records_.cdsItemProduto, &records_.cdsItemEncargo,
+              &records_.cdsDadosAdic, &records_.cdsContaPagar, &records_.cdsImposNFTot,
+              &records_.cdsTrabImposNFTot, &records_.cdsTrabItProImpos, &records_.cdsNFRelacAF})
+            ds->Close();
+    }
+    AtualizaMenus();
+
+    if (supplierRefreshPending) {
+        supplierRefreshPending = false;
+        RefreshSupplierParameters();
+    }
+}
+
+void TfrmLancNFEntrada::RefreshSupplierParameters() {
+    const auto& header = records_.cdsNotaFiscal;
+    TEntryLookups::Reopen(lookups.qryFornecedor,
+                          {{QStringLiteral("P_NRINSJURFORN"), text(header, "NRINSJURNF")}});
+    frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("GetParamForn"),
+                {text(header, "CDFORNECED")}, cdsParamForne);
+    frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("GetNFRelacAF"),
+                {text(header, "CDFILIAL"), text(header, "NRLANCTONF")},
+                [this](const nfe::data::DataPacket& p) {
+                    TLancNFEntradaRecords::LoadServerPacket(records_.cdsNFRelacAF, p);
+                });
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+// Small readers shared by the entry screen's loading and browsing code: its catalogue texts and
+// a dataset's trimmed text, empty when the dataset holds no row.
+
+#include "package/messages/catalog.h"
+#include "platform/data/dataset.h"
+
+namespace entry_loading {
+
+inline QString msg(const char* key, const char* catalogue = "msgPadrao") {
+    return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QString::fromLatin1(catalogue))
+        .Msg(QString::fromLatin1(key));
+}
+
+inline QString text(const nfe::data::TClientDataSet& ds, const char* field) {
+    if (!ds.Active() || ds.IsEmpty())
+        return {};
+    return ds.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
+}
+
+} // namespace entry_loading

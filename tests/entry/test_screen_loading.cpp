@@ -1,0 +1,259 @@
+// The entry screen against the demo server: the list, the invoice fetched when the list is left,
+// the refresh command and the keys.
+
+#include "package/module_vars.h"
+#include "platform/host/dbctrls/db_edits.h"
+#include "platform/host/dbctrls/db_grid.h"
+#include "server/call_frame.h"
+#include "server/connections.h"
+#include "tests/entry/screen_fixture.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace entry::test {
+namespace {
+
+class ScreenLoadingTest : public EntryScreenTest {
+protected:
+    // The branch's whole list, as the filter loads it, and the list tab ready to leave.
+    TfrmLancNFEntrada& screenWithList() {
+        auto& screen = makeScreen();
+        screen.GetParamDFE(QStringLiteral("0001"));
+        nfe::server::EntryConnections connections;
+        nfe::server::CallFrame frame;
+        QString branch = QStringLiteral("0001"), all = QStringLiteral("T"), none, noIssue = all;
+        QString series = all, types = all, taxId, from, kind, customer;
+        QDateTime d1, d2, d3, d4;
+        frame.load(connections.netLancNFEntrada, QString(), QStringLiteral("GetRomaneioNF"),
+                   {host::Ref(branch), host::Ref(series), host::Ref(types), host::Ref(taxId),
+                    host::Ref(from), host::Ref(d1), host::Ref(d2), host::Ref(d3), host::Ref(d4),
+                    host::Ref(kind), host::Ref(noIssue), host::Ref(customer)},
+                   screen.Records().cdsRomaneioNF);
+        screen.dtsRomaneioNF->SetEnabled(true);
+        for (QWidget* page : {screen.tshFormulario, screen.tshVencimento})
+            screen.pgcPadrao->setTabEnabled(screen.pgcPadrao->indexOf(page), true);
+        return screen;
+    }
+    static int calls(const QString& method) {
+        return int(server()
+                       .log()
+                       .filter(QRegularExpression(QStringLiteral("\\b%1\\b").arg(method)))
+                       .size());
+    }
+    static void moveTo(TfrmLancNFEntrada& screen, const char* launch) {
+        auto& list = screen.Records().cdsRomaneioNF;
+        ASSERT_TRUE(list.Locate(QStringLiteral("NRLANCTONF"), QString::fromLatin1(launch)));
+    }
+};
+
+TEST_F(ScreenLoadingTest, ScrollingTheListReconfiguresTheScreenForTheRow) {
+    server().exec(
+        QStringLiteral("UPDATE NOTAFISCAL SET CDTIPOOPER = '11' WHERE NRLANCTONF = '0000000005'"));
+    auto& screen = screenWithList();
+    struct Case {
+        const char* launch;
+        QDate processing;
+        bool locked;
+        int destination, transport, items;
+        const char *counterpart, *carrier, *products;
+    } cases[] = {
+        {"0000000007", kProcessingDate, false, 1, 0, 0, "Fornecedor",
+         "Transportadoras/Volumes Transportados", "Dados do Produto"},
+        {"0000000004", kProcessingDate, false, 2, 0, 1, "Fornecedor",
+         "Transportadoras/Volumes Transportados", "Notas Fiscais de Simples Remessa"},
+        {"0000000001", kProcessingDate, false, 0, 0, 0, "Cliente",
+         "Transportadoras/Volumes Transportados", "Dados do Produto"},
+        {"0000000005", kProcessingDate, false, 1, 1, 0, "Fornecedor", "Entrada sem Nota Fiscal",
+         "Dados do Produto"},
+        // Entered after the day being processed: the branch does not allow later dates.
+        {"0000000003", QDate(2024, 4, 1), true, 1, 0, 0, "Fornecedor",
+         "Transportadoras/Volumes Transportados", "Dados do Produto"},
+    };
+    for (const Case& c : cases) {
+        Cli_dfe99000::dtDataProc = QDateTime(c.processing, QTime(0, 0));
+        moveTo(screen, c.launch);
+        SCOPED_TRACE(c.launch);
+        EXPECT_EQ(Cli_dfe99000::boBloqueia, c.locked);
+        EXPECT_EQ(screen.nbkDestino->currentIndex(), c.destination);
+        EXPECT_EQ(screen.grbFornecedor->title(), QString::fromUtf8(c.counterpart));
+        EXPECT_EQ(screen.nbkTransport->currentIndex(), c.transport);
+        EXPECT_EQ(screen.grbTransport->title(), QString::fromUtf8(c.carrier));
+        EXPECT_EQ(screen.nbkItensNF->currentIndex(), c.items);
+        EXPECT_EQ(screen.grbDadosProd->title(), QString::fromUtf8(c.products));
+        EXPECT_EQ(screen.nbkNFOrigem->currentIndex(),
+                  QString::fromLatin1(c.launch).endsWith('1') ? 1 : 0)
+            << "returns name the invoices they return";
+        EXPECT_EQ(
+            screen.Records().lastOperType,
+            screen.Records().cdsRomaneioNF.FieldByName(QStringLiteral("CDTIPOOPER")).AsString());
+    }
+    server().exec(
+        QStringLiteral("UPDATE NOTAFISCAL SET CDTIPOOPER = '01' WHERE NRLANCTONF = '0000000005'"));
+}
+
+TEST_F(ScreenLoadingTest, LeavingTheListFetchesTheWholeInvoiceInOneCall) {
+    auto& screen = screenWithList();
+    moveTo(screen, "0000000003");
+    const int before = calls(QStringLiteral("GetNFDadosGerais"));
+    screen.ChangeTab(screen.tshFormulario);
+    EXPECT_EQ(calls(QStringLiteral("GetNFDadosGerais")), before + 1);
+    EXPECT_EQ(calls(QStringLiteral("GetItemProduto")), 0) << "no section fetched on its own";
+    const auto& r = screen.Records();
+    EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("NRLANCTONF")).AsString(),
+              QStringLiteral("0000000003"));
+    for (const auto* ds :
+         {&r.cdsItemProduto, &r.cdsContaPagar, &r.cdsItemProImpos, &r.cdsImposNFTot})
+        EXPECT_TRUE(ds->Active() && !ds->IsEmpty()) << ds->Name().toStdString();
+    EXPECT_EQ(r.cdsTrabItProImpos.RecordCount(), r.cdsItemProImpos.RecordCount())
+        << "the work table is rebuilt from the server's rows";
+    EXPECT_TRUE(Cli_dfe99000::boAlteraNF);
+    EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsBrowse) << "loading is not typing";
+    EXPECT_FALSE(screen.edtNmFornecedor->text().isEmpty()) << "the supplier lookup follows";
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty());
+}
+
+TEST_F(ScreenLoadingTest, BackToTheListClosesTheInvoiceUnlessTheBranchBoxHasTheFocus) {
+    auto& screen = screenWithList();
+    const auto& items = screen.Records().cdsItemProduto;
+    moveTo(screen, "0000000003");
+    screen.ChangeTab(screen.tshFormulario);
+    screen.medCdFilial->setFocus();
+    screen.ChangeTab(screen.tshFolhaDados);
+    EXPECT_TRUE(items.Active()) << "the operator went to the branch box (F12), not to the list";
+
+    screen.ChangeTab(screen.tshFormulario);
+    screen.dbgItemProduto->setFocus();
+    screen.ChangeTab(screen.tshFolhaDados);
+    EXPECT_FALSE(items.Active());
+    EXPECT_FALSE(screen.Records().cdsContaPagar.Active());
+}
+
+TEST_F(ScreenLoadingTest, ServerRefusalIsShownAndNothingIsLoaded) {
+    auto& screen = screenWithList();
+    auto& list = screen.Records().cdsRomaneioNF;
+    moveTo(screen, "0000000002");
+    list.Edit();
+    list.SetFieldValue(QStringLiteral("NRLANCTONF"), QStringLiteral("0000009999"));
+    list.Post();
+    screen.ChangeTab(screen.tshFormulario);
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")),
+              QStringList{QStringLiteral("Lançamento 0000009999 não encontrado na filial 0001.")});
+    EXPECT_FALSE(screen.Records().cdsNotaFiscal.Active());
+    EXPECT_FALSE(screen.Records().cdsItemProduto.Active());
+}
+
+TEST_F(ScreenLoadingTest, RowWithoutLaunchFetchesOnlyItsPayables) {
+    auto& screen = screenWithList();
+    auto& list = screen.Records().cdsRomaneioNF;
+    moveTo(screen, "0000000002");
+    list.Edit();
+    list.SetFieldValue(QStringLiteral("NRLANCTONF"), QString());
+    list.Post();
+    const int whole = calls(QStringLiteral("GetNFDadosGerais"));
+    const int payables = calls(QStringLiteral("GetContaPagar"));
+    screen.ChangeTab(screen.tshVencimento);
+    EXPECT_EQ(calls(QStringLiteral("GetNFDadosGerais")), whole);
+    EXPECT_EQ(calls(QStringLiteral("GetContaPagar")), payables + 1);
+    EXPECT_TRUE(screen.Records().cdsContaPagar.Active());
+    EXPECT_FALSE(screen.Records().cdsNotaFiscal.Active());
+    EXPECT_FALSE(Cli_dfe99000::boVenc);
+}
+
+TEST_F(ScreenLoadingTest, RefreshReRunsTheListOnItsTabAndReloadsTheInvoiceElsewhere) {
+    auto& screen = screenWithList();
+    int reRuns = 0;
+    screen.ReRunList = [&reRuns] { ++reRuns; };
+    moveTo(screen, "0000000003");
+    screen.sbtVerificarClick();
+    EXPECT_EQ(reRuns, 1);
+
+    screen.ChangeTab(screen.tshFormulario);
+    const int from = int(server().log().size());
+    screen.sbtVerificarClick();
+    EXPECT_EQ(reRuns, 1);
+    QStringList loaders;
+    for (const QString& line : server().log().mid(from))
+        for (const char* method :
+             {"GetNotaFiscal", "GetItemNotaFisc", "GetItemProduto", "GetItemEncargo",
+              "GetContaPagar", "GetDadosAdic", "GetImposNFTot", "GetItemProImpos"})
+            if (line.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(method))))
+                loaders << method;
+    EXPECT_EQ(loaders,
+              (QStringList{"GetNotaFiscal", "GetItemNotaFisc", "GetItemProduto", "GetItemEncargo",
+                           "GetContaPagar", "GetDadosAdic", "GetImposNFTot", "GetItemProImpos"}));
+    EXPECT_EQ(screen.Records().cdsNotaFiscal.FieldByName(QStringLiteral("NRLANCTONF")).AsString(),
+              QStringLiteral("0000000003"));
+}
+
+TEST_F(ScreenLoadingTest, EnterOnTheInvoiceValueOpensThePayablesUnlessTheTypeHasNone) {
+    auto& screen = screenWithList();
+    moveTo(screen, "0000000003");
+    screen.ChangeTab(screen.tshFormulario);
+    screen.FormActivate();
+    ASSERT_TRUE(host::MsgEventForm());
+    const std::pair<const char*, bool> cases[] = {{"01", true}, {"11", false}};
+    for (const auto& [type, toPayables] : cases) {
+        SCOPED_TRACE(type);
+        screen.ChangeTab(screen.tshFormulario);
+        screen.currentOperType = QString::fromLatin1(type);
+        screen.dbeVrNotaFisc->setFocus();
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        EXPECT_TRUE(host::MsgEventForm()(screen.dbeVrNotaFisc, &enter));
+        EXPECT_EQ(screen.pgcPadrao->currentWidget() == screen.tshVencimento, toPayables);
+        EXPECT_NE(screen.focusWidget(), screen.dbeVrNotaFisc) << "moved on as with Tab";
+    }
+    screen.FormDeactivate();
+    EXPECT_FALSE(host::MsgEventForm());
+}
+
+TEST_F(ScreenLoadingTest, ListHidesTheSupplierDataTypedBlindOnTheDayOfEntry) {
+    auto& screen = makeScreen();
+    auto& params = screen.Records().cdsParamDFE;
+    screen.GetParamDFE(QStringLiteral("0001"));
+    const QDateTime today(kProcessingDate, QTime(0, 0));
+    const QVariantHash supplier = {{"IDORIGDESTNF", "F"},
+                                   {"IDTPIJURNF", "J"},
+                                   {"NRINSJURNF", "12345678000195"},
+                                   {"NMRAZSOCFORN", "ALFA LTDA"},
+                                   {"NMRAZSOCCLIE", "CLIENTE"},
+                                   {"NMFILIAL", "FILIAL"},
+                                   {"CDFILIEMIT", "0002"},
+                                   {"DTENTRSAID", today}};
+    struct Case {
+        const char* blind;
+        const char* kind;
+        int daysBefore;
+        const char* field;
+        std::optional<QString> shown;
+    } cases[] = {
+        {"N", "F", 0, "NRINSJURNF", QStringLiteral("12.345.678/0001-95")},
+        {"N", "L", 0, "NRINSJURNF", QStringLiteral("0002")},
+        {"N", "C", 0, "NMRAZSOCFORN", QStringLiteral("CLIENTE")},
+        {"N", "L", 0, "NMRAZSOCFORN", QStringLiteral("FILIAL")},
+        {"N", "F", 0, "NRNOTAFISC", std::nullopt},
+        {"S", "F", 0, "NRINSJURNF", QStringLiteral("12.345.678/0001")},
+        {"S", "F", 0, "NRNOTAFISC", QString()},
+        {"S", "F", 0, "DTEMISSAO", QString()},
+        {"S", "F", 1, "NRNOTAFISC", std::nullopt}, // entered earlier: shown
+        {"S", "F", 0, "VRNOTAFISC", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        params.Edit();
+        params.SetFieldValue(QStringLiteral("IDOCINFORNF"), QString::fromLatin1(c.blind));
+        params.Post();
+        QVariantHash row = supplier;
+        row[QStringLiteral("IDORIGDESTNF")] = QString::fromLatin1(c.kind);
+        row[QStringLiteral("DTENTRSAID")] = today.addDays(-c.daysBefore);
+        const auto shown = screen.ListCellText(QString::fromLatin1(c.field),
+                                               [&row](const QString& f) { return row.value(f); });
+        EXPECT_EQ(shown, c.shown) << c.blind << ' ' << c.kind << ' ' << c.field;
+    }
+}
+
+} // namespace
+} // namespace entry::test
