@@ -35,15 +35,19 @@ class FilterScreenTest : public entry::test::EntryScreenTest {
 protected:
     // A new entry screen with its branch parameters and a filter of its own.
     TfrmFiltroNFEntrada& makeFilter() {
+        TfrmLancNFEntrada& entry = screenWithParameters();
+        // A child of the entry screen, as the creator makes it, so it goes with it.
+        filter = new TfrmFiltroNFEntrada(entry, &entry);
+        return *filter;
+    }
+    TfrmLancNFEntrada& screenWithParameters() {
         TfrmLancNFEntrada& entry = makeScreen();
         nfe::server::CallFrame frame;
         nfe::server::EntryConnections connections;
         nfe::data::TClientDataSet taxGroups;
         nfe::server::GetParamDFE(frame, connections, QStringLiteral("0001"),
                                  entry.Records().cdsParamDFE, taxGroups);
-        // A child of the entry screen, as the creator makes it, so it goes with it.
-        filter = new TfrmFiltroNFEntrada(entry, &entry);
-        return *filter;
+        return entry;
     }
     void widenPeriods() {
         for (host::TDateEditPlus* start : {filter->depEmisIni, filter->depEntrIni})
@@ -333,6 +337,21 @@ TEST_F(FilterScreenTest, TheCreatorAnswersWhetherTheFilterWasConfirmed) {
         EXPECT_EQ(Cli_dfe99300::CriaFiltroNFEntrada(), c.confirmed);
         EXPECT_EQ(screen.isListOpen(), c.confirmed);
     }
+    Cli_dfe99000::frmLancNFEntrada = nullptr;
+}
+
+TEST_F(FilterScreenTest, TheFilterCommandStartsANewInvoiceWhenTheFilterAsksForOne) {
+    TfrmLancNFEntrada& screen = screenWithParameters();
+    Cli_dfe99000::frmLancNFEntrada = &screen;
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TfrmFiltroNFEntrada*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->sbtIncNF->click();
+    });
+    screen.sbtFiltroClick();
+    EXPECT_TRUE(screen.insertOnStart());
+    EXPECT_EQ(screen.Records().cdsNotaFiscal.State(), nfe::data::dsInsert);
+    EXPECT_EQ(screen.pgcPadrao->currentWidget(), screen.tshFormulario);
     Cli_dfe99000::frmLancNFEntrada = nullptr;
 }
 
