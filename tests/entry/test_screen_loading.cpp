@@ -4,6 +4,7 @@
 #include "package/module_vars.h"
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/dbctrls/db_mask_edit.h"
 #include "server/call_frame.h"
 #include "server/connections.h"
 #include "tests/entry/screen_fixture.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -253,6 +255,47 @@ TEST_F(ScreenLoadingTest, ListHidesTheSupplierDataTypedBlindOnTheDayOfEntry) {
                                                [&row](const QString& f) { return row.value(f); });
         EXPECT_EQ(shown, c.shown) << c.blind << ' ' << c.kind << ' ' << c.field;
     }
+}
+
+TEST_F(ScreenLoadingTest, LeavingTheBranchPanelRefusesAnUnknownBranch) {
+    auto& screen = makeScreen();
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "Filial de origem deve ser informada"},
+        {"77", "Filial não cadastrada"},
+    };
+    for (const auto& [typed, error] : cases) {
+        dialogs.clear();
+        screen.medCdFilial->setText(QString::fromLatin1(typed));
+        EXPECT_THROW(screen.panFilialExit(), host::EAbort) << typed;
+        EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList{QString::fromUtf8(error)});
+    }
+    // A filter confirmed meanwhile is not asked again; its empty list sends the operator back.
+    screen.medCdFilial->setText(QStringLiteral("1"));
+    screen.setFilterConfirmed(true);
+    screen.dbgPadrao->setFocus();
+    screen.panFilialExit();
+    EXPECT_EQ(screen.medCdFilial->text(), QStringLiteral("0001"));
+    EXPECT_EQ(screen.edtNmFilial->text(), QStringLiteral("Matriz São Paulo"));
+    EXPECT_EQ(screen.focusWidget(), screen.medCdFilial);
+    EXPECT_FALSE(screen.filterConfirmed());
+}
+
+TEST_F(ScreenLoadingTest, RefusedLeavingCheckKeepsTheTab) {
+    auto& screen = screenWithList();
+    moveTo(screen, "0000000003");
+    screen.ChangeTab(screen.tshFormulario);
+    screen.RunExitCheck = [](QWidget*) { throw std::runtime_error("Fornecedor não cadastrado."); };
+    screen.Records().cdsNotaFiscal.Edit();
+    screen.dbeNrInsJurNF->setFocus();
+    dialogs.answerMessage(host::mbOK);
+    screen.ChangeTab(screen.tshFolhaDados);
+    EXPECT_EQ(screen.pgcPadrao->currentWidget(), screen.tshFormulario);
+    EXPECT_EQ(dialogs.shown(QStringLiteral("message")), QStringList{"Fornecedor não cadastrado."});
+
+    screen.RunExitCheck = [](QWidget*) {};
+    screen.ChangeTab(screen.tshFolhaDados);
+    EXPECT_EQ(screen.pgcPadrao->currentWidget(), screen.tshFolhaDados);
+    screen.Records().cdsNotaFiscal.Cancel();
 }
 
 } // namespace
