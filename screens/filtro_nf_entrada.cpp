@@ -205,7 +205,7 @@ void TfrmFiltroNFEntrada::buildCounterpart(QWidget* body) {
     page(medFilial, nullptr, edtNmFilial, QStringLiteral("Código:"));
     nbkCliente->addWidget(new QWidget(nbkCliente)); // "Todos": nothing to type
     form->addRow(nbkCliente);
-    panCorpo->layout()->addWidget(group);
+    body->layout()->addWidget(group);
 
     // A code is checked when the operator leaves its box, and typing a new tax id forgets the
     // customer picked in the search.

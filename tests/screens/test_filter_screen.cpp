@@ -12,6 +12,7 @@
 #include "server/connections.h"
 #include "server/param_dfe.h"
 #include "tests/entry/screen_fixture.h"
+#include "tests/support/host/qt_warnings.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -87,6 +88,7 @@ protected:
     TfrmLancNFEntrada& owner() { return *static_cast<TfrmLancNFEntrada*>(filter->parentWidget()); }
 
     QPointer<TfrmFiltroNFEntrada> filter;
+    host::test::FailOnQtWarnings qtWarnings;
 };
 
 TEST_F(FilterScreenTest, DefaultPeriodsRunFromTheMonthStartToTheProcessingDate) {
