@@ -102,12 +102,7 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
                             dtDataProc.date(), records_.cdsParamDFE);
     ControlaBotoes(dtsRomaneioNF);
 
-    const QString company = text(row, "CDEMPRESA");
-    if (!company.isEmpty() && text(records_.cdsNotaFiscal, "CDEMPRESA") != company &&
-        (!lookups.qryEmpresa.Active() || lookups.qryEmpresa.IsEmpty() ||
-         lookups.qryEmpresa.FieldByName(QStringLiteral("CDEMPRESA")).AsString() != company))
-        TEntryLookups::Reopen(lookups.qryEmpresa, {{QStringLiteral("P_EMPRESA"), company},
-                                                   {QStringLiteral("P_TODOS"), QString()}});
+    ShowCompany(text(row, "CDEMPRESA"));
 
     // Items: related invoices for transfers, the origin's products for returns against them.
     const bool isReturn = TipoOper(0) == u"S";
@@ -317,6 +312,7 @@ void TfrmLancNFEntrada::pgcPadraoChange() {
                 GetContaPagar(branch, launch);
             }
         } else if (!editing(header) && GetNFDadosGerais()) {
+            ShowCompany(text(header, "CDEMPRESA"));
             RefreshCounterpart();
             RebuildWorkTables();
             OpenInscrEstad(text(header, "CDEMPRESA"), text(header, "CDINSCESTA"));

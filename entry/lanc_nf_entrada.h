@@ -187,6 +187,8 @@ public:
     void RefreshCounterpart();
     // The carrier boxes from the carrier lookup of the header's carrier.
     void RefreshCarrier();
+    // The company lookup brought to company code, its name shown beside the code.
+    void ShowCompany(const QString& code);
     // The supplier lookup, its parameters and its AF relations read again for the header.
     void RefreshSupplierParameters();
     // The work tables rebuilt from the server's tax rows, without counting as an alteration.

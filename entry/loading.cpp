@@ -217,6 +217,23 @@ void TfrmLancNFEntrada::RefreshCounterpart() {
     }
 }
 
+void TfrmLancNFEntrada::ShowCompany(const QString& code) {
+    auto& companies = lookups.qryEmpresa;
+    const auto held = [&companies] {
+        return companies.Active() && !companies.IsEmpty()
+                   ? companies.FieldByName(QStringLiteral("CDEMPRESA")).AsString()
+                   : QString();
+    };
+    if (code.isEmpty())
+        return;
+    if (held() != code)
+        TEntryLookups::Reopen(companies, {{QStringLiteral("P_EMPRESA"), code},
+                                          {QStringLiteral("P_TODOS"), QString()}});
+    dbeNmEmpresa->setText(held().isEmpty()
+                              ? QString()
+                              : companies.FieldByName(QStringLiteral("NMRAZSOCEMPR")).AsString());
+}
+
 void TfrmLancNFEntrada::RefreshCarrier() {
     const QString carrier = text(records_.cdsNotaFiscal, "NRINSJURTRAN");
     TEntryLookups::Reopen(lookups.qryPesqTransp, {{QStringLiteral("P_NRINSJURTRAN"), carrier},
