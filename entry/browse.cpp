@@ -303,6 +303,10 @@ void TfrmLancNFEntrada::pgcPadraoChange() {
     const bool lock = text(row, "IDBLOQUEADO") == u"S" || boBloqueia || returnOfOperator;
     BloqueiaNF(header.State() == dsInsert ? false : lock);
 
+    // Coming back to the invoice being typed checks its fiscal model against what changed.
+    if (page == tshFormulario && editing(header))
+        Vd_ModDocFisc(false);
+
     const QString branch = text(row, "CDFILIAL"), launch = text(row, "NRLANCTONF");
     if (page != tshFolhaDados && row.Active() && !row.IsEmpty()) {
         if (launch.isEmpty()) {

@@ -298,5 +298,20 @@ TEST_F(ScreenLoadingTest, RefusedLeavingCheckKeepsTheTab) {
     screen.Records().cdsNotaFiscal.Cancel();
 }
 
+TEST_F(ScreenLoadingTest, ScrollingWhileANewInvoiceIsTypedKeepsItsLockAndType) {
+    auto& screen = screenWithList();
+    auto& r = screen.Records();
+    moveTo(screen, "0000000007");
+    r.cdsNotaFiscal.CreateDataSet();
+    r.cdsNotaFiscal.Append();
+    r.lastOperType = QStringLiteral("11");
+    Cli_dfe99000::boBloqueia = true;
+    Cli_dfe99000::dtDataProc = QDateTime(kProcessingDate, QTime(0, 0));
+    moveTo(screen, "0000000004");
+    EXPECT_TRUE(Cli_dfe99000::boBloqueia);
+    EXPECT_EQ(r.lastOperType, QStringLiteral("11"));
+    r.cdsNotaFiscal.Cancel();
+}
+
 } // namespace
 } // namespace entry::test
