@@ -132,21 +132,19 @@ private:
         Q_UNREACHABLE();
     }
 
-    // A column's texts repeat from row to row (a branch, a status, a supplier's name): when the
-    // bytes are those of the column's last text, that text is shared rather than decoded and
-    // allocated again, which also keeps a large list small in memory.
+    // A column's texts repeat from row to row (a branch, a status, a supplier's name): a text
+    // equal to the column's last one shares its storage, which keeps a large list small.
     QVariant readString(const FieldDesc& field, qsizetype column, const QString& expected) {
         // A character takes at most 4 UTF-8 bytes: longer text cannot fit and is not read.
-        const QByteArrayView utf8 = in_.readUtf8(expected, field.size > 0 ? 4 * qsizetype(field.size) : -1);
-        LastText& last = lastText_[size_t(column)];
-        if (last.known && utf8 == last.utf8)
-            return last.text;
-        QString text = in_.toText(utf8);
+        QString text = in_.readText(expected, field.size > 0 ? 4 * qsizetype(field.size) : -1);
+        QString& last = lastText_[size_t(column)];
+        if (text == last && !last.isNull())
+            return last;
         if (!fitsSize(text, field.size))
             in_.fail(QStringLiteral("texto de %1 caracteres excede o tamanho %2")
                          .arg(characterCount(text)).arg(field.size));
-        last = {utf8, std::move(text), true};
-        return last.text;
+        last = std::move(text);
+        return last;
     }
 
     QVariant readFloat(const QString& expected) {
@@ -176,12 +174,7 @@ private:
         return slot.value;
     }
 
-    struct LastText {
-        QByteArrayView utf8; // in the input, which outlives the decode
-        QString text;
-        bool known = false;
-    };
-    std::vector<LastText> lastText_;
+    std::vector<QString> lastText_;
 
     struct LocalDateTime {
         qint64 ms = 0;

@@ -3,8 +3,8 @@
 
 #include "platform/data/packet.h"
 #include "platform/data/packet_format.h"
-#include "platform/data/packet_writer.h"
 
+#include <QCborStreamWriter>
 #include <QStringEncoder>
 
 #include <cmath>
@@ -23,12 +23,14 @@ public:
     void write(const DataPacket& packet) {
         fields_ = &packet.fields;
         cbor_.startArray(topLevelItems);
-        cbor_.appendTextString(magic.data(), magic.size());
-        cbor_.appendUnsigned(version);
+        cbor_.append(magic);
+        cbor_.append(version);
         writeFields();
         cbor_.startArray(quint64(packet.rows.size()));
         for (const PacketRow& row : packet.rows)
             writeRow(row);
+        cbor_.endArray();
+        cbor_.endArray();
     }
 
 private:
@@ -49,9 +51,11 @@ private:
         for (const FieldDesc& field : *fields_) {
             cbor_.startArray(fieldDescItems);
             appendText(field.name);
-            cbor_.appendUnsigned(quint64(field.kind));
-            cbor_.appendUnsigned(quint64(field.size));
+            cbor_.append(quint64(field.kind));
+            cbor_.append(quint64(field.size));
+            cbor_.endArray();
         }
+        cbor_.endArray();
     }
 
     void writeRow(const PacketRow& row) {
@@ -66,10 +70,11 @@ private:
             fail(modified ? QStringLiteral("%1 valores originais para %2 campos").arg(row.original.size()).arg(n)
                           : QStringLiteral("valores originais numa linha %1").arg(stateName(row.state)));
         cbor_.startArray(quint64(modified ? 1 + 2 * n : 1 + n));
-        cbor_.appendUnsigned(quint64(row.state));
+        cbor_.append(quint64(row.state));
         writeValues(row.values, false);
         if (modified)
             writeValues(row.original, true);
+        cbor_.endArray();
     }
 
     void writeValues(const QList<QVariant>& values, bool original) {
@@ -91,7 +96,7 @@ private:
         case FieldKind::Boolean:
             if (value.typeId() != QMetaType::Bool)
                 wrongType(field, value);
-            return cbor_.appendBool(value.toBool());
+            return cbor_.append(value.toBool());
         case FieldKind::DateTime: return writeDateTime(field, value);
         }
         fail(QStringLiteral("tipo de campo desconhecido %1").arg(int(field.kind)));
@@ -107,11 +112,9 @@ private:
         appendText(text);
     }
 
-    // Strings are most of a packet and nearly all ASCII, written without an encoder; the rest go
-    // through one reused buffer rather than a new UTF-8 array each.
+    // The writer would convert each text to a new UTF-8 array; one reused buffer saves an
+    // allocation per string, and strings are most of a packet.
     void appendText(QStringView text) {
-        if (cbor_.appendAsciiText(text))
-            return;
         utf8Buffer_.resize(utf8_.requiredSpace(text.size()));
         char* end = utf8_.appendToBuffer(utf8Buffer_.data(), text);
         // A lone surrogate would arrive as a replacement character: the text would change.
@@ -132,22 +135,22 @@ private:
         // NaN and infinity have no place in quantities and amounts, and NaN breaks comparisons.
         if (!std::isfinite(number))
             fail(QStringLiteral("número não finito %1").arg(number));
-        cbor_.appendDouble(number);
+        cbor_.append(number);
     }
 
     void writeInteger(const QVariant& value) {
         switch (value.typeId()) {
-        case QMetaType::LongLong: return cbor_.appendInteger(*static_cast<const qint64*>(value.constData()));
+        case QMetaType::LongLong: return cbor_.append(*static_cast<const qint64*>(value.constData()));
         case QMetaType::Int:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::UInt:
-        case QMetaType::Long: return cbor_.appendInteger(value.toLongLong());
+        case QMetaType::Long: return cbor_.append(value.toLongLong());
         case QMetaType::ULongLong:
         case QMetaType::ULong:
             if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
                 fail(QStringLiteral("inteiro %1 acima do limite de 64 bits").arg(value.toULongLong()));
-            return cbor_.appendInteger(value.toLongLong());
+            return cbor_.append(value.toLongLong());
         default: wrongType(fields_->at(field_), value);
         }
     }
@@ -162,8 +165,8 @@ private:
         const auto encoded = encodeDateTime(dateTime);
         if (!encoded)
             fail(QStringLiteral("data %1 fora dos anos 1 a 9999").arg(dateTime.toString(Qt::ISODateWithMs)));
-        cbor_.appendTag(encoded->tag);
-        cbor_.appendInteger(encoded->ms);
+        cbor_.append(QCborTag(encoded->tag));
+        cbor_.append(encoded->ms);
     }
 
     [[noreturn]] void wrongType(const FieldDesc& field, const QVariant& value) const {
@@ -171,7 +174,7 @@ private:
                  .arg(QString::fromLatin1(value.typeName()), kindName(field.kind)));
     }
 
-    CborBuffer cbor_;
+    QCborStreamWriter cbor_;
     QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QByteArray utf8Buffer_;
     const QList<FieldDesc>* fields_ = nullptr;
