@@ -220,5 +220,5 @@ void TfrmLancNFEntrada::cancelEditFailure() {
 }
 
 void TfrmLancNFEntrada::reconfigureForListRow() {
-    records_.cdsRomaneioNFAfterOpen(records_.cdsRomaneioNF);
+    cdsRomaneioNFAfterOpen();
 }

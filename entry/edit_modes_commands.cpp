@@ -144,7 +144,7 @@ void TfrmLancNFEntrada::sbtIncluirClick() {
         dbeNmEmpresa->setText(name);
     }
 
-    ajustaPanels();
+    AjustaPanels();
     pgcPadrao->setCurrentWidget(tshFormulario);
     dbeCdEmpresa->setFocus(Qt::OtherFocusReason);
 

@@ -63,7 +63,15 @@ TfrmLancNFEntrada::TfrmLancNFEntrada(QWidget* parent) : host::TfrmPadrao(parent)
     host::connectGuarded(pgcPadrao, &QTabWidget::currentChanged, this,
                          [this] { pgcPadraoChange(); });
     resize(1100, 660);
-    FormCreate();
+    try {
+        FormCreate();
+    } catch (...) {
+        // No destructor runs for a screen that failed to build: the records about to be destroyed
+        // must not reach a half-made screen through its data sources.
+        detachDataSources();
+        connections_.close();
+        throw;
+    }
 }
 
 TfrmLancNFEntrada::~TfrmLancNFEntrada() {
@@ -182,10 +190,10 @@ void TfrmLancNFEntrada::FormCreate() {
         style->drawControl(QStyle::CE_ItemViewItem, &own, painter, own.widget);
         return true;
     };
-    // The filter screen keeps the operator's last choice: confirming it again reloads the list.
+    // The filter screen keeps the operator's last confirmed choice: the refresh reloads it.
     ReRunList = [this] {
         if (auto* filter = Cli_dfe99300::frmFiltroNFEntrada.data()) {
-            filter->sbtConfirmaClick();
+            filter->rerunLastChoice();
             setFilterConfirmed(false); // a refresh is not a choice made in the branch panel
         }
     };

@@ -281,7 +281,6 @@ private:
     void Verif_Liberacao() {}
     void SenhaLiberacao() {}
     void reconfigureForListRow();
-    void ajustaPanels() {}
     bool xmlLock_ = false, xmlKeyLock_ = false, locked_ = false;
     // The invoice whose server edit lock this screen holds (empty: none).
     QString lockedBranch_, lockedLaunch_;

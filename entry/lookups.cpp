@@ -4,9 +4,10 @@
 
 namespace {
 
-// Entry types in use that this screen launches: without the branch's blocking the import types
-// and type "03"; with it, those not blocked for the branch plus the blocked ones it releases,
-// each with the branch's own AF requirement.
+// Entry types in use that this screen launches: without the branch's blocking every one of them;
+// with it, those not blocked for the branch plus the blocked ones it releases, each with the
+// branch's own AF requirement. (Narrowing the unblocked case to type "03" and the import types
+// would refuse "01", the type every new invoice starts with.)
 constexpr auto kTipoOperac = R"(
 SELECT * FROM (
   SELECT T.CDTIPOOPER, T.NMTIPOOPER, T.IDENTRSAIDOP, T.IDUTILOPER,
@@ -15,7 +16,6 @@ SELECT * FROM (
          T.CDFORNECEDPADR, T.DSOPERNFAVISTA, T.IDREARATMANNF
     FROM TIPOOPERAC T
    WHERE T.IDENTRSAIDOP = 'E' AND T.IDUTILOPER <> 'N'
-     AND (T.CDTIPOOPER = '03' OR T.IDNFIMPORTACAO = 'S')
      AND (COALESCE(:P_IDUTBLOQOPAF, 'N') <> 'S'
           OR NOT EXISTS (SELECT 1 FROM PARAMBLOQNFAFIL B
                           WHERE B.CDFILIAL = :P_CDFILIAL AND B.IDENTRSAIDOP = 'E'

@@ -6,6 +6,7 @@
 #include "apps/nfe-host/login_dialog.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
+#include "tests/platform/appserver/demo_seed.h"
 #include "tests/platform/appserver/test_server.h"
 #include "tests/support/host/scripted_dialogs.h"
 
@@ -65,6 +66,12 @@ TEST_F(HostApp, ARefusedLoginKeepsTheDialogOpenWithTheReason) {
 }
 
 TEST_F(HostApp, TheModuleMenuOpensTheEntryScreenInTheMdiArea) {
+    // The entry screen reads its lookups and the branch's parameters as it opens.
+    nfe::fixture::seedDemoCompany(server);
+    nfe::rpc::ClientSession::process().login("127.0.0.1", server.port(), "DEMO", nfe::fixture::kPassword);
+    context.filiProc = QStringLiteral("0001");
+    context.webPort = server.port();
+    context.databaseUrl = server.url();
     HostWindow window(QStringLiteral(NFE_PACKAGE_PATH));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -74,6 +81,8 @@ TEST_F(HostApp, TheModuleMenuOpensTheEntryScreenInTheMdiArea) {
               QStringLiteral("frmLancNFEntrada"));
     window.openInvoiceEntry();
     EXPECT_EQ(window.mdiArea()->subWindowList().size(), 1) << "the entry screen is reused";
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty()) << dialogs.log().join('\n').toStdString();
+    nfe::rpc::ClientSession::process().setToken({});
 }
 
 TEST_F(HostApp, AMissingPackageIsReportedNotFatal) {

@@ -174,6 +174,9 @@ TEST_F(EditModes, InsertStartsANewInvoiceWithTheBranchDefaults) {
         EXPECT_EQ(header("IDSTATUS").AsString(), "P");
         EXPECT_EQ(header("IDENTRSAIDOP").AsString(), "E");
         EXPECT_EQ(header("IDSISTEMA").AsString(), "DFE");
+        // Every new invoice starts as a purchase, whether or not the branch blocks types by AF.
+        EXPECT_EQ(header("CDTIPOOPER").AsString(), "01");
+        EXPECT_EQ(header("IDORIGDESTNF").AsString(), "F");
         EXPECT_EQ(header("CDEMPRESA").AsString(), "01");
         EXPECT_EQ(header("DTENTRSAID").AsDateTime().date(), kProcessingDate);
         // A branch that has the emission date typed from the paper starts it empty.

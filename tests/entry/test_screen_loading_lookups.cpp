@@ -29,7 +29,7 @@ TEST_F(LookupsTest, AttributeVectorFollowsTheTypeInForce) {
     }
 }
 
-TEST_F(LookupsTest, OperationTypeQueryOffersReturnsAndImportsAndNamesTheCounterpart) {
+TEST_F(LookupsTest, OperationTypeQueryOffersTheEntryTypesInUseAndNamesTheCounterpart) {
     auto& screen = makeScreen();
     EXPECT_EQ(screen.OpenTipoOperac(QStringLiteral("11")), std::optional<QString>("F"));
     EXPECT_EQ(screen.currentOperType, QStringLiteral("11"));
@@ -40,7 +40,12 @@ TEST_F(LookupsTest, OperationTypeQueryOffersReturnsAndImportsAndNamesTheCounterp
     auto& q = screen.lookups.qryTipoOperac;
     for (q.First(); !q.Eof(); q.Next())
         codes << q.FieldByName(QStringLiteral("CDTIPOOPER")).AsString();
-    EXPECT_EQ(codes, (QStringList{"03", "11"}));
+    // Every entry type in use, the purchase a new invoice starts with first; no exit type.
+    ASSERT_FALSE(codes.isEmpty());
+    EXPECT_EQ(codes.first(), QStringLiteral("01"));
+    EXPECT_EQ(codes.size(), server().exec(QStringLiteral("SELECT COUNT(*) FROM TIPOOPERAC WHERE "
+                                                         "IDENTRSAIDOP = 'E' AND IDUTILOPER <> 'N'")));
+    EXPECT_FALSE(codes.contains(QStringLiteral("51")));
 }
 
 TEST_F(LookupsTest, ReferenceLookupsFindTheDemoRows) {

@@ -6,7 +6,7 @@
 #include "package/creators.h"
 #include "package/module_vars.h"
 #include "screens/secondary_screens.h"
-#include "tests/support/host/scripted_dialogs.h"
+#include "tests/entry/screen_fixture.h"
 
 #include <QApplication>
 #include <QLibrary>
@@ -30,15 +30,14 @@ void answerNextModal(bool accept, std::function<void(QWidget*)> whileOpen = {}) 
     });
 }
 
-class PackageTest : public ::testing::Test {
+// The entry screen talks to its server and reads its lookups from the start: the package runs
+// against the demo company on an in-process server.
+class PackageTest : public entry::test::EntryScreenTest {
 protected:
-    void SetUp() override { host::setContext(&context); }
     void TearDown() override {
         delete Cli_dfe99000::frmLancNFEntrada.data();
-        host::setContext(nullptr);
+        EntryScreenTest::TearDown();
     }
-    host::HostContext context;
-    host::test::ScriptedDialogs dialogs;
 };
 
 TEST_F(PackageTest, HostLoadsTheLibraryAndIniProcOpensTheEntryScreenOnce) {
