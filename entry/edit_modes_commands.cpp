@@ -2,6 +2,7 @@
 // one, confirming and cancelling; and the header's own edit events.
 
 #include "entry/edit_modes_support.h"
+#include "entry/loading_support.h"
 #include "entry/lanc_nf_entrada.h"
 
 #include "package/creators.h"
@@ -32,13 +33,9 @@ using nfe::data::dsInsert;
 
 namespace {
 
-QString msg(const char* key) {
-    return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"))
-        .Msg(QString::fromLatin1(key));
-}
+using entry_loading::msg;
 QString msg2(const char* key) {
-    return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao2"))
-        .Msg(QString::fromLatin1(key));
+    return msg(key, "msgPadrao2");
 }
 
 // Said by confirm until the invoice closing is part of the screen: nothing is stored yet.
