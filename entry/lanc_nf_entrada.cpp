@@ -199,7 +199,8 @@ void TfrmLancNFEntrada::FormCreate() {
     };
     installTabVeto(*this);
     installBranchPanelExit(*this);
-    AtualizaMenus();
+    // Until a filter opens the list, only what needs no invoice is offered.
+    ControlaBotoes(dtsRomaneioNF);
 }
 
 void TfrmLancNFEntrada::FormShow() {
