@@ -340,6 +340,10 @@ void TfrmLancNFEntrada::pgcPadraoChange() {
 
 void TfrmLancNFEntrada::RefreshSupplierParameters() {
     const auto& header = records_.cdsNotaFiscal;
+    // A cancelled new invoice leaves no stored invoice whose supplier could be read again.
+    const QString launch = text(header, "NRLANCTONF");
+    if (text(header, "CDFILIAL").isEmpty() || launch.isEmpty() || launch == u"NOVOCODIGO")
+        return;
     TEntryLookups::Reopen(lookups.qryFornecedor,
                           {{QStringLiteral("P_NRINSJURFORN"), text(header, "NRINSJURNF")}});
     frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("GetParamForn"),

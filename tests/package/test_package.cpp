@@ -5,6 +5,8 @@
 #include "imports/import_screens.h"
 #include "package/creators.h"
 #include "package/module_vars.h"
+#include "platform/host/date_edit.h"
+#include "screens/filtro_nf_entrada.h"
 #include "screens/secondary_screens.h"
 #include "tests/entry/screen_fixture.h"
 
@@ -81,6 +83,51 @@ TEST_F(PackageTest, CancellingTheFilterAtStartClosesTheEntryScreen) {
     QApplication::processEvents();
     EXPECT_FALSE(Cli_dfe99000::frmLancNFEntrada) << "the entry screen must close";
     EXPECT_FALSE(Cli_dfe99300::boConfirma);
+}
+
+// The clerk's path from the menu: the filter at start lists the branch's invoices, leaving the
+// list opens the invoice with everything stored, and change, cancel and include move between the
+// modes with the commands that fit each.
+TEST_F(PackageTest, FromTheFilterAtStartToAnInvoiceAndThroughTheModes) {
+    context.moduFili = true;
+    answerNextModal(true, [](QWidget* dialog) {
+        auto* filter = static_cast<TfrmFiltroNFEntrada*>(dialog);
+        filter->depEntrIni->SetDate(QDate(2020, 1, 1));
+        filter->depEmisIni->SetDate(QDate(2020, 1, 1));
+        filter->sbtConfirmarClick();
+    });
+    Cli_dfe99000::CriaLancNFEntrada();
+    QApplication::processEvents();
+    TfrmLancNFEntrada* screen = Cli_dfe99000::frmLancNFEntrada.data();
+    ASSERT_TRUE(screen);
+    auto& r = screen->Records();
+    ASSERT_GT(r.cdsRomaneioNF.RecordCount(), 0) << dialogs.log().join('\n').toStdString();
+    EXPECT_TRUE(screen->mnuAlterar->isEnabled());
+    EXPECT_TRUE(screen->mnuIncluir->isEnabled());
+
+    const QString launch = r.cdsRomaneioNF.FieldByName(QStringLiteral("NRLANCTONF")).AsString();
+    screen->mnuFormulario->trigger();
+    ASSERT_EQ(screen->pgcPadrao->currentWidget(), screen->tshFormulario);
+    EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("NRLANCTONF")).AsString(), launch);
+    EXPECT_EQ(r.cdsItemProduto.RecordCount(),
+              server().exec(QStringLiteral("SELECT COUNT(*) FROM ITEMPRODUTO WHERE CDFILIAL = '%1' "
+                                           "AND NRLANCTONF = '%2'")
+                                .arg(r.cdsRomaneioNF.FieldByName(QStringLiteral("CDFILIAL")).AsString(), launch)));
+
+    screen->mnuAlterar->trigger();
+    EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsEdit) << dialogs.log().join('\n').toStdString();
+    EXPECT_TRUE(screen->mnuConfirmar->isEnabled());
+    EXPECT_FALSE(screen->mnuIncluir->isEnabled());
+    screen->mnuCancelar->trigger();
+    EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsBrowse);
+
+    screen->mnuIncluir->trigger();
+    EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsInsert) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("NRLANCTONF")).AsString(), QStringLiteral("NOVOCODIGO"));
+    EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("CDTIPOOPER")).AsString(), QStringLiteral("01"));
+    screen->mnuCancelar->trigger();
+    EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsBrowse);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty()) << dialogs.log().join('\n').toStdString();
 }
 
 TEST_F(PackageTest, WithoutBranchModeTheFilterIsNotOpenedAtStart) {
