@@ -130,8 +130,11 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
     nbkTransport->setCurrentIndex(withoutInvoice ? 1 : 0);
     grbTransport->setTitle(msg(withoutInvoice ? "E_SN" : "Transportadora"));
 
-    row.FieldByName(QStringLiteral("NRINSJURNF"))
-        .SetEditMask(host::PictPess(text(row, "IDTPIJURNF")));
+    // The counterpart's tax id reads as a CNPJ or a CPF, in the list and in the header.
+    const QString taxIdPicture = host::PictPess(text(row, "IDTPIJURNF"));
+    row.FieldByName(QStringLiteral("NRINSJURNF")).SetEditMask(taxIdPicture);
+    if (!editing(records_.cdsNotaFiscal))
+        records_.cdsNotaFiscal.FieldByName(QStringLiteral("NRINSJURNF")).SetEditMask(taxIdPicture);
 
     AjustaPanels();
     mnuConheTransp->setEnabled(dtsPadrao->Enabled() && !row.IsEmpty() && type == u"01");

@@ -10,6 +10,7 @@
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/host/dialogs.h"
+#include "platform/host/tax_ids.h"
 #include "platform/rpc/check_result.h"
 #include "server/param_dfe.h"
 
@@ -242,7 +243,10 @@ void TfrmLancNFEntrada::RefreshCarrier() {
     const auto value = [&q](const char* field) {
         return q.IsEmpty() ? QString() : q.FieldByName(QString::fromLatin1(field)).AsString();
     };
-    // The tax id box is bound to the header; the rest show the carrier's registration.
+    // The tax id box is bound to the header, laid out as a CPF or a CNPJ by its length; the rest
+    // show the carrier's registration.
+    dbeNrInsJurTran->SetEditMask(host::PictPess(carrier.size() == 11 ? QStringLiteral("F")
+                                                                       : QStringLiteral("J")));
     edtNmRazSocTrans->setText(value("NMRAZSOCTRAN"));
     dbeEndeTrans->setText(value("DSENDETRAN"));
     dbeMuniTrans->setText(value("NMMUNICIPIO"));

@@ -11,6 +11,8 @@
 #include "tests/entry/screen_fixture.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QTabWidget>
 
 using namespace Cli_dfe99000;
@@ -338,3 +340,16 @@ TEST_F(EditModes, TypingInAChildPutsTheHeaderIntoEditOnce) {
 }
 
 } // namespace
+
+// For the documentation: a new invoice as the clerk starts typing it (docs/screenshots).
+TEST_F(EditModes, ScreenshotOfANewInvoice) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    TfrmLancNFEntrada& s = screenOn(1);
+    s.resize(1100, 640);
+    s.mnuIncluir->trigger();
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("entry-new-invoice.png"))));
+}

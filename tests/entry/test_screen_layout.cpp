@@ -60,6 +60,7 @@ QVariantHash listRow(const char* taxId, const char* name, const char* number, co
             {"CDFILIAL", "0001"},
             {"NRLANCTONF", QStringLiteral("%1").arg(launch, 10, 10, QLatin1Char('0'))},
             {"CDTIPOOPER", "01"},
+            {"IDTPIJURNF", "J"},
             {"IDORIGDESTNF", "F"}};
 }
 

@@ -6,11 +6,13 @@
 #include "package/creators.h"
 #include "package/module_vars.h"
 #include "platform/host/date_edit.h"
+#include "platform/host/dbctrls/db_mask_edit.h"
 #include "screens/filtro_nf_entrada.h"
 #include "screens/secondary_screens.h"
 #include "tests/entry/screen_fixture.h"
 
 #include <QApplication>
+#include <QRegularExpression>
 #include <QLibrary>
 #include <QTimer>
 #include <QMainWindow>
@@ -109,6 +111,11 @@ TEST_F(PackageTest, FromTheFilterAtStartToAnInvoiceAndThroughTheModes) {
     screen->mnuFormulario->trigger();
     ASSERT_EQ(screen->pgcPadrao->currentWidget(), screen->tshFormulario);
     EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("NRLANCTONF")).AsString(), launch);
+    // The supplier's CNPJ reads as one, not as fourteen bare digits.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^\d\d\.\d{3}\.\d{3}/\d{4}-\d\d$)"))
+                    .match(screen->dbeNrInsJurNF->text())
+                    .hasMatch())
+        << screen->dbeNrInsJurNF->text().toStdString();
     EXPECT_EQ(r.cdsItemProduto.RecordCount(),
               server().exec(QStringLiteral("SELECT COUNT(*) FROM ITEMPRODUTO WHERE CDFILIAL = '%1' "
                                            "AND NRLANCTONF = '%2'")

@@ -1,5 +1,7 @@
 #include "platform/host/dbctrls/db_mask_edit.h"
 
+#include "platform/host/text_utils.h"
+
 #include "platform/data/dataset.h"
 #include "platform/host/exit_check.h"
 #include "platform/host/guard.h"
@@ -110,6 +112,18 @@ void TDBMaskEdit::focusInEvent(QFocusEvent* event) {
         setInputMask(parseEditMask(mask).qtInputMask);
     TDBEdit::focusInEvent(event); // shows the bare value, which the mask lays out
 
+}
+
+void TDBMaskEdit::showValue() {
+    TDBEdit::showValue();
+    const QString mask = ActiveMask();
+    if (hasFocus() || mask.isEmpty() || !inputMask().isEmpty())
+        return;
+    // The case and blank directives of a mask are not characters of the picture.
+    QString picture = mask.section(QLatin1Char(';'), 0, 0);
+    picture.remove(QLatin1Char('!')).remove(QLatin1Char('<')).remove(QLatin1Char('>'));
+    if (const QString shown = FormatMaskText(picture, text()); shown != text())
+        setText(shown);
 }
 
 void TDBMaskEdit::focusOutEvent(QFocusEvent* event) {

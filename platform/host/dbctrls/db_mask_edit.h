@@ -29,12 +29,18 @@ class TDBMaskEdit : public TDBEdit {
 public:
     explicit TDBMaskEdit(QWidget* parent = nullptr);
     // A mask of the control's own; empty uses the field's EditMask.
-    void SetEditMask(const QString& mask) { ownMask_ = mask; }
+    void SetEditMask(const QString& mask) {
+        ownMask_ = mask;
+        if (!hasFocus())
+            showValue();
+    }
     QString ActiveMask() const;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Unfocused, a bare value is laid into the mask's picture (a CNPJ reads 12.345.678/0001-95).
+    void showValue() override;
 
 private:
     QString ownMask_;
