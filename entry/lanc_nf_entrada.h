@@ -257,6 +257,12 @@ public:
     bool nfeKeyChecked = false;
     // The replication command stays down while the invoice is to be replicated on closing.
     nfe::data::TClientDataSet cdsVerifReplic{QStringLiteral("cdsVerifReplic")};
+    // The supervisor's release (entry/release.cpp): an entry date outside the branch's window
+    // asks for a supervisor's password; a day whose stock implantation ran asks the clerk to
+    // confirm. Both stop the action silently when refused.
+    void SenhaLiberacao();
+    void Verif_Liberacao();
+    nfe::data::TClientDataSet cdsVerifLiberacao{QStringLiteral("cdsVerifLiberacao")};
 
 protected:
     void dtsPadraoStateChange(host::TDataSource& sender) override;
@@ -278,8 +284,6 @@ private:
     // Routines of the header validation and the supervisor release, run here by name.
     void Vd_FiliInat() {}
     void Vd_ModDocFisc(bool required) { (void)required; }
-    void Verif_Liberacao() {}
-    void SenhaLiberacao() {}
     void reconfigureForListRow();
     bool xmlLock_ = false, xmlKeyLock_ = false, locked_ = false;
     // The invoice whose server edit lock this screen holds (empty: none).

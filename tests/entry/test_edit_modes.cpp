@@ -353,3 +353,79 @@ TEST_F(EditModes, ScreenshotOfANewInvoice) {
     QDir().mkpath(folder);
     EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("entry-new-invoice.png"))));
 }
+
+// An entry date outside the branch's window asks for a supervisor once per change; a date on a
+// limit, windows not enforced, or a release already granted ask nothing.
+TEST_F(EditModes, AnEntryDateOutsideTheWindowAsksForASupervisorOnce) {
+    struct Case {
+        const char* name;
+        const char* laterAllowed; // IDLANCDTMAI: later dates allowed with a release
+        int daysAfter;            // entry date = processing date + daysAfter (window: 5 days)
+        bool alreadyReleased;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"windows not enforced", "N", 30, false, false},
+        {"on the limit", "S", 5, false, false},
+        {"a day past the limit", "S", 6, false, true},
+        {"released for this change", "S", 30, true, false},
+    };
+    int row = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmLancNFEntrada& s = screenOn(row++);
+        auto& r = s.Records();
+        store(r.cdsParamDFE, {{"IDLANCDTMENFIL", "N"}, {"IDLANCDTMAIFIL", "N"}, {"IDLANCDTMEN", "N"},
+                              {"IDLANCDTMAI", QString::fromLatin1(c.laterAllowed)},
+                              {"NRDIASENTRPD", "5"}});
+        boAlteraNF = false;
+        r.cdsRomaneioNF.Edit();
+        r.cdsRomaneioNF.SetFieldValue(QStringLiteral("DTENTRSAID"),
+                                      QDateTime(kProcessingDate.addDays(c.daysAfter), QTime(0, 0)));
+        r.cdsRomaneioNF.Post();
+        r.cdsRomaneioNF.MergeChangeLog();
+        boAlteraNF = true;
+        dtDataProc = QDateTime(kProcessingDate, QTime(0, 0));
+        s.pgcPadrao->setCurrentWidget(s.tshFolhaDados);
+        boAltLiberacao = c.alreadyReleased;
+        boBloqueia = true;
+        if (c.asks)
+            dialogs.answerCredentials(QStringLiteral("SUPERVISOR"), QStringLiteral("super"));
+        s.SenhaLiberacao();
+        EXPECT_EQ(dialogs.shown(QStringLiteral("credentials")).size(), c.asks ? 1 : 0);
+        if (c.asks) {
+            EXPECT_TRUE(boAltLiberacao);
+            EXPECT_FALSE(boBloqueia) << "a granted release lifts the date lock";
+        }
+        dialogs.clear();
+    }
+    boAltLiberacao = false;
+}
+
+// A day whose stock implantation ran asks before an invoice of that day goes into edit; "Não"
+// keeps the invoice in browse.
+TEST_F(EditModes, ChangingAnInvoiceOfAnImplantedDayAsksFirst) {
+    TfrmLancNFEntrada& s = screenOn(1);
+    auto& r = s.Records();
+    const auto header = [&r](const char* f) {
+        return r.cdsNotaFiscal.FieldByName(QString::fromLatin1(f)).AsString();
+    };
+    // The implantation of the invoice's own entry day, stored as the database stores its dates.
+    server().exec(QStringLiteral("INSERT INTO IMPLANTESTQ (CDFILIAL, DTIMPLANT) SELECT CDFILIRECE, "
+                                 "DTENTRSAID FROM NOTAFISCAL WHERE CDFILIAL = '%1' AND NRLANCTONF = '%2'")
+                      .arg(header("CDFILIAL"), header("NRLANCTONF")));
+    boAlteraLib = false;
+    dialogs.answerMessage(host::mrNo);
+    EXPECT_THROW(r.cdsNotaFiscal.Edit(), host::EAbort);
+    EXPECT_EQ(r.cdsNotaFiscal.State(), dsBrowse);
+    EXPECT_FALSE(boAlteraLib);
+
+    dialogs.answerMessage(host::mrYes);
+    r.cdsNotaFiscal.Edit();
+    EXPECT_EQ(r.cdsNotaFiscal.State(), dsEdit);
+    EXPECT_TRUE(boAlteraLib);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("message")).first().startsWith(QStringLiteral("Implantação")));
+    s.mnuCancelar->trigger();
+    server().exec(QStringLiteral("DELETE FROM IMPLANTESTQ"));
+    boAlteraLib = false;
+}

@@ -121,6 +121,8 @@ TEST_F(PackageTest, FromTheFilterAtStartToAnInvoiceAndThroughTheModes) {
                                            "AND NRLANCTONF = '%2'")
                                 .arg(r.cdsRomaneioNF.FieldByName(QStringLiteral("CDFILIAL")).AsString(), launch)));
 
+    // The seeded invoices lie before the branch's window: changing one takes a supervisor.
+    dialogs.answerCredentials(QStringLiteral("SUPERVISOR"), QStringLiteral("super"));
     screen->mnuAlterar->trigger();
     EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsEdit) << dialogs.log().join('\n').toStdString();
     EXPECT_TRUE(screen->mnuConfirmar->isEnabled());

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the entry screen asks the server before it lets an invoice be changed or deleted: the
-// replications already made of it, and the recipient's manifestation of its NF-e.
+// replications already made of it, the recipient's manifestation of its NF-e, and whether the
+// day's stock implantation was already run for its entry date.
 
 #include "platform/appserver/data_module.h"
 #include "platform/data/packet.h"
@@ -18,5 +19,9 @@ rpc::Value replicationsOf(CallContext& c);
 // manifestation status digit ("1" to "8") of the NF-e, or an empty text when the server knows
 // none for it.
 rpc::Value manifestationOf(CallContext& c);
+
+// Verif_Liberacao(receiving branch, entry date): one row with CDERRO "Lib00200_2" when the branch
+// has run the stock implantation of that day; no row otherwise.
+rpc::Value implantationCheckOf(CallContext& c);
 
 } // namespace nfe::appserver::nf

@@ -113,6 +113,7 @@ Handler editHandler(const QString& method) {
         {"LiberaLancto", releaseInvoice},
         {"GetVerifReplic", replicationsOf},
         {"GetManifestacao", manifestationOf},
+        {"Verif_Liberacao", implantationCheckOf},
     };
     return handlers.value(method);
 }

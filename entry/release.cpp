@@ -1,0 +1,70 @@
+// When a change of an invoice needs a supervisor: the entry date outside the window the branch
+// allows (a supervisor's password), or a day whose stock implantation already ran (the clerk
+// confirms). Who may release is the host's business; the screen decides when to ask.
+
+#include "entry/lanc_nf_entrada.h"
+#include "entry/loading_support.h"
+#include "package/module_vars.h"
+#include "platform/host/business/release.h"
+#include "platform/host/dialogs.h"
+
+#include <QTabWidget>
+
+using namespace Cli_dfe99000;
+using entry_loading::msg;
+using entry_loading::text;
+
+namespace {
+
+double days(const nfe::data::TClientDataSet& params, const char* field) {
+    if (!params.Active() || params.IsEmpty())
+        return 0;
+    return params.FieldByName(QString::fromLatin1(field)).AsFloat();
+}
+
+} // namespace
+
+void TfrmLancNFEntrada::SenhaLiberacao() {
+    const auto& params = records_.cdsParamDFE;
+    const bool onList = pgcPadrao->currentWidget() == tshFolhaDados;
+    const auto& source = onList ? records_.cdsRomaneioNF : records_.cdsNotaFiscal;
+    if (!source.Active() || source.IsEmpty())
+        return;
+    const QDate entry = source.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime().date();
+    if (!entry.isValid())
+        return;
+    const QDate day = dtDataProc.date();
+    // A date on a limit is inside the window; the branch's own limits are looked at first.
+    const auto before = [&](const char* count) { return entry < day.addDays(-qint64(days(params, count))); };
+    const auto after = [&](const char* count) { return entry > day.addDays(qint64(days(params, count))); };
+    const bool outside = (before("NRDIASENTRFIL") && text(params, "IDLANCDTMENFIL") == u"S") ||
+                         (after("NRDIASENTRPDFIL") && text(params, "IDLANCDTMAIFIL") == u"S") ||
+                         (before("NRDIASENTR") && text(params, "IDLANCDTMEN") == u"S") ||
+                         (after("NRDIASENTRPD") && text(params, "IDLANCDTMAI") == u"S");
+    if (!outside || boAltLiberacao)
+        return;
+    if (!host::CriaConf_Senha(branchCode(), text(records_.cdsRomaneioNF, "NRLANCTONF")))
+        throw host::EAbort();
+    boAltLiberacao = true;
+    boBloqueia = false;
+}
+
+void TfrmLancNFEntrada::Verif_Liberacao() {
+    const auto& header = records_.cdsNotaFiscal;
+    const QString branch = text(header, "CDFILIRECE");
+    if (branch.isEmpty())
+        return;
+    cdsVerifLiberacao.Close();
+    frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("Verif_Liberacao"),
+                {branch, header.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime()},
+                cdsVerifLiberacao);
+    bool implanted = false;
+    for (cdsVerifLiberacao.First(); !cdsVerifLiberacao.Eof(); cdsVerifLiberacao.Next())
+        implanted = implanted || text(cdsVerifLiberacao, "CDERRO") == u"Lib00200_2";
+    if (!implanted)
+        return;
+    if (host::MessageDlg(msg("Lanc_Bloq_Impl"), host::MsgDlgType::Confirmation,
+                         host::mbYes | host::mbNo) != host::mrYes)
+        throw host::EAbort();
+    boAlteraLib = true;
+}
