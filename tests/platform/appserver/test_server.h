@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -152,7 +153,11 @@ private:
         if (pg.isEmpty())
             return QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("nfe.db"));
         static std::atomic<int> sequence{0};
-        const QString name = QStringLiteral("nfe_rpc_%1_%2").arg(QCoreApplication::applicationPid()).arg(sequence++);
+        // The process id alone repeats across a long test run, and databases are left behind.
+        const QString name = QStringLiteral("nfe_rpc_%1_%2_%3")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(sequence++)
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         {
             QSqlDatabase admin = db::openConnection(db::DatabaseUrl::parse(pg), QStringLiteral("test-admin"));
             QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1").arg(name));
