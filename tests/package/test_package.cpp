@@ -10,6 +10,7 @@
 #include "screens/filtro_nf_entrada.h"
 #include "screens/secondary_screens.h"
 #include "tests/entry/screen_fixture.h"
+#include "tests/support/host/modal.h"
 
 #include <QApplication>
 #include <QRegularExpression>
@@ -25,9 +26,7 @@ namespace {
 
 // Closes the next modal screen as soon as it is shown, as a user pressing Esc or Confirm would.
 void answerNextModal(bool accept, std::function<void(QWidget*)> whileOpen = {}) {
-    QTimer::singleShot(0, [accept, whileOpen] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr) << "no modal screen is open";
+    host::test::whenModalShows<QDialog>([accept, whileOpen](QDialog* dialog) {
         if (whileOpen)
             whileOpen(dialog);
         accept ? dialog->accept() : dialog->reject();

@@ -12,6 +12,7 @@
 #include "server/connections.h"
 #include "server/param_dfe.h"
 #include "tests/entry/screen_fixture.h"
+#include "tests/support/host/modal.h"
 #include "tests/support/host/qt_warnings.h"
 
 #include <QApplication>
@@ -331,9 +332,7 @@ TEST_F(FilterScreenTest, TheCreatorAnswersWhetherTheFilterWasConfirmed) {
     Cli_dfe99000::frmLancNFEntrada = &screen;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button);
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<TfrmFiltroNFEntrada*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+        host::test::whenModalShows<TfrmFiltroNFEntrada>([&c](TfrmFiltroNFEntrada* dialog) {
             dialog->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
         });
         EXPECT_EQ(Cli_dfe99300::CriaFiltroNFEntrada(), c.confirmed);
@@ -345,11 +344,8 @@ TEST_F(FilterScreenTest, TheCreatorAnswersWhetherTheFilterWasConfirmed) {
 TEST_F(FilterScreenTest, TheFilterCommandStartsANewInvoiceWhenTheFilterAsksForOne) {
     TfrmLancNFEntrada& screen = screenWithParameters();
     Cli_dfe99000::frmLancNFEntrada = &screen;
-    QTimer::singleShot(0, [] {
-        auto* dialog = qobject_cast<TfrmFiltroNFEntrada*>(QApplication::activeModalWidget());
-        ASSERT_NE(dialog, nullptr);
-        dialog->sbtIncNF->click();
-    });
+    host::test::whenModalShows<TfrmFiltroNFEntrada>(
+        [](TfrmFiltroNFEntrada* dialog) { dialog->sbtIncNF->click(); });
     screen.sbtFiltroClick();
     EXPECT_TRUE(screen.insertOnStart());
     EXPECT_EQ(screen.Records().cdsNotaFiscal.State(), nfe::data::dsInsert);
