@@ -229,8 +229,9 @@ TEST_F(EditModes, ManifestationDecidesWhetherAChangeStarts) {
         s.mnuAlterar->trigger();
 
         EXPECT_EQ(r.cdsNotaFiscal.State(), c.edits ? dsEdit : dsBrowse);
-        if (c.refusal)
+        if (c.refusal) {
             EXPECT_EQ(dialogs.shown("error"), QStringList{QString::fromUtf8(c.refusal)});
+        }
         if (c.answer) {
             ASSERT_EQ(dialogs.alertCalls().size(), 1);
             const auto& asked = dialogs.alertCalls().front();
