@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 
 namespace entry::test {
 namespace {
@@ -291,6 +292,12 @@ TEST_F(ScreenLoadingTest, RefusedLeavingCheckKeepsTheTab) {
     screen.ChangeTab(screen.tshFolhaDados);
     EXPECT_EQ(screen.pgcPadrao->currentWidget(), screen.tshFormulario);
     EXPECT_EQ(dialogs.shown(QStringLiteral("message")), QStringList{"Fornecedor não cadastrado."});
+    // The keyboard's way to the next tab runs the same check.
+    screen.pgcPadrao->setTabEnabled(screen.pgcPadrao->indexOf(screen.tshVencimento), true);
+    dialogs.answerMessage(host::mbOK);
+    QTest::keyClick(screen.dbeNrInsJurNF, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(screen.pgcPadrao->currentWidget(), screen.tshFormulario);
+    EXPECT_EQ(dialogs.shown(QStringLiteral("message")).size(), 2);
 
     screen.RunExitCheck = [](QWidget*) {};
     screen.ChangeTab(screen.tshFolhaDados);
