@@ -12,6 +12,7 @@
 #include "platform/host/numbers_dates.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,7 +63,9 @@ void TfrmLancNFEntrada::GetRomaneioNF(QString branch, QString series, QString op
                  Ref(to), Ref(issued), Ref(issuedTo), Ref(kind), Ref(noIssuePeriod), Ref(customer)},
                 [this](const nfe::data::DataPacket& packet) {
                     TLancNFEntradaRecords::LoadServerPacket(records_.cdsRomaneioNF, packet);
-                });
+                },
+                // The progress shows over the filter when the filter asked for the list.
+                QApplication::activeModalWidget());
 }
 
 void TfrmLancNFEntrada::showFilteredList() {

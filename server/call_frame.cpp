@@ -88,11 +88,15 @@ void CallFrame::callWithRetry(host::TNetConnection& connection, const QString& p
 }
 
 void CallFrame::load(host::TNetConnection& connection, const QString& progressText, const QString& method,
-                     const QList<host::Param>& params, const std::function<void(const data::DataPacket&)>& setData) {
-    callWithRetry(connection, progressText, [&] {
-        const data::DataPacket packet = host::CheckResultServ(connection.AppServer(method, params), true, 0);
-        setData(packet);
-    });
+                     const QList<host::Param>& params, const std::function<void(const data::DataPacket&)>& setData,
+                     QWidget* owner) {
+    callWithRetry(
+        connection, progressText,
+        [&] {
+            const data::DataPacket packet = host::CheckResultServ(connection.AppServer(method, params), true, 0);
+            setData(packet);
+        },
+        owner);
 }
 
 } // namespace nfe::server

@@ -41,9 +41,11 @@ public:
 
     // The loaders' shape: calls method, checks the result with CheckResultServ and hands the
     // packet to setData (the target dataset's SetData), all inside the retried block.
+    // owner: the window the progress shows over, when not the main screen (a dialog that asked).
     void load(host::TNetConnection& connection, const QString& progressText, const QString& method,
               const QList<host::Param>& params,
-              const std::function<void(const data::DataPacket&)>& setData);
+              const std::function<void(const data::DataPacket&)>& setData,
+              QWidget* owner = nullptr);
     // The same into a dataset: SetData replaces its rows and change log with the answer's. A
     // failed or abandoned call leaves the dataset as it was.
     void load(host::TNetConnection& connection, const QString& progressText, const QString& method,
