@@ -62,6 +62,10 @@ TfrmLancNFEntrada::TfrmLancNFEntrada(QWidget* parent) : host::TfrmPadrao(parent)
     declareTabOrder();
     host::connectGuarded(pgcPadrao, &QTabWidget::currentChanged, this,
                          [this] { pgcPadraoChange(); });
+    connect(pgcPadrao, &QTabWidget::currentChanged, this, &TfrmLancNFEntrada::RefreshStatus);
+    connect(dtsRomaneioNF, &host::TDataSource::scrolled, this, &TfrmLancNFEntrada::RefreshStatus);
+    connect(dtsRomaneioNF, &host::TDataSource::stateChanged, this,
+            &TfrmLancNFEntrada::RefreshStatus);
     resize(1100, 660);
     try {
         FormCreate();
@@ -122,6 +126,13 @@ void TfrmLancNFEntrada::declareTabOrder() {
                        rbtUnica,          rbtLista,        dbeSerieSaida,  dbeNumeroSaida,
                        dbgItemProduto,    dbgItemNotaFisc, dbgItemsNFForn, dbgItemProImpos,
                        dbgImposNFTot,     dbgItemEncargo,  dbgDadosAdic,   dbgContaPagar});
+}
+
+host::TDataSource* TfrmLancNFEntrada::StatusSource() {
+    if (!tshVencimento)
+        return dtsPadrao; // still being built
+    return pgcPadrao->currentWidget() == tshFolhaDados && dtsRomaneioNF->Enabled() ? dtsRomaneioNF
+                                                                                    : dtsPadrao;
 }
 
 bool TfrmLancNFEntrada::isListOpen() const {

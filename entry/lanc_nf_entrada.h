@@ -321,6 +321,8 @@ private:
     bool filterConfirmed_ = false;
 
 protected:
+    // On the list tab the status line counts the invoices of the list.
+    host::TDataSource* StatusSource() override;
     // F12 takes the operator back to the branch box, unless an invoice is being typed.
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift) override;
     void FormShow() override;

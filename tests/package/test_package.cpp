@@ -13,6 +13,8 @@
 #include "tests/support/host/modal.h"
 
 #include <QApplication>
+#include <QStatusBar>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QLibrary>
 #include <QTimer>
@@ -105,6 +107,12 @@ TEST_F(PackageTest, FromTheFilterAtStartToAnInvoiceAndThroughTheModes) {
     ASSERT_GT(r.cdsRomaneioNF.RecordCount(), 0) << dialogs.log().join('\n').toStdString();
     EXPECT_TRUE(screen->mnuAlterar->isEnabled());
     EXPECT_TRUE(screen->mnuIncluir->isEnabled());
+    // On the list the status line counts the invoices listed.
+    const QString position = QStringLiteral("Registro 1 de %1").arg(r.cdsRomaneioNF.RecordCount());
+    const auto labels = screen->stbPadrao->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
+                            [&](const QLabel* l) { return l->text() == position; }))
+        << position.toStdString();
 
     const QString launch = r.cdsRomaneioNF.FieldByName(QStringLiteral("NRLANCTONF")).AsString();
     screen->mnuFormulario->trigger();

@@ -74,10 +74,10 @@ TfrmPadrao::TfrmPadrao(QWidget* parent) : QWidget(parent) {
     // record, so the commands are looked at again.
     connectGuarded(dtsPadrao, &TDataSource::dataSetChanged, this,
                    [this] { ControlaBotoes(dtsPadrao); });
-    connect(dtsPadrao, &TDataSource::scrolled, this, &TfrmPadrao::refreshStatus);
-    connect(dtsPadrao, &TDataSource::stateChanged, this, &TfrmPadrao::refreshStatus);
+    connect(dtsPadrao, &TDataSource::scrolled, this, &TfrmPadrao::RefreshStatus);
+    connect(dtsPadrao, &TDataSource::stateChanged, this, &TfrmPadrao::RefreshStatus);
     ControlaBotoes(dtsPadrao);
-    refreshStatus();
+    RefreshStatus();
 }
 
 TfrmPadrao::~TfrmPadrao() {
@@ -193,7 +193,7 @@ void TfrmPadrao::SetStatus(const QString& text) {
     stbPadrao->showMessage(text);
 }
 
-void TfrmPadrao::refreshStatus() {
+void TfrmPadrao::RefreshStatus() {
     const TDataSetState state = dtsPadrao->State();
     switch (state) {
     case dsInsert:
@@ -208,13 +208,15 @@ void TfrmPadrao::refreshStatus() {
     default:
         lblModo_->setText(QStringLiteral("Consultando"));
     }
-    const auto* ds = dtsPadrao->DataSet();
-    if (state == dsInactive || !ds || ds->RecordCount() == 0)
+    TDataSource* source = StatusSource();
+    const auto* ds = source ? source->DataSet() : nullptr;
+    const TDataSetState shownState = source ? source->State() : dsInactive;
+    if (shownState == dsInactive || !ds || ds->RecordCount() == 0)
         lblRegistro_->clear();
     else
         lblRegistro_->setText(QStringLiteral("Registro %1 de %2")
                                   .arg(ds->RecNo())
-                                  .arg(ds->RecordCount() + (state == dsInsert ? 1 : 0)));
+                                  .arg(ds->RecordCount() + (shownState == dsInsert ? 1 : 0)));
 }
 
 void TfrmPadrao::ShowEditor() {

@@ -104,6 +104,11 @@ protected:
     virtual void FormActivate() {}
     virtual void FormDeactivate() {}
 
+    // The status line: the mode of dtsPadrao and the position in StatusSource's records (the
+    // main data source unless the screen shows another list).
+    void RefreshStatus();
+    virtual TDataSource* StatusSource() { return dtsPadrao; }
+
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -112,7 +117,6 @@ protected:
 private:
     void buildCommands();
     void buildPages();
-    void refreshStatus();
     void followActivation(bool active);
 
     QLabel* lblModo_;
