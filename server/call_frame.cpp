@@ -21,6 +21,15 @@ QString connectionErrorText(const QString& message) {
            message + QStringLiteral("\n\n") + serverText(QStringLiteral("Reestab_Conex"));
 }
 
+// The server answered and refused for a reason that reconnecting cannot change (a business rule,
+// a branch the operator may not see, a method not built): the operator is told, not asked to
+// reconnect. A server that failed (database down) or lost the session is worth another try.
+bool isRefusal(const std::exception& e) {
+    const auto* refused = dynamic_cast<const rpc::ServerError*>(&e);
+    return refused && refused->code() != rpc::ErrorCode::ServerFailure &&
+           refused->code() != rpc::ErrorCode::NotAuthenticated;
+}
+
 } // namespace
 
 CountedConnection::CountedConnection(CallFrame& frame, host::TNetConnection& connection)
@@ -69,6 +78,10 @@ void CallFrame::callWithRetry(host::TNetConnection& connection, const QString& p
             host::DeactiveShowAvi();
             throw;
         } catch (const std::exception& e) {
+            if (isRefusal(e)) {
+                host::DeactiveShowAvi();
+                host::MensErro(static_cast<const rpc::ServerError&>(e).message());
+            }
             if (counter != kSilentRetries) {
                 ++counter;
                 reconnect(connection, form);

@@ -186,3 +186,15 @@ TEST(EntryConnections, OpenWithKeepConnectedCountsEachOnceAndCloseDropsAll) {
     host::setContext(nullptr);
     rpc::ClientSession::process().setToken({});
 }
+
+// A refusal is the server's answer, not a lost connection: it is shown once, never retried and
+// never offered as "reconnect?"; the connection count is restored.
+TEST_F(Frame, ARefusalIsShownOnceWithoutRetriesOrTheReconnectQuestion) {
+    EXPECT_THROW(frame.callWithRetry(conn, QStringLiteral("gravando"),
+                                     [&] { conn.AppServer("ContaEFalha", {QStringLiteral("x")}); }),
+                 host::EAbort);
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList{"recusado de propósito"});
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("alert")).isEmpty());
+    EXPECT_EQ(app.log().filter(QStringLiteral("ContaEFalha")).size(), 1);
+    EXPECT_EQ(count(), QStringLiteral("0"));
+}
