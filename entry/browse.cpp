@@ -31,10 +31,6 @@ using nfe::data::TClientDataSet;
 
 namespace {
 
-bool editing(const TClientDataSet& ds) {
-    return ds.State() == dsEdit || ds.State() == dsInsert;
-}
-
 // An entry date the branch does not let be launched: before the processing date unless earlier
 // months are allowed, after it unless later dates are allowed (then up to a number of days).
 bool EntryDateLocked(const QDate& entry, const QDate& processing, const TClientDataSet& params) {
@@ -121,7 +117,7 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
     palette.setColor(QPalette::Base, reversal ? palette.color(QPalette::ToolTipBase)
                                               : QApplication::palette().color(QPalette::Base));
     dbeDescCFOp->setPalette(palette);
-    if (reversal && editing(records_.cdsNotaFiscal))
+    if (reversal && records_.cdsNotaFiscal.Editing())
         records_.cdsNotaFiscal.SetFieldValue(QStringLiteral("DSCDFISOPENF"),
                                              msg("mensEstor", "msgPadrao2"));
 
@@ -133,7 +129,7 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
     // The counterpart's tax id reads as a CNPJ or a CPF, in the list and in the header.
     const QString taxIdPicture = host::PictPess(text(row, "IDTPIJURNF"));
     row.FieldByName(QStringLiteral("NRINSJURNF")).SetEditMask(taxIdPicture);
-    if (!editing(records_.cdsNotaFiscal))
+    if (!records_.cdsNotaFiscal.Editing())
         records_.cdsNotaFiscal.FieldByName(QStringLiteral("NRINSJURNF")).SetEditMask(taxIdPicture);
 
     AjustaPanels();
@@ -233,7 +229,7 @@ void TfrmLancNFEntrada::panFilialExit() {
     edtNmFilial->setText(lookups.qryFiliRece.FieldByName(QStringLiteral("NMFILIAL")).AsString());
     dtDataProc = QDateTime(host::DataProc(branch), QTime(0, 0));
 
-    if (!editing(records_.cdsRomaneioNF)) {
+    if (!records_.cdsRomaneioNF.Editing()) {
         GetParamDFE(branch);
         const bool confirmed = filterConfirmed() || Cli_dfe99300::CriaFiltroNFEntrada();
         const auto& list = records_.cdsRomaneioNF;
@@ -260,7 +256,7 @@ void TfrmLancNFEntrada::panFilialExit() {
 // ---- tabs
 
 bool TfrmLancNFEntrada::pgcPadraoChanging(int newIndex) {
-    if (newIndex == pgcPadrao->currentIndex() || !editing(records_.cdsNotaFiscal) || !RunExitCheck)
+    if (newIndex == pgcPadrao->currentIndex() || !records_.cdsNotaFiscal.Editing() || !RunExitCheck)
         return true;
     // The field being left is checked as if the operator had tabbed out of it.
     QWidget* focus = focusWidget();
@@ -307,7 +303,7 @@ void TfrmLancNFEntrada::pgcPadraoChange() {
     BloqueiaNF(header.State() == dsInsert ? false : lock);
 
     // Coming back to the invoice being typed checks its fiscal model against what changed.
-    if (page == tshFormulario && editing(header))
+    if (page == tshFormulario && header.Editing())
         Vd_ModDocFisc(false);
 
     const QString branch = text(row, "CDFILIAL"), launch = text(row, "NRLANCTONF");
@@ -318,7 +314,7 @@ void TfrmLancNFEntrada::pgcPadraoChange() {
                 const auto done = qScopeGuard([] { boVenc = false; });
                 GetContaPagar(branch, launch);
             }
-        } else if (!editing(header) && GetNFDadosGerais()) {
+        } else if (!header.Editing() && GetNFDadosGerais()) {
             ShowCompany(text(header, "CDEMPRESA"));
             RefreshCounterpart();
             RebuildWorkTables();

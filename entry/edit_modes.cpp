@@ -24,15 +24,12 @@ using nfe::data::dsBrowse;
 using nfe::data::dsEdit;
 using nfe::data::dsInactive;
 using nfe::data::dsInsert;
+using nfe::data::IsEditing;
 
 namespace {
 
 // The supplier page of the counterpart notebook (client, supplier, issuing branch).
 constexpr int kSupplierPage = 1;
-
-bool Editing(const nfe::data::TClientDataSet& ds) {
-    return ds.State() == dsEdit || ds.State() == dsInsert;
-}
 
 void SetTabEnabled(QTabWidget* tabs, QWidget* page, bool enabled) {
     tabs->setTabEnabled(tabs->indexOf(page), enabled);
@@ -70,11 +67,11 @@ void TfrmLancNFEntrada::ControlaBotoes(host::TDataSource* dataSource) {
         return; // still being built, or the screen is filling the datasets itself
     // While an invoice is typed its header decides, whichever source asked (a list scroll, a
     // tab change): confirm and cancel must never vanish under an open edit.
-    if (dataSource != dtsPadrao && Editing(records_.cdsNotaFiscal))
+    if (dataSource != dtsPadrao && records_.cdsNotaFiscal.Editing())
         dataSource = dtsPadrao;
     const auto state = dataSource ? dataSource->State() : dsInactive;
     const bool browse = state == dsBrowse;
-    const bool editing = state == dsEdit || state == dsInsert;
+    const bool editing = IsEditing(state);
     const InvoiceView v(records_);
 
     mnuConfirmar->setEnabled(editing);
@@ -102,7 +99,7 @@ void TfrmLancNFEntrada::ControlaBotoes(host::TDataSource* dataSource) {
     const bool mainShowing = dtsPadrao->Enabled() && v.listHasRows();
     mnuConheTransp->setEnabled(mainShowing && v.operType() == u"01" &&
                                nbkDestino->currentIndex() == kSupplierPage &&
-                               !Editing(records_.cdsNotaFiscal));
+                               !records_.cdsNotaFiscal.Editing());
     mnuAlmoLocal->setEnabled(mainShowing && !v.header("CDALMOXARIFE").isEmpty());
     mnuNFProdRural->setEnabled(state == dsEdit);
 
@@ -190,7 +187,7 @@ void TfrmLancNFEntrada::dtsPadraoStateChange(host::TDataSource& sender) {
     ControlaBotoes(dtsPadrao);
     const auto state = sender.State();
     // The branch cannot change under an invoice being typed.
-    const bool editing = state == dsEdit || state == dsInsert;
+    const bool editing = IsEditing(state);
     for (QWidget* w : std::initializer_list<QWidget*>{lblFilial, medCdFilial, btpFilial})
         w->setEnabled(!host::ModuFili() && !editing);
     for (const char* name : {"lblEmpresa", "lblTipoOper"})

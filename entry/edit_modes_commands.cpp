@@ -28,8 +28,6 @@
 using namespace Cli_dfe99000;
 using namespace entry_edit;
 using nfe::data::dsBrowse;
-using nfe::data::dsEdit;
-using nfe::data::dsInsert;
 
 namespace {
 
@@ -42,10 +40,6 @@ QString msg2(const char* key) {
 const QString kClosingNotReady = QStringLiteral(
     "O fechamento da nota fiscal ainda não está disponível nesta versão. Nenhuma alteração foi "
     "gravada.");
-
-bool Editing(const nfe::data::TClientDataSet& ds) {
-    return ds.State() == dsEdit || ds.State() == dsInsert;
-}
 
 void Recreate(nfe::data::TClientDataSet& ds) {
     ds.Close();
@@ -291,7 +285,7 @@ void TfrmLancNFEntrada::sbtCancelarClick() {
         {typingIn({dbgImposNFTot}), &r.cdsTrabImposNFTot},
     };
     for (const auto& [applies, ds] : children) {
-        if (applies && ds->Active() && Editing(*ds)) {
+        if (applies && ds->Active() && ds->Editing()) {
             ds->Cancel();
             return;
         }

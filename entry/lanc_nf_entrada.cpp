@@ -252,7 +252,7 @@ void TfrmLancNFEntrada::FormKeyDown(int& key, Qt::KeyboardModifiers) {
 void TfrmLancNFEntrada::FormClose() {
     boChange = false;
     // Closing drops what was not confirmed, in the header and in every child.
-    if (const auto state = records_.cdsNotaFiscal.State(); state == dsEdit || state == dsInsert) {
+    if (records_.cdsNotaFiscal.Editing()) {
         records_.cdsNotaFiscal.Cancel();
         for (nfe::data::TClientDataSet* ds :
              {&records_.cdsNotaFiscal, &records_.cdsItemProduto, &records_.cdsItemEncargo,

@@ -4,15 +4,11 @@
 #include "entry/lanc_nf_entrada.h"
 #include "platform/host/dbctrls/db_edits.h"
 
-using nfe::data::dsEdit;
-using nfe::data::dsInsert;
 
 QString TfrmLancNFEntrada::TipoOper(int index) const {
     // While an invoice is typed the type box holds the type in force; otherwise it may still
     // show the last invoice opened while the list has moved to another row.
-    const auto state = records_.cdsNotaFiscal.State();
-    QString code =
-        state == dsEdit || state == dsInsert ? dbeCdTipoOper->text().trimmed() : QString();
+    QString code = records_.cdsNotaFiscal.Editing() ? dbeCdTipoOper->text().trimmed() : QString();
     if (code.isEmpty())
         code = currentOperType;
     return lookups.OperationAttribute(code, index);

@@ -332,7 +332,7 @@ void TLancNFEntradaRecords::cdsNotaFiscalNewRecord(TClientDataSet& DataSet) {
 namespace {
 // Payables are generated from the header's value and date only while nobody has started them.
 bool payablesPending(const TClientDataSet& header, const TClientDataSet& payables) {
-    const bool editing = header.State() == dsEdit || header.State() == dsInsert;
+    const bool editing = header.Editing();
     return editing && boAlteraNF && payables.State() != dsInsert && payables.IsEmpty();
 }
 } // namespace

@@ -26,6 +26,10 @@
 namespace nfe::data {
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsCalcFields, dsFilter };
+// A record is being typed: changed (edit) or new (insert).
+inline bool IsEditing(TDataSetState state) {
+    return state == dsEdit || state == dsInsert;
+}
 
 enum TUpdateStatus { usUnmodified, usModified, usInserted, usDeleted };
 
@@ -113,6 +117,7 @@ public:
     bool Active() const { return m_state != dsInactive; }
     void SetActive(bool active) { active ? Open() : Close(); }
     TDataSetState State() const { return m_state; }
+    bool Editing() const { return IsEditing(m_state); }
     // Removes every row without logging it; the change log goes too.
     void EmptyDataSet();
 

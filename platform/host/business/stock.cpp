@@ -70,7 +70,7 @@ bool DescEstoqProdCli(TNetConnection& netEstoque, TNetConnection&, const QString
     if (!refused)
         return true;
     MensErro(*refused, false);
-    if (item.State() == nfe::data::dsEdit || item.State() == nfe::data::dsInsert)
+    if (item.Editing())
         item.Cancel();
     return false;
 }

@@ -41,7 +41,7 @@ TDataSetState TDataSource::State() const {
 
 bool TDataSource::Edit() {
     const TDataSetState s = State();
-    if (s == dsEdit || s == dsInsert)
+    if (nfe::data::IsEditing(s))
         return true;
     if (s != dsBrowse || !autoEdit_)
         return false;

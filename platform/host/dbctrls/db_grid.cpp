@@ -190,7 +190,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (ds && event->key() == Qt::Key_Escape && state() != EditingState &&
-        (ds->State() == dsEdit || ds->State() == dsInsert)) {
+        ds->Editing()) {
         guard([&] { ds->Cancel(); });
         return;
     }

@@ -27,14 +27,6 @@ using nfe::data::dsEdit;
 using nfe::data::dsInactive;
 using nfe::data::dsInsert;
 
-namespace {
-
-bool editing(TDataSetState state) {
-    return state == dsEdit || state == dsInsert;
-}
-
-} // namespace
-
 TfrmPadrao::TfrmPadrao(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("frmPadrao"));
     dtsPadrao = new TDataSource(this);
@@ -180,8 +172,8 @@ void TfrmPadrao::ControlaBotoes(TDataSource* dataSource) {
     mnuAlterar->setEnabled(hasRecord);
     mnuExcluir->setEnabled(hasRecord);
     mnuVerificar->setEnabled(browse);
-    mnuConfirmar->setEnabled(editing(state));
-    mnuCancelar->setEnabled(editing(state));
+    mnuConfirmar->setEnabled(IsEditing(state));
+    mnuCancelar->setEnabled(IsEditing(state));
     AtualizaMenus();
 }
 
@@ -262,12 +254,12 @@ void TfrmPadrao::sbtProcurarClick() {
 }
 
 void TfrmPadrao::sbtConfirmarClick() {
-    if (auto* ds = dtsPadrao->DataSet(); ds && editing(ds->State()))
+    if (auto* ds = dtsPadrao->DataSet(); ds && ds->Editing())
         ds->Post();
 }
 
 void TfrmPadrao::sbtCancelarClick() {
-    if (auto* ds = dtsPadrao->DataSet(); ds && editing(ds->State()))
+    if (auto* ds = dtsPadrao->DataSet(); ds && ds->Editing())
         ds->Cancel();
 }
 
@@ -284,7 +276,7 @@ void TfrmPadrao::keyPressEvent(QKeyEvent* event) {
     if (EnterAsTab(event))
         return;
     if (key == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
-        editing(dtsPadrao->State()) && mnuCancelar->isEnabled()) {
+        IsEditing(dtsPadrao->State()) && mnuCancelar->isEnabled()) {
         mnuCancelar->trigger();
         return;
     }
