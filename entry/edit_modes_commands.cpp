@@ -36,11 +36,6 @@ QString msg2(const char* key) {
     return msg(key, "msgPadrao2");
 }
 
-// Said by confirm until the invoice closing is part of the screen: nothing is stored yet.
-const QString kClosingNotReady = QStringLiteral(
-    "O fechamento da nota fiscal ainda não está disponível nesta versão. Nenhuma alteração foi "
-    "gravada.");
-
 void Recreate(nfe::data::TClientDataSet& ds) {
     ds.Close();
     ds.CreateDataSet();
@@ -261,7 +256,13 @@ void TfrmLancNFEntrada::sbtConfirmarClick() {
                          host::mbYes | host::mbNo) == host::mrYes)
         Cli_dfe99400::CriaReplicDocNF(branchCode(), v.row("CDFILIAL"), v.row("NRLANCTONF"),
                                       dtInicial, dtFinal, true);
-    host::MensErro(kClosingNotReady);
+    // The closing itself is not part of this version: nothing is stored.
+    NotAvailableYet();
+}
+
+void TfrmLancNFEntrada::NotAvailableYet() {
+    host::MensErro(QStringLiteral(
+        "Esta operação ainda não está disponível nesta versão. Nenhuma alteração foi gravada."));
 }
 
 // ---- cancel

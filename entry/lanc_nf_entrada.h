@@ -132,19 +132,22 @@ public:
     QToolButton *sbtImportaAF, *sbtImportaNFe, *sbtConsisteAF, *sbtFiltro, *sbtReplicDoc,
         *sbtRateio, *sbtConheTransp, *sbtAlmoLocal, *sbtNFProdRural, *sbtErros, *sbtImprimir;
 
-    // ---- command handlers (the edit-mode commands are in their section below)
-    void sbtImportaAFClick() {}
-    void sbtImportaNFeClick() {}
-    void sbtConsisteAFClick() {}
-    void sbtReplicDocClick() {}
-    void sbtRateioClick() {}
-    void sbtConheTranspClick() {}
-    void sbtAlmoLocalClick() {}
+    // ---- command handlers (the edit-mode commands are in their section below). The commands
+    // whose screens are not part of this version say so rather than doing nothing.
+    void sbtImportaAFClick() { NotAvailableYet(); }
+    void sbtImportaNFeClick() { NotAvailableYet(); }
+    void sbtConsisteAFClick() { NotAvailableYet(); }
+    void sbtReplicDocClick() { NotAvailableYet(); }
+    void sbtRateioClick() { NotAvailableYet(); }
+    void sbtConheTranspClick() { NotAvailableYet(); }
+    void sbtAlmoLocalClick() { NotAvailableYet(); }
     void sbtNFProdRuralClick();
-    void sbtErrosClick() {}
+    void sbtErrosClick() { NotAvailableYet(); }
     void sbtImprimirClick();
-    void mnuErrosLancClick() {}
-    void mnuErrosItemClick() {}
+    void mnuErrosLancClick() { NotAvailableYet(); }
+    void mnuErrosItemClick() { NotAvailableYet(); }
+    // Tells the operator the command's work is not in this version; nothing changes.
+    static void NotAvailableYet();
     void mnuEspNFEntClick();
     void mnuEtiquetaProdClick();
     void mnuFolhaDadosClick();

@@ -430,3 +430,14 @@ TEST_F(EditModes, ChangingAnInvoiceOfAnImplantedDayAsksFirst) {
     server().exec(QStringLiteral("DELETE FROM IMPLANTESTQ"));
     boAlteraLib = false;
 }
+
+// Commands whose screens are not in this version say so, and confirm stops before storing.
+TEST_F(EditModes, CommandsNotInThisVersionSaySoAndChangeNothing) {
+    TfrmLancNFEntrada& s = screenOn(1);
+    auto& r = s.Records();
+    const QString notYet = QStringLiteral(
+        "Esta operação ainda não está disponível nesta versão. Nenhuma alteração foi gravada.");
+    s.mnuImportaAF->trigger();
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList{notYet});
+    EXPECT_EQ(r.cdsNotaFiscal.State(), dsBrowse);
+}
