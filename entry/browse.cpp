@@ -153,7 +153,7 @@ void TfrmLancNFEntrada::AjustaPanels() {
     const auto& row = records_.cdsRomaneioNF;
     const QString launch = text(row, "NRLANCTONF");
     int related = 0;
-    if (!launch.isEmpty() && launch != u"NOVOCODIGO") {
+    if (TLancNFEntradaRecords::IsStoredLaunch(launch)) {
         frame_.callWithRetry(connections_.netLancNFEntrada, QString(), [&] {
             const auto answer = connections_.netLancNFEntrada.AppServer(
                 QStringLiteral("GetCountNFOrig"), {text(row, "CDFILIAL"), launch});
@@ -341,7 +341,7 @@ void TfrmLancNFEntrada::RefreshSupplierParameters() {
     const auto& header = records_.cdsNotaFiscal;
     // A cancelled new invoice leaves no stored invoice whose supplier could be read again.
     const QString launch = text(header, "NRLANCTONF");
-    if (text(header, "CDFILIAL").isEmpty() || launch.isEmpty() || launch == u"NOVOCODIGO")
+    if (text(header, "CDFILIAL").isEmpty() || !TLancNFEntradaRecords::IsStoredLaunch(launch))
         return;
     TEntryLookups::Reopen(lookups.qryFornecedor,
                           {{QStringLiteral("P_NRINSJURFORN"), text(header, "NRINSJURNF")}});

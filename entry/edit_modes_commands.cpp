@@ -115,7 +115,7 @@ void TfrmLancNFEntrada::sbtIncluirClick() {
     r.cdsRomaneioNF.Append();
     r.cdsRomaneioNF.SetFieldValue(QStringLiteral("CDEMPRESA"), branchValue("CDEMPRESA"));
     r.cdsRomaneioNF.SetFieldValue(QStringLiteral("CDFILIAL"), host::FiliProc());
-    r.cdsRomaneioNF.SetFieldValue(QStringLiteral("NRLANCTONF"), QStringLiteral("NOVOCODIGO"));
+    r.cdsRomaneioNF.SetFieldValue(QStringLiteral("NRLANCTONF"), TLancNFEntradaRecords::kNovoCodigo);
     for (const char* field : {"CDEMPRESA", "CDINSCESTA", "CDINSCMUNI"})
         r.cdsNotaFiscal.SetFieldValue(QString::fromLatin1(field), branchValue(field));
     auto& company = lookups.qryEmpresa;

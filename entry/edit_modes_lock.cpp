@@ -141,7 +141,7 @@ void TfrmLancNFEntrada::applyCounterpartLock() {
 void TfrmLancNFEntrada::takeEditLock() {
     const InvoiceView v(records_);
     const QString branch = v.header("CDFILIAL"), launch = v.header("NRLANCTONF");
-    if (launch.isEmpty() || launch == u"NOVOCODIGO" ||
+    if (!TLancNFEntradaRecords::IsStoredLaunch(launch) ||
         (branch == lockedBranch_ && launch == lockedLaunch_))
         return;
     std::optional<QString> refusal;

@@ -15,8 +15,6 @@ using namespace Cli_dfe99000;
 
 namespace {
 
-const QString kNovoCodigo = QStringLiteral("NOVOCODIGO");
-
 QString msg(const QString& key) {
     return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"))
         .Msg(key);

@@ -45,6 +45,13 @@ public:
     // The launch number the screen last worked on; "NOVOCODIGO" while a new invoice is open.
     QString rememberedLaunch;
 
+    // The launch number a new invoice carries until the server gives it one.
+    static inline const QString kNovoCodigo = QStringLiteral("NOVOCODIGO");
+    // The launch number names an invoice the server has stored.
+    static bool IsStoredLaunch(const QString& launch) {
+        return !launch.isEmpty() && launch != kNovoCodigo;
+    }
+
     // The fields that identify a row of dataSet ("CDFILIAL;NRLANCTONF"), empty when it has none.
     static QString KeyFields(const TClientDataSet& dataSet);
     // Declared fields that live only on this client: a server packet need not carry them and the
