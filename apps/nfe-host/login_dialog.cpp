@@ -1,6 +1,7 @@
 #include "apps/nfe-host/login_dialog.h"
 
 #include "platform/host/context.h"
+#include "platform/host/widget_utils.h"
 #include "platform/rpc/session.h"
 
 #include <QApplication>
@@ -9,7 +10,6 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
@@ -67,11 +67,7 @@ LoginDialog::LoginDialog(host::HostContext& context, QWidget* parent)
     form->addRow(QStringLiteral("&Filial:"), edtFilial_);
     form->addRow(QStringLiteral("&Data de processamento:"), dteDataProc_);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Entrar"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancelar"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = host::ConfirmCancelButtons(this, QStringLiteral("&Entrar"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

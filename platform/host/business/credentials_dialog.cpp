@@ -1,10 +1,11 @@
 #include "platform/host/business/credentials_dialog.h"
 
+#include "platform/host/widget_utils.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace host {
@@ -29,11 +30,7 @@ CredentialsDialog::CredentialsDialog(const QString& title, const QString& prompt
     form->addRow(QStringLiteral("&Operador:"), edtOperador_);
     form->addRow(QStringLiteral("&Senha:"), edtSenha_);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Liberar"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("&Cancelar"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = ConfirmCancelButtons(this, QStringLiteral("&Liberar"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(message);
