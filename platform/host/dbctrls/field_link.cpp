@@ -3,9 +3,28 @@
 #include "platform/host/dbctrls/data_source.h"
 #include "platform/host/text_utils.h"
 
+#include <QRegularExpression>
+
 namespace host {
 
 using namespace nfe::data;
+
+namespace {
+
+// A plain number in the Brazilian form gets its thousands dots, as the lists show amounts; other
+// texts (blank, a format with its own symbols) are left as they are.
+QString withThousands(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^(-?)(\\d{4,})(,\\d*)?$"));
+    const QRegularExpressionMatch m = plain.match(text);
+    if (!m.hasMatch())
+        return text;
+    QString digits = m.captured(2);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, QLatin1Char('.'));
+    return m.captured(1) + digits + m.captured(3);
+}
+
+} // namespace
 
 TFieldDataLink::TFieldDataLink(QObject* parent) : QObject(parent) {}
 
@@ -65,7 +84,10 @@ QString TFieldDataLink::Text(bool forEditing) const {
     const TField* f = Field();
     if (!f)
         return QString();
-    return reader_ ? reader_(*f, forEditing) : fieldText(*f, forEditing);
+    const QString text = reader_ ? reader_(*f, forEditing) : fieldText(*f, forEditing);
+    // While typed in the number stays bare, so the clerk edits digits, not separators; the
+    // field reads it back with or without the dots.
+    return !forEditing && f->DataType() == ftFloat ? withThousands(text) : text;
 }
 
 bool TFieldDataLink::Typed(const QString& text) {

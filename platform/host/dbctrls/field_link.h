@@ -37,7 +37,8 @@ public:
     void SetWriter(Writer writer) { writer_ = std::move(writer); }
     void SetReader(Reader reader) { reader_ = std::move(reader); }
 
-    // The committed value as the control shows it.
+    // The committed value as the control shows it. Not being typed in, a number carries the
+    // thousands dots ("19.367,81") whatever the field's format says.
     QString Text(bool forEditing) const;
     // The user typed text: the dataset goes into edit (AutoEdit) and the text is kept. False when
     // the control may not change, and it should show the committed value again.

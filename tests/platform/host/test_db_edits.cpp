@@ -125,6 +125,35 @@ TEST_F(DBEdits, DateEditReadsTypedDatesAndRefusesImpossibleOnes) {
     EXPECT_TRUE(ds->FieldByName(QStringLiteral("DTCADASTRO")).IsNull());
 }
 
+TEST_F(DBEdits, AMoneyBoxShowsThousandsDotsAndTakesTypingWithOrWithoutThem) {
+    // A format without grouping, as a header's amount may declare it.
+    ds->FieldByName(QStringLiteral("VRLIMITE")).SetDisplayFormat(QStringLiteral("###0.00"));
+    auto* money = new host::TDBEdit(&form);
+    form.layout()->addWidget(money);
+    money->show();
+    money->SetDataSource(&dts);
+    money->SetDataField(QStringLiteral("VRLIMITE"));
+
+    const struct {
+        const char* typed;
+        double stored;
+        const char* shown;
+    } cases[] = {
+        {"19.367,81", 19367.81, "19.367,81"},
+        {"19367,81", 19367.81, "19.367,81"},
+        {"999,9", 999.9, "999,90"},
+        {"-1234567,5", -1234567.5, "-1.234.567,50"},
+    };
+    for (const auto& c : cases) {
+        typeAndLeave(money, QString::fromUtf8(c.typed));
+        EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("VRLIMITE")).AsFloat(), c.stored) << c.typed;
+        EXPECT_EQ(money->text(), QString::fromUtf8(c.shown)) << c.typed;
+    }
+    money->setFocus(); // typed in again: the bare number, no dots to step over
+    EXPECT_EQ(money->text(), QStringLiteral("-1234567,5"));
+    EXPECT_TRUE(dlg.log().isEmpty()) << dlg.log().join('\n').toStdString();
+}
+
 TEST(DBComboBox, AChoiceStoresItsValue) {
     auto ds = host::test::suppliersDataSet();
     host::TDataSource dts(nullptr, ds.get());
