@@ -186,20 +186,13 @@ void TfrmLancNFEntrada::FormCreate() {
         cdsRomaneioNFAfterOpen();
     };
     records_.cdsRomaneioNF.AfterScroll = records_.cdsRomaneioNF.AfterOpen;
-    dbgPadrao->OnDrawColumnCell = [this](host::TDBGrid&, QPainter* painter,
-                                         const QStyleOptionViewItem& option,
-                                         const host::TGridCell& cell) {
+    // The list's own texts for some columns, which the grid shows and Procurar searches.
+    dbgPadrao->OnGetCellText = [this](host::TDBGrid&,
+                                      const host::TGridCell& cell) -> std::optional<QString> {
         if (!cell.column)
-            return false;
-        const auto shown = ListCellText(
-            cell.column->FieldName, [&cell](const QString& field) { return cell.Value(field); });
-        if (!shown)
-            return false;
-        QStyleOptionViewItem own = option;
-        own.text = *shown;
-        QStyle* style = own.widget ? own.widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &own, painter, own.widget);
-        return true;
+            return std::nullopt;
+        return ListCellText(cell.column->FieldName,
+                            [&cell](const QString& field) { return cell.Value(field); });
     };
     // The filter screen keeps the operator's last confirmed choice: the refresh reloads it.
     ReRunList = [this] {

@@ -2,6 +2,7 @@
 
 #include "platform/data/dataset.h"
 #include "platform/host/dbctrls/data_source.h"
+#include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/titled_text.h"
 
@@ -28,16 +29,21 @@ std::vector<TField*> columnsOf(TClientDataSet& ds, const QString& names) {
     return fields;
 }
 
-// The rows as the user would see them in a grid: display texts, the dataset's order and filter.
-SearchRequest requestFor(TDataSource& source, const QString& text, const QString& defaultTitle,
-                         const QString& fields) {
-    // A text without a bar is the caption alone.
+// The window's title and empty-list message; a text without a bar is the caption alone.
+SearchRequest titledRequest(const QString& text, const QString& defaultTitle) {
     const bool titled = text.contains(QLatin1Char('|'));
     const TitledText t = splitTitle(text, defaultTitle);
     SearchRequest request;
     request.title = titled ? t.title : text.isEmpty() ? defaultTitle : text;
     request.emptyMessage =
         titled && !t.message.isEmpty() ? t.message : QStringLiteral("Nenhum registro encontrado.");
+    return request;
+}
+
+// The rows as the user would see them in a grid: display texts, the dataset's order and filter.
+SearchRequest requestFor(TDataSource& source, const QString& text, const QString& defaultTitle,
+                         const QString& fields) {
+    SearchRequest request = titledRequest(text, defaultTitle);
     TClientDataSet* ds = source.DataSet();
     if (!source.Showing() || !ds)
         return request;
@@ -105,6 +111,36 @@ bool Pesquisar_Plus(TDataSource& source, const QString& text, const QString& fie
 
 bool Procura(TDataSource& source, const QString& text) {
     return pickOne(source, requestFor(source, text, QStringLiteral("Procurar"), QString()));
+}
+
+bool Procura(TDBGrid& grid, const QString& text) {
+    TDataSource* source = grid.DataSource();
+    if (!source || !source->Showing())
+        return false;
+    SearchRequest request = titledRequest(text, QStringLiteral("Procurar"));
+    const QAbstractItemModel& model = *grid.model();
+    QVector<int> columns;
+    for (int c = 0; c < model.columnCount(); ++c)
+        if (!grid.isColumnHidden(c)) {
+            columns << c;
+            request.headers << model.headerData(c, Qt::Horizontal).toString();
+        }
+    QVector<int> recNos; // a row being inserted has no record to go to
+    for (int r = 0; r < model.rowCount(); ++r) {
+        const int recNo = grid.cellAt(model.index(r, 0)).recNo;
+        if (recNo == 0)
+            continue;
+        QStringList row;
+        for (int c : columns)
+            row << model.index(r, c).data().toString();
+        request.rows << row;
+        recNos << recNo;
+    }
+    const SearchAnswer answer = dialogs().search(request);
+    if (!answer.picked || answer.rows.isEmpty())
+        return false;
+    source->DataSet()->SetRecNo(recNos.value(answer.rows.first(), 1));
+    return true;
 }
 
 bool PesquisaLista(TDataSource& source, const QString& fieldName, QString& selection,

@@ -10,6 +10,7 @@
 namespace host {
 
 class TDataSource;
+class TDBGrid;
 
 // A search over the visible fields; true when a record was chosen (the dataset is on it).
 bool Pesquisar(TDataSource& source, const QString& text);
@@ -19,6 +20,9 @@ bool Pesquisar_Plus(TDataSource& source, const QString& text, const QString& fie
                     const QString& typed = QString());
 // Finds a record of the screen's own list (title "Procurar" unless text gives one).
 bool Procura(TDataSource& source, const QString& text = QString());
+// The same over a screen's list as its grid shows it: the grid's visible columns and the texts
+// in its cells, so the clerk finds a row by what they read in it.
+bool Procura(TDBGrid& grid, const QString& text = QString());
 
 // A pick list over the records: the chosen records' values of fieldName, each after a ","
 // separator, go into selection ("," + value + "," + value...). True when the user confirmed.

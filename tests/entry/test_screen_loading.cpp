@@ -258,6 +258,30 @@ TEST_F(ScreenLoadingTest, ListHidesTheSupplierDataTypedBlindOnTheDayOfEntry) {
     }
 }
 
+TEST_F(ScreenLoadingTest, ProcurarSearchesTheListAsItShowsAndGoesToThePickedInvoice) {
+    auto& screen = screenWithList();
+    auto& list = screen.Records().cdsRomaneioNF;
+    moveTo(screen, "0000000007");
+    const int row = list.RecNo() - 1;
+    const QString taxId = host::GridText(*screen.dbgPadrao, QStringLiteral("NRINSJURNF"));
+    ASSERT_TRUE(taxId.contains(QLatin1Char('/'))) << "a supplier's CNPJ in its picture";
+    list.First();
+    ASSERT_TRUE(screen.mnuProcurar->isEnabled());
+
+    dialogs.answerSearch(host::SearchAnswer::pick(row));
+    screen.mnuProcurar->trigger();
+    EXPECT_EQ(list.FieldByName(QStringLiteral("NRLANCTONF")).AsString(), u"0000000007");
+    const host::SearchRequest& shown = dialogs.lastSearch();
+    QStringList titles;
+    for (int c = 0; c < screen.dbgPadrao->model()->columnCount(); ++c)
+        titles << screen.dbgPadrao->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(shown.headers, titles);
+    EXPECT_EQ(shown.rows.size(), list.RecordCount());
+    EXPECT_TRUE(shown.rows.value(row).contains(taxId)) << shown.rows.value(row).join('|').toStdString();
+    EXPECT_EQ(dialogs.shown(QStringLiteral("search")),
+              QStringList{QStringLiteral("Procurar (%1 rows)").arg(list.RecordCount())});
+}
+
 TEST_F(ScreenLoadingTest, LeavingTheBranchPanelRefusesAnUnknownBranch) {
     auto& screen = makeScreen();
     const std::pair<const char*, const char*> cases[] = {

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class QPainter;
 class QStyleOptionViewItem;
@@ -68,6 +69,9 @@ public:
     std::function<bool(TDBGrid& grid, QPainter* painter, const QStyleOptionViewItem& option,
                        const TGridCell& cell)>
         OnDrawColumnCell;
+    // The text a cell shows instead of its field's (nullopt: the field's own); searches over the
+    // grid find what this gives, as the user reads it.
+    std::function<std::optional<QString>(TDBGrid& grid, const TGridCell& cell)> OnGetCellText;
     std::function<void(TDBGrid& grid)> OnEditButtonClick;
     std::function<void(TDBGrid& grid)> OnColEnter;
     std::function<void(TDBGrid& grid)> OnColExit;

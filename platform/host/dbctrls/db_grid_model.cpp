@@ -97,6 +97,9 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
     const TField* field = fieldOf(index.column());
     if (!ds || !field || index.row() >= rows_)
         return {};
+    if (role == Qt::DisplayRole && grid_.OnGetCellText)
+        if (const auto shown = grid_.OnGetCellText(grid_, grid_.cellAt(index)))
+            return *shown;
     if (index.row() == cursorRow())
         return TFieldDataLink::fieldText(*field, role == Qt::EditRole);
     return shownText(*ds, recNoOf(index.row()), *field);

@@ -249,8 +249,8 @@ void TfrmPadrao::sbtExcluirClick() {
 }
 
 void TfrmPadrao::sbtProcurarClick() {
-    if (dtsPadrao->Showing())
-        Procura(*dtsPadrao);
+    // The list the user browses, which a screen may point at another source than dtsPadrao.
+    Procura(*dbgPadrao);
 }
 
 void TfrmPadrao::sbtConfirmarClick() {
