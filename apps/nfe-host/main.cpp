@@ -33,30 +33,64 @@ int fail(const QString& message) {
     return 1;
 }
 
+// The program's options, declared before any application object exists so that the ones that
+// only print can be answered before a window system is asked for.
+struct HostOptions {
+    QCommandLineParser parser;
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption server{QStringLiteral("server"),
+                                    QStringLiteral("Servidor de aplicação (host:porta)."),
+                                    QStringLiteral("host:porta")};
+    const QCommandLineOption db{QStringLiteral("db"),
+                                QStringLiteral("Banco de dados (sqlite:/arquivo ou postgresql://...)."),
+                                QStringLiteral("url")};
+    const QCommandLineOption open{QStringLiteral("open"),
+                                  QStringLiteral("Abre o lançamento de notas fiscais ao entrar.")};
+    const QCommandLineOption screenshot{QStringLiteral("screenshot"),
+                                        QStringLiteral("Salva uma imagem da janela principal e sai."),
+                                        QStringLiteral("arquivo.png")};
+
+    HostOptions() {
+        parser.setApplicationDescription(
+            QStringLiteral("Cliente do ERP: lançamento de notas fiscais de entrada"));
+        parser.addOptions({server, db, open, screenshot});
+    }
+};
+
+// True when the command line asks only for text (help, version). A command line the parser
+// refuses is left to the application, which reports it with the window system's own options
+// (-platform, -display) already taken out.
+bool answersWithoutWindow(HostOptions& options, int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    options.parser.parse(arguments);
+    return options.parser.isSet(options.help) || options.parser.isSet(options.version) ||
+           options.parser.isSet(QStringLiteral("help-all"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    QCoreApplication::setApplicationName(QStringLiteral("nfe"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(NFE_VERSION));
+    HostOptions options;
+    if (answersWithoutWindow(options, argc, argv)) {
+        // Help and version are text for a terminal: no display is needed to print them.
+        QCoreApplication core(argc, argv);
+        options.parser.process(core); // prints and ends the program
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("nfe"));
     QApplication::setApplicationDisplayName(QStringLiteral("Gestão Empresarial"));
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-
-    QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Cliente do ERP: lançamento de notas fiscais de entrada"));
-    cli.addHelpOption();
-    const QCommandLineOption serverOption(QStringLiteral("server"),
-                                          QStringLiteral("Servidor de aplicação (host:porta)."),
-                                          QStringLiteral("host:porta"));
-    const QCommandLineOption dbOption(QStringLiteral("db"),
-                                      QStringLiteral("Banco de dados (sqlite:/arquivo ou postgresql://...)."),
-                                      QStringLiteral("url"));
-    const QCommandLineOption openOption(QStringLiteral("open"),
-                                        QStringLiteral("Abre o lançamento de notas fiscais ao entrar."));
-    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
-                                              QStringLiteral("Salva uma imagem da janela principal e sai."),
-                                              QStringLiteral("arquivo.png"));
-    cli.addOptions({serverOption, dbOption, openOption, screenshotOption});
+    QCommandLineParser& cli = options.parser;
     cli.process(app);
+    const QCommandLineOption& serverOption = options.server;
+    const QCommandLineOption& dbOption = options.db;
+    const QCommandLineOption& openOption = options.open;
+    const QCommandLineOption& screenshotOption = options.screenshot;
 
     host::HostContext context;
     host::setContext(&context);
