@@ -24,8 +24,11 @@ host::TDBGrid* gridOf(QWidget* w) {
 
 } // namespace
 
-bool TfrmLancNFEntrada::OnMessage(QObject*, QEvent* event) {
+bool TfrmLancNFEntrada::OnMessage(QObject* target, QEvent* event) {
     if (event->type() != QEvent::KeyPress)
+        return false;
+    // A window over the screen (a search, a filter) takes its own Enter.
+    if (auto* w = qobject_cast<QWidget*>(target); w && w->window() != window())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||

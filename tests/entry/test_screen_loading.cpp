@@ -10,6 +10,7 @@
 #include "tests/entry/screen_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -280,6 +281,15 @@ TEST_F(ScreenLoadingTest, ProcurarSearchesTheListAsItShowsAndGoesToThePickedInvo
     EXPECT_TRUE(shown.rows.value(row).contains(taxId)) << shown.rows.value(row).join('|').toStdString();
     EXPECT_EQ(dialogs.shown(QStringLiteral("search")),
               QStringList{QStringLiteral("Procurar (%1 rows)").arg(list.RecordCount())});
+
+    // The screen's Enter-as-Tab leaves the search window's Enter, which picks the row, alone.
+    screen.dbgPadrao->setFocus();
+    screen.FormActivate();
+    QDialog search(&screen);
+    auto* typed = new QLineEdit(&search);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    EXPECT_FALSE(host::MsgEventForm()(typed, &enter));
+    screen.FormDeactivate();
 }
 
 TEST_F(ScreenLoadingTest, LeavingTheBranchPanelRefusesAnUnknownBranch) {
