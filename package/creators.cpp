@@ -64,8 +64,9 @@ void CriaLancNFEntrada() {
             if (main) {
                 auto* mdi = static_cast<QMdiArea*>(main->centralWidget());
                 QMdiSubWindow* sub = mdi->addSubWindow(frmLancNFEntrada);
-                // Only the height follows the host's window; the width is the screen's own.
-                sub->resize(qMin(mdi->width(), 1100), sub->height());
+                // The screen has more to show than any window holds: it takes the whole area,
+                // before it shows, so that a place the host remembers wins over this one.
+                sub->setGeometry(mdi->viewport()->rect());
             }
             boIdCriado = true;
         }
@@ -76,8 +77,6 @@ void CriaLancNFEntrada() {
         const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
         if (screen == QSize(640, 480))
             frame->showMaximized();
-        else if (main)
-            frame->resize(frame->width(), main->height() - 107);
     }
 
     TfrmLancNFEntrada* form = frmLancNFEntrada.data();

@@ -1,5 +1,7 @@
 #include "apps/nfe-host/host_window.h"
 
+#include "apps/nfe-host/screen_places.h"
+
 #include "platform/host/context.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/guard.h"
@@ -12,7 +14,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
-HostWindow::HostWindow(QString packagePath, QWidget* parent)
+HostWindow::HostWindow(QString packagePath, const QString& placesFile, QWidget* parent)
     : QMainWindow(parent), mdi_(new QMdiArea(this)), packagePath_(std::move(packagePath)) {
     setObjectName(QStringLiteral("frmPrincipal"));
     setWindowTitle(QStringLiteral("Gestão Empresarial"));
@@ -38,13 +40,20 @@ HostWindow::HostWindow(QString packagePath, QWidget* parent)
     connect(windows->addAction(QStringLiteral("&Fechar todas")), &QAction::triggered, mdi_,
             &QMdiArea::closeAllSubWindows);
 
-    resize(1366, 768);
+    if (!placesFile.isEmpty())
+        places_ = new ScreenPlaces(*this, placesFile);
+    else
+        resize(1366, 768); // the smallest screen the program is laid out for
     refreshStatus();
 }
 
 HostWindow::~HostWindow() {
-    // The package's screens go before the package's code does.
+    if (places_)
+        places_->keepMainWindow();
+    // The package's screens go before the package's code does (their places kept as they close).
     mdi_->closeAllSubWindows();
+    delete places_;
+    places_ = nullptr;
     delete mdi_;
     mdi_ = nullptr;
     // The package stays loaded until the process ends: Qt keeps pointers into its code (meta

@@ -7,11 +7,14 @@
 
 class QLibrary;
 class QMdiArea;
+class ScreenPlaces;
 
 class HostWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit HostWindow(QString packagePath, QWidget* parent = nullptr);
+    // With placesFile the window and its screens open where the clerk left them last time.
+    explicit HostWindow(QString packagePath, const QString& placesFile = QString(),
+                        QWidget* parent = nullptr);
     ~HostWindow() override;
 
     QMdiArea* mdiArea() const { return mdi_; }
@@ -24,4 +27,5 @@ private:
     QMdiArea* mdi_;
     QString packagePath_;
     QLibrary* package_ = nullptr;
+    ScreenPlaces* places_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include "apps/nfe-host/host_screens.h"
 #include "apps/nfe-host/host_window.h"
 #include "apps/nfe-host/login_dialog.h"
+#include "apps/nfe-host/screen_places.h"
 
 #include "platform/host/context.h"
 #include "platform/host/dialogs.h"
@@ -143,7 +144,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    HostWindow window(packagePath());
+    HostWindow window(packagePath(), ScreenPlaces::defaultFile());
     window.show();
     if (demo || cli.isSet(openOption))
         QTimer::singleShot(0, &window, [&window] { window.openInvoiceEntry(); });

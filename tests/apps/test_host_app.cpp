@@ -11,10 +11,12 @@
 #include "tests/support/host/scripted_dialogs.h"
 
 #include <QDateEdit>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -79,10 +81,51 @@ TEST_F(HostApp, TheModuleMenuOpensTheEntryScreenInTheMdiArea) {
     ASSERT_EQ(window.mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(window.mdiArea()->subWindowList().first()->widget()->objectName(),
               QStringLiteral("frmLancNFEntrada"));
+    EXPECT_EQ(window.mdiArea()->subWindowList().first()->geometry(),
+              window.mdiArea()->viewport()->rect())
+        << "the screen opens over the whole area the host gives it";
     window.openInvoiceEntry();
     EXPECT_EQ(window.mdiArea()->subWindowList().size(), 1) << "the entry screen is reused";
     EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty()) << dialogs.log().join('\n').toStdString();
     nfe::rpc::ClientSession::process().setToken({});
+}
+
+TEST_F(HostApp, TheWindowAndItsScreensOpenWhereTheyWereLeft) {
+    QTemporaryDir folder;
+    const QString places = folder.filePath(QStringLiteral("nfe-host.ini"));
+    const QRect mainPlace(30, 20, 1100, 700), screenPlace(15, 10, 620, 380);
+    const QPoint dialogPlace(140, 90);
+    // A screen in the MDI area and one that opens on its own, as the package's are named.
+    const auto openScreens = [](HostWindow& window) {
+        auto* inner = new QWidget;
+        inner->setObjectName(QStringLiteral("frmTeste"));
+        QMdiSubWindow* sub = window.mdiArea()->addSubWindow(inner);
+        sub->show();
+        auto* dialog = new QDialog(&window);
+        dialog->setObjectName(QStringLiteral("frmTesteDialogo"));
+        dialog->resize(300, 200);
+        dialog->show();
+        return std::pair{sub, dialog};
+    };
+    {
+        HostWindow window(QStringLiteral(NFE_PACKAGE_PATH), places);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.showNormal();
+        window.setGeometry(mainPlace);
+        auto [sub, dialog] = openScreens(window);
+        sub->setGeometry(screenPlace);
+        dialog->move(dialogPlace);
+        dialog->close();
+    } // closing the host keeps the screen still open in the area
+    HostWindow window(QStringLiteral(NFE_PACKAGE_PATH), places);
+    EXPECT_EQ(window.size(), mainPlace.size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto [sub, dialog] = openScreens(window);
+    EXPECT_EQ(sub->geometry(), screenPlace);
+    EXPECT_EQ(dialog->pos(), dialogPlace);
+    EXPECT_EQ(dialog->size(), QSize(300, 200));
 }
 
 TEST_F(HostApp, AMissingPackageIsReportedNotFatal) {
