@@ -341,7 +341,7 @@ TEST_F(ScreenLayoutTest, LoadedHeaderShowsInItsEditors) {
         {"dbeModDocFis", "55"},
         {"dbdDtEmissao", "05/03/2026"},
         {"dbdEntrSaid", "06/03/2026"},
-        {"dbeVrNotaFisc", "1234,56"},
+        {"dbeVrNotaFisc", "1.234,56"},
         {"dbeCodiCFOp", "1102"},
         {"dbeDescCFOp", "COMPRA PARA COMERCIALIZAÇÃO"},
     };
