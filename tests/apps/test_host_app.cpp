@@ -81,9 +81,6 @@ TEST_F(HostApp, TheModuleMenuOpensTheEntryScreenInTheMdiArea) {
     ASSERT_EQ(window.mdiArea()->subWindowList().size(), 1);
     EXPECT_EQ(window.mdiArea()->subWindowList().first()->widget()->objectName(),
               QStringLiteral("frmLancNFEntrada"));
-    EXPECT_EQ(window.mdiArea()->subWindowList().first()->geometry(),
-              window.mdiArea()->viewport()->rect())
-        << "the screen opens over the whole area the host gives it";
     window.openInvoiceEntry();
     EXPECT_EQ(window.mdiArea()->subWindowList().size(), 1) << "the entry screen is reused";
     EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty()) << dialogs.log().join('\n').toStdString();

@@ -64,7 +64,8 @@ TEST_F(PackageTest, HostLoadsTheLibraryAndIniProcOpensTheEntryScreenOnce) {
     EXPECT_TRUE(Cli_dfe99000::boIdCriado);
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Lançamento NF Complemento/Importação"));
     ASSERT_EQ(mdi->subWindowList().size(), 1);
-    EXPECT_EQ(mdi->subWindowList().first()->height(), main.height() - 107);
+    EXPECT_EQ(mdi->subWindowList().first()->geometry(), mdi->viewport()->rect())
+        << "the screen opens over the whole area the host gives it";
 
     iniProc();
     EXPECT_EQ(Cli_dfe99000::frmLancNFEntrada, first) << "a second IniProc must reuse the screen";
