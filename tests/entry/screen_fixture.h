@@ -9,8 +9,8 @@
 #include "entry/lanc_nf_entrada.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
-#include "tests/platform/appserver/demo_seed.h"
-#include "tests/platform/appserver/test_server.h"
+#include "tests/support/server/demo_seed.h"
+#include "tests/support/server/test_server.h"
 #include "tests/support/host/scripted_dialogs.h"
 
 #include <QPointer>
