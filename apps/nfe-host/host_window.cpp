@@ -1,7 +1,6 @@
 #include "apps/nfe-host/host_window.h"
 
 #include "apps/nfe-host/screen_places.h"
-
 #include "platform/host/context.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/guard.h"
@@ -66,7 +65,8 @@ void HostWindow::openInvoiceEntry() {
         auto library = std::make_unique<QLibrary>(packagePath_);
         if (!library->load())
             host::MensErro(QStringLiteral("Não foi possível carregar o módulo de notas fiscais de "
-                                          "entrada.\n%1").arg(library->errorString()));
+                                          "entrada.\n%1")
+                               .arg(library->errorString()));
         package_ = library.release();
     }
     using EntryPoint = void (*)();

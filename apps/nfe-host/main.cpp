@@ -8,7 +8,6 @@
 #include "apps/nfe-host/host_window.h"
 #include "apps/nfe-host/login_dialog.h"
 #include "apps/nfe-host/screen_places.h"
-
 #include "platform/host/context.h"
 #include "platform/host/dialogs.h"
 #include "platform/rpc/session.h"
@@ -25,7 +24,8 @@ namespace {
 
 // The package sits next to the program once installed, and in the build tree while developing.
 QString packagePath() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libRez_ada99000.so"));
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libRez_ada99000.so"));
     return QFileInfo::exists(beside) ? beside : QStringLiteral(NFE_PACKAGE_PATH);
 }
 
@@ -43,14 +43,15 @@ struct HostOptions {
     const QCommandLineOption server{QStringLiteral("server"),
                                     QStringLiteral("Servidor de aplicação (host:porta)."),
                                     QStringLiteral("host:porta")};
-    const QCommandLineOption db{QStringLiteral("db"),
-                                QStringLiteral("Banco de dados (sqlite:/arquivo ou postgresql://...)."),
-                                QStringLiteral("url")};
+    const QCommandLineOption db{
+        QStringLiteral("db"),
+        QStringLiteral("Banco de dados (sqlite:/arquivo ou postgresql://...)."),
+        QStringLiteral("url")};
     const QCommandLineOption open{QStringLiteral("open"),
                                   QStringLiteral("Abre o lançamento de notas fiscais ao entrar.")};
-    const QCommandLineOption screenshot{QStringLiteral("screenshot"),
-                                        QStringLiteral("Salva uma imagem da janela principal e sai."),
-                                        QStringLiteral("arquivo.png")};
+    const QCommandLineOption screenshot{
+        QStringLiteral("screenshot"), QStringLiteral("Salva uma imagem da janela principal e sai."),
+        QStringLiteral("arquivo.png")};
 
     HostOptions() {
         parser.setApplicationDescription(
@@ -98,7 +99,9 @@ int main(int argc, char** argv) {
     registerHostScreens(context);
 
     const bool demo = !cli.isSet(serverOption) && !cli.isSet(dbOption);
-    const QString databaseUrl = cli.isSet(dbOption) ? cli.value(dbOption) : demo ? defaultDemoDatabaseUrl() : QString();
+    const QString databaseUrl = cli.isSet(dbOption) ? cli.value(dbOption)
+                                : demo              ? defaultDemoDatabaseUrl()
+                                                    : QString();
 
     // With --server, --db names the database the screens' lookups read directly.
     context.databaseUrl = databaseUrl;
@@ -107,22 +110,24 @@ int main(int argc, char** argv) {
     QString serverAddress = cli.value(serverOption);
     if (!cli.isSet(serverOption)) {
         try {
-            embedded = startEmbeddedServer(databaseUrl, [](const QString& step) {
-                host::ActiveShowAvi(nullptr, 6, step);
-            });
+            embedded = startEmbeddedServer(
+                databaseUrl, [](const QString& step) { host::ActiveShowAvi(nullptr, 6, step); });
             host::DeactiveShowAvi();
         } catch (const std::exception& e) {
             host::DeactiveShowAvi();
-            return fail(QStringLiteral("Não foi possível iniciar o servidor de aplicação.\n%1").arg(QString::fromUtf8(e.what())));
+            return fail(QStringLiteral("Não foi possível iniciar o servidor de aplicação.\n%1")
+                            .arg(QString::fromUtf8(e.what())));
         }
         serverAddress = QStringLiteral("127.0.0.1:%1").arg(embedded->port());
     }
 
     if (demo) {
         try {
-            host::ActiveShowAvi(nullptr, 6, QStringLiteral("Entrando como operador de demonstração..."));
-            loginAndFillContext(context, QStringLiteral("127.0.0.1"), embedded->port(), QStringLiteral("DEMO"),
-                                QStringLiteral("demo"), QStringLiteral("0001"), QDate::currentDate());
+            host::ActiveShowAvi(nullptr, 6,
+                                QStringLiteral("Entrando como operador de demonstração..."));
+            loginAndFillContext(context, QStringLiteral("127.0.0.1"), embedded->port(),
+                                QStringLiteral("DEMO"), QStringLiteral("demo"),
+                                QStringLiteral("0001"), QDate::currentDate());
             host::DeactiveShowAvi();
         } catch (const std::exception& e) {
             host::DeactiveShowAvi();
@@ -142,11 +147,12 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             // The session works without them, but every date the screens propose would be
             // today's instead of the branch's processing date: the operator must know.
-            QMessageBox::warning(nullptr, QStringLiteral("NF de Entrada"),
-                                 QStringLiteral("Não foi possível ler as filiais e as datas de "
-                                                "processamento do banco de dados; as telas usarão a "
-                                                "data de hoje.\n\n%1")
-                                     .arg(QString::fromUtf8(e.what())));
+            QMessageBox::warning(
+                nullptr, QStringLiteral("NF de Entrada"),
+                QStringLiteral("Não foi possível ler as filiais e as datas de "
+                               "processamento do banco de dados; as telas usarão a "
+                               "data de hoje.\n\n%1")
+                    .arg(QString::fromUtf8(e.what())));
         }
     }
 

@@ -278,7 +278,8 @@ TEST_F(ScreenLoadingTest, ProcurarSearchesTheListAsItShowsAndGoesToThePickedInvo
         titles << screen.dbgPadrao->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(shown.headers, titles);
     EXPECT_EQ(shown.rows.size(), list.RecordCount());
-    EXPECT_TRUE(shown.rows.value(row).contains(taxId)) << shown.rows.value(row).join('|').toStdString();
+    EXPECT_TRUE(shown.rows.value(row).contains(taxId))
+        << shown.rows.value(row).join('|').toStdString();
     EXPECT_EQ(dialogs.shown(QStringLiteral("search")),
               QStringList{QStringLiteral("Procurar (%1 rows)").arg(list.RecordCount())});
 

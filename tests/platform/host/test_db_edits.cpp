@@ -146,7 +146,8 @@ TEST_F(DBEdits, AMoneyBoxShowsThousandsDotsAndTakesTypingWithOrWithoutThem) {
     };
     for (const auto& c : cases) {
         typeAndLeave(money, QString::fromUtf8(c.typed));
-        EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("VRLIMITE")).AsFloat(), c.stored) << c.typed;
+        EXPECT_DOUBLE_EQ(ds->FieldByName(QStringLiteral("VRLIMITE")).AsFloat(), c.stored)
+            << c.typed;
         EXPECT_EQ(money->text(), QString::fromUtf8(c.shown)) << c.typed;
     }
     money->setFocus(); // typed in again: the bare number, no dots to step over
