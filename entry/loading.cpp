@@ -1,6 +1,7 @@
 // Loading the screen's data from the server: the branch parameters, the invoice's sections one by
 // one, the whole invoice in one call, and the lookups that follow the header.
 
+#include "contract/methods.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
 #include "messages/catalog.h"
@@ -13,7 +14,6 @@
 #include "platform/host/tax_ids.h"
 #include "platform/rpc/check_result.h"
 #include "remote/param_dfe.h"
-#include "contract/methods.h"
 
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -246,8 +246,8 @@ void TfrmLancNFEntrada::RefreshCarrier() {
     };
     // The tax id box is bound to the header, laid out as a CPF or a CNPJ by its length; the rest
     // show the carrier's registration.
-    dbeNrInsJurTran->SetEditMask(host::PictPess(carrier.size() == 11 ? QStringLiteral("F")
-                                                                       : QStringLiteral("J")));
+    dbeNrInsJurTran->SetEditMask(
+        host::PictPess(carrier.size() == 11 ? QStringLiteral("F") : QStringLiteral("J")));
     edtNmRazSocTrans->setText(value("NMRAZSOCTRAN"));
     dbeEndeTrans->setText(value("DSENDETRAN"));
     dbeMuniTrans->setText(value("NMMUNICIPIO"));

@@ -9,13 +9,12 @@
 #include "entry/lanc_nf_entrada.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
+#include "tests/support/host/scripted_dialogs.h"
 #include "tests/support/server/demo_seed.h"
 #include "tests/support/server/test_server.h"
-#include "tests/support/host/scripted_dialogs.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace entry::test {
