@@ -50,7 +50,7 @@ void TNetConnection::SetConnected(bool connected) {
     if (OnBeforeConnect)
         OnBeforeConnect(*this);
     auto transport = HttpTransport::shared(Host, Port, timeouts_);
-    RemoteCall check{kSessionModule, QStringLiteral("Conecta"), nextRequestId(), session_->token(),
+    RemoteCall check{kSessionModule, QStringLiteral("Conecta"), freshRequestId(), session_->token(),
                      {Arg{ArgKind::String, false, ServerName}}};
     Answer answer;
     worker_.run([&] { answer = transport->call(check); });
