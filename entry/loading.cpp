@@ -25,9 +25,9 @@ using nfe::data::TClientDataSet;
 
 namespace {
 
-// "Recebendo nota fiscal (Itens) do servidor...": the section being received.
+// "Recebendo nota fiscal (Produtos) do servidor...": the section's catalogue text, not its key.
 QString progress(const char* section) {
-    return messages::Format(msg("GetNF"), {QString::fromLatin1(section)});
+    return messages::Format(msg("GetNF"), {msg(section)});
 }
 
 void loadInto(TClientDataSet& target, const DataPacket& packet) {

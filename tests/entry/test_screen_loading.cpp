@@ -177,8 +177,18 @@ TEST_F(ScreenLoadingTest, RefreshReRunsTheListOnItsTabAndReloadsTheInvoiceElsewh
 
     screen.ChangeTab(screen.tshFormulario);
     const int from = int(server().log().size());
+    dialogs.clear();
     screen.sbtVerificarClick();
     EXPECT_EQ(reRuns, 1);
+    // Each section is named by its catalogue text, which is not always its key.
+    QStringList sections;
+    for (const char* section : {"Corpo", "Documentos relacionados...", "Produtos", "Encargos",
+                                "Conta pagar", "Dados Adicionais", "Totalização de impostos",
+                                "Impostos por produto"})
+        sections << QStringLiteral("Recebendo nota fiscal (%1) do servidor...")
+                        .arg(QString::fromUtf8(section));
+    EXPECT_EQ(dialogs.shown(QStringLiteral("progress")).filter(QStringLiteral("Recebendo nota")),
+              sections);
     QStringList loaders;
     for (const QString& line : server().log().mid(from))
         for (const char* method :
