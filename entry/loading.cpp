@@ -131,10 +131,10 @@ void TfrmLancNFEntrada::GetItemProImpos(const QString& branch, const QString& la
 }
 
 void TfrmLancNFEntrada::GetImpImpo() {
-    // One try: the list only narrows which taxes an NF-e import reads.
-    nfe::server::CountedConnection open(frame_, connections_.netLancNFEntrada);
-    cdsImpImpoXML.SetData(host::CheckResultServ(
-        connections_.netLancNFEntrada.AppServer(QStringLiteral("GetImpImpo")), true, 0));
+    // In the retry frame: it is the screen's first call, so a server that is down at start gets
+    // the connection question here instead of failing the screen's opening.
+    frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("GetImpImpo"), {},
+                cdsImpImpoXML);
 }
 
 bool TfrmLancNFEntrada::GetNFDadosGerais() {

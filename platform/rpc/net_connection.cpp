@@ -45,6 +45,15 @@ void TNetConnection::SetConnected(bool connected) {
         transport_.reset();
         return;
     }
+    try {
+        connect();
+    } catch (const RpcError&) {
+        if (ThrowException)
+            throw;
+    }
+}
+
+void TNetConnection::connect() {
     if (transport_)
         return;
     if (OnBeforeConnect)
@@ -66,8 +75,7 @@ void TNetConnection::Reconnect() {
 }
 
 Answer TNetConnection::exchange(const RemoteCall& call) {
-    if (!transport_)
-        SetConnected(true);
+    connect();
     Answer answer;
     std::shared_ptr<HttpTransport> transport = transport_;
     worker_.run([&] { answer = transport->call(call); });

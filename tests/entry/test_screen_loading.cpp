@@ -99,6 +99,46 @@ TEST_F(ScreenLoadingTest, ScrollingTheListReconfiguresTheScreenForTheRow) {
         QStringLiteral("UPDATE NOTAFISCAL SET CDTIPOOPER = '01' WHERE NRLANCTONF = '0000000005'"));
 }
 
+// Scripted answers, and the server back on its port by the time the clerk is asked.
+class ServerBackWhenAsked : public host::test::ScriptedDialogs {
+public:
+    explicit ServerBackWhenAsked(std::function<void()> back) : back_(std::move(back)) {}
+    int msgAlertEx(const QString& text, int type, const QStringList& captions, int a, int b,
+                   int c) override {
+        back_();
+        return ScriptedDialogs::msgAlertEx(text, type, captions, a, b, c);
+    }
+
+private:
+    std::function<void()> back_;
+};
+
+// With the server unreachable the screen still opens: its first call asks whether to reconnect,
+// "Sim" loads what the screen needs, "Não" leaves the screen open without it.
+TEST_F(ScreenLoadingTest, TheScreenOpensWithTheServerDownAndAsksWhetherToReconnect) {
+    const struct {
+        int answer;
+        bool loaded;
+    } cases[] = {{11, false}, {10, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        context.webPort = 1; // nobody listens there
+        {
+            ServerBackWhenAsked asked([this] { context.webPort = server().port(); });
+            asked.answerAlert(c.answer);
+            auto& screen = makeScreen();
+            EXPECT_TRUE(screen.isVisible());
+            const QStringList alerts = asked.shown(QStringLiteral("alert"));
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_TRUE(alerts[0].startsWith(
+                QStringLiteral("Ocorreu um erro na conexão com o servidor:")));
+            EXPECT_TRUE(asked.shown(QStringLiteral("error")).isEmpty());
+            EXPECT_EQ(screen.cdsImpImpoXML.Active(), c.loaded);
+        }
+        host::setDialogs(&dialogs);
+    }
+}
+
 TEST_F(ScreenLoadingTest, LeavingTheListFetchesTheWholeInvoiceInOneCall) {
     auto& screen = screenWithList();
     moveTo(screen, "0000000003");
