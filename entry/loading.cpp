@@ -196,13 +196,21 @@ void TfrmLancNFEntrada::RefreshCounterpart() {
     const auto name = [](const nfe::db::TADOIBQuery& q, const char* field) {
         return q.IsEmpty() ? QString() : q.FieldByName(QString::fromLatin1(field)).AsString();
     };
+    // Each name follows its code: the other kinds' names and the name of an empty code are
+    // cleared, and an empty code is not looked up (the lookups read it as "any").
+    for (QLineEdit* box : {edtNmFiliEmit, edtNmCliente, edtNmFornecedor})
+        box->clear();
     if (kind == u"L") {
         const QString branch = text(header, "CDFILIEMIT");
+        if (branch.isEmpty())
+            return;
         if (differs(lookups.qryFiliEmit, "CDFILIAL", branch))
             TEntryLookups::Reopen(lookups.qryFiliEmit, {{QStringLiteral("P_CDFILIAL"), branch}});
         edtNmFiliEmit->setText(name(lookups.qryFiliEmit, "NMFILIAL"));
     } else if (kind == u"C") {
         const QString taxId = text(header, "NRINSJURNF");
+        if (taxId.isEmpty())
+            return;
         if (differs(lookups.qryCliente, "NRINSJURCLIE", taxId))
             TEntryLookups::Reopen(lookups.qryCliente,
                                   {{QStringLiteral("P_TODOS"), QStringLiteral("N")},
@@ -210,6 +218,8 @@ void TfrmLancNFEntrada::RefreshCounterpart() {
         edtNmCliente->setText(name(lookups.qryCliente, "NMRAZSOCCLIE"));
     } else {
         const QString taxId = text(header, "NRINSJURNF");
+        if (taxId.isEmpty())
+            return;
         if (differs(lookups.qryFornecedor, "NRINSJURFORN", taxId))
             TEntryLookups::Reopen(lookups.qryFornecedor,
                                   {{QStringLiteral("P_IDTPIJURFORN"), text(header, "IDTPIJURNF")},
@@ -225,8 +235,10 @@ void TfrmLancNFEntrada::ShowCompany(const QString& code) {
                    ? companies.FieldByName(QStringLiteral("CDEMPRESA")).AsString()
                    : QString();
     };
-    if (code.isEmpty())
+    if (code.isEmpty()) {
+        dbeNmEmpresa->clear();
         return;
+    }
     if (held() != code)
         TEntryLookups::Reopen(companies, {{QStringLiteral("P_EMPRESA"), code},
                                           {QStringLiteral("P_TODOS"), QString()}});

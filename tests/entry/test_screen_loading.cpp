@@ -160,6 +160,23 @@ TEST_F(ScreenLoadingTest, LeavingTheListFetchesTheWholeInvoiceInOneCall) {
     EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty());
 }
 
+// A new invoice has no counterpart or carrier yet: no name of the invoice shown before may stay.
+TEST_F(ScreenLoadingTest, IncluirLeavesNoNameOfTheInvoiceShownBefore) {
+    auto& screen = screenWithList();
+    moveTo(screen, "0000000003");
+    screen.ChangeTab(screen.tshFormulario);
+    const QList<QLineEdit*> shown = {screen.edtNmFornecedor, screen.edtNmRazSocTrans,
+                                     screen.dbeEndeTrans,    screen.dbeMuniTrans,
+                                     screen.dbeUFTrans,      screen.dbeInscEstaTrans};
+    for (QLineEdit* box : shown)
+        ASSERT_FALSE(box->text().isEmpty()) << box->objectName().toStdString();
+
+    screen.sbtIncluirClick();
+    ASSERT_EQ(screen.Records().cdsNotaFiscal.State(), nfe::data::dsInsert);
+    for (QLineEdit* box : shown + QList<QLineEdit*>{screen.edtNmCliente, screen.edtNmFiliEmit})
+        EXPECT_EQ(box->text(), QString()) << box->objectName().toStdString();
+}
+
 TEST_F(ScreenLoadingTest, BackToTheListClosesTheInvoiceUnlessTheBranchBoxHasTheFocus) {
     auto& screen = screenWithList();
     const auto& items = screen.Records().cdsItemProduto;
