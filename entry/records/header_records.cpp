@@ -62,6 +62,7 @@ void TLancNFEntradaRecords::declareHeaderRecords() {
                                      {"IDDOCREPLIC", ftString, 14, nullptr, Hidden},
                                      {"IDNFGERADAVIAXML", ftString, 1, nullptr, Hidden},
                                      {"IDSTATUSMANIF", ftString, 1, nullptr, Hidden},
+                                     {"IDDOCFINANC", ftString, 1, nullptr, Hidden},
                                  });
     cdsRomaneioNF.AfterOpen = bind(this, &R::cdsRomaneioNFAfterOpen);
     cdsRomaneioNF.AfterScroll = bind(this, &R::cdsRomaneioNFAfterOpen);
@@ -262,7 +263,7 @@ void TLancNFEntradaRecords::cdsRomaneioNFNMTIPOOPERGetText(TField& Sender, QStri
         return;
     if (text(ds, "IDSTATUS") == u"C")
         Text += msg(QStringLiteral("NFCanc"));
-    else if (text(ds, "IDBLOQUEADO") == u"S" && headerText(QStringLiteral("IDDOCFINANC")) != u"L")
+    else if (text(ds, "IDBLOQUEADO") == u"S" && text(ds, "IDDOCFINANC") != u"L")
         Text += msg(QStringLiteral("NFBloq"));
 }
 

@@ -110,7 +110,7 @@ TEST_F(EditModes, CommandsFollowTheRowAndTheHeaderState) {
     const struct {
         const char* name;
         QList<std::pair<const char*, QString>> row;
-        const char* financing; // header IDDOCFINANC
+        const char* financing; // the row's IDDOCFINANC
         const char* xmlBound;  // branch IDGERNFIGUALXML
         bool dateLock;
         bool editing;
@@ -138,7 +138,10 @@ TEST_F(EditModes, CommandsFollowTheRowAndTheHeaderState) {
         auto& r = s.Records();
         if (!c.row.isEmpty())
             store(r.cdsRomaneioNF, c.row);
-        store(r.cdsNotaFiscal, {{"IDDOCFINANC", QString::fromLatin1(c.financing)}});
+        store(r.cdsRomaneioNF, {{"IDDOCFINANC", QString::fromLatin1(c.financing)}});
+        // The header beside the list may be another invoice's: its release must not decide.
+        store(r.cdsNotaFiscal,
+              {{"IDDOCFINANC", QString::fromLatin1(c.financing) == u"L" ? "N" : "L"}});
         store(r.cdsParamDFE, {{"IDGERNFIGUALXML", QString::fromLatin1(c.xmlBound)}});
         boBloqueia = c.dateLock;
         if (c.editing)

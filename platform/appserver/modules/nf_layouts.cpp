@@ -21,6 +21,8 @@ const Layout& romaneioNF() {
         {"IDUTILVENC", FieldKind::String, 1},       {"IDNFDEVOOL", FieldKind::String, 1},
         {"DSNOTAFISORIGOL", FieldKind::String, 30}, {"IDDOCREPLIC", FieldKind::String, 14},
         {"IDNFGERADAVIAXML", FieldKind::String, 1}, {"IDSTATUSMANIF", FieldKind::String, 1},
+        // The row's own: the header loaded beside the list may belong to another invoice.
+        {"IDDOCFINANC", FieldKind::String, 1},
     };
     return fields;
 }
