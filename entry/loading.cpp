@@ -35,7 +35,8 @@ void loadInto(TClientDataSet& target, const DataPacket& packet) {
 }
 
 // A reversal enters the quantities of the reversed NF-e as they were: every item takes its
-// origin quantity before the rows reach the dataset, so nothing shows as a change.
+// origin quantity as a change of the loaded row, so the change log keeps it and the items sent
+// at closing carry it.
 DataPacket withOriginQuantities(DataPacket packet) {
     qsizetype quantity = -1, origin = -1;
     for (qsizetype i = 0; i < packet.fields.size(); ++i) {
@@ -46,8 +47,15 @@ DataPacket withOriginQuantities(DataPacket packet) {
     }
     if (quantity < 0 || origin < 0)
         return packet;
-    for (auto& row : packet.rows)
+    for (auto& row : packet.rows) {
+        if (row.state == nfe::data::RowState::Deleted || row.values[quantity] == row.values[origin])
+            continue;
+        if (row.state == nfe::data::RowState::Unchanged) {
+            row.state = nfe::data::RowState::Modified;
+            row.original = row.values;
+        }
         row.values[quantity] = row.values[origin];
+    }
     return packet;
 }
 

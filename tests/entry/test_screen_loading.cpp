@@ -177,6 +177,44 @@ TEST_F(ScreenLoadingTest, IncluirLeavesNoNameOfTheInvoiceShownBefore) {
         EXPECT_EQ(box->text(), QString()) << box->objectName().toStdString();
 }
 
+// A reversal enters the reversed quantities as changes of the loaded items, so the change log
+// keeps them and the items sent at closing carry them with the quantities they replace.
+TEST_F(ScreenLoadingTest, AReversalTakesTheOriginQuantitiesAsChanges) {
+    const QString invoice = QStringLiteral("NRLANCTONF = '0000000003'");
+    server().exec(QStringLiteral("UPDATE TIPOOPERAC SET IDNFESTCANC = 'S' WHERE IDENTRSAIDOP = 'E' "
+                                 "AND CDTIPOOPER IN (SELECT CDTIPOOPER FROM NOTAFISCAL WHERE %1)")
+                      .arg(invoice));
+    server().exec(
+        QStringLiteral("UPDATE ITEMPRODUTO SET QTITEMORIG = QTITEMPROD + 1 WHERE %1").arg(invoice));
+    auto& screen = screenWithList();
+    moveTo(screen, "0000000003");
+    ASSERT_EQ(screen.TipoOper(8), QStringLiteral("S"));
+    const auto& row = screen.Records().cdsRomaneioNF;
+    screen.GetItemProduto(row.FieldByName(QStringLiteral("CDFILIAL")).AsString(),
+                          QStringLiteral("0000000003"));
+
+    const auto& items = screen.Records().cdsItemProduto;
+    ASSERT_FALSE(items.IsEmpty());
+    const nfe::data::DataPacket delta = items.Delta();
+    EXPECT_EQ(delta.rows.size(), items.RecordCount());
+    const auto column = [&delta](const char* name) {
+        for (qsizetype i = 0; i < delta.fields.size(); ++i)
+            if (delta.fields[i].name == QLatin1String(name))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype quantity = column("QTITEMPROD"), origin = column("QTITEMORIG");
+    ASSERT_GE(quantity, 0);
+    ASSERT_GE(origin, 0);
+    for (const auto& r : delta.rows) {
+        EXPECT_EQ(r.state, nfe::data::RowState::Modified);
+        EXPECT_EQ(r.values[quantity], r.values[origin]);
+        EXPECT_EQ(r.original.value(quantity).toDouble() + 1, r.values[origin].toDouble());
+    }
+    server().exec(QStringLiteral("UPDATE TIPOOPERAC SET IDNFESTCANC = 'N'"));
+    server().exec(QStringLiteral("UPDATE ITEMPRODUTO SET QTITEMORIG = NULL"));
+}
+
 TEST_F(ScreenLoadingTest, BackToTheListClosesTheInvoiceUnlessTheBranchBoxHasTheFocus) {
     auto& screen = screenWithList();
     const auto& items = screen.Records().cdsItemProduto;
