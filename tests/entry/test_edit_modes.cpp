@@ -403,7 +403,6 @@ TEST_F(EditModes, AnEntryDateOutsideTheWindowAsksForASupervisorOnce) {
         }
         dialogs.clear();
     }
-    boAltLiberacao = false;
 }
 
 // A day whose stock implantation ran asks before an invoice of that day goes into edit; "Não"
@@ -430,8 +429,6 @@ TEST_F(EditModes, ChangingAnInvoiceOfAnImplantedDayAsksFirst) {
     EXPECT_TRUE(boAlteraLib);
     EXPECT_TRUE(dialogs.shown(QStringLiteral("message")).first().startsWith(QStringLiteral("Implantação")));
     s.mnuCancelar->trigger();
-    server().exec(QStringLiteral("DELETE FROM IMPLANTESTQ"));
-    boAlteraLib = false;
 }
 
 // Commands whose screens are not in this version say so, and confirm stops before storing.

@@ -95,8 +95,6 @@ TEST_F(ScreenLoadingTest, ScrollingTheListReconfiguresTheScreenForTheRow) {
             screen.Records().lastOperType,
             screen.Records().cdsRomaneioNF.FieldByName(QStringLiteral("CDTIPOOPER")).AsString());
     }
-    server().exec(
-        QStringLiteral("UPDATE NOTAFISCAL SET CDTIPOOPER = '01' WHERE NRLANCTONF = '0000000005'"));
 }
 
 // Scripted answers, and the server back on its port by the time the clerk is asked.
@@ -211,8 +209,6 @@ TEST_F(ScreenLoadingTest, AReversalTakesTheOriginQuantitiesAsChanges) {
         EXPECT_EQ(r.values[quantity], r.values[origin]);
         EXPECT_EQ(r.original.value(quantity).toDouble() + 1, r.values[origin].toDouble());
     }
-    server().exec(QStringLiteral("UPDATE TIPOOPERAC SET IDNFESTCANC = 'N'"));
-    server().exec(QStringLiteral("UPDATE ITEMPRODUTO SET QTITEMORIG = NULL"));
 }
 
 TEST_F(ScreenLoadingTest, BackToTheListClosesTheInvoiceUnlessTheBranchBoxHasTheFocus) {
@@ -423,6 +419,20 @@ TEST_F(ScreenLoadingTest, ScrollingWhileANewInvoiceIsTypedKeepsItsLockAndType) {
     EXPECT_TRUE(Cli_dfe99000::boBloqueia);
     EXPECT_EQ(r.lastOperType, QStringLiteral("11"));
     r.cdsNotaFiscal.Cancel();
+}
+
+// What a test changes in the database or the module variables, even when it stops half-way,
+// does not reach the next test.
+TEST_F(ScreenLoadingTest, EachTestStartsFromTheSeededCompanyAndTheVariablesAtLoad) {
+    server().exec(QStringLiteral("UPDATE PARAMDFE SET IDOCINFORNF = 'X'"));
+    Cli_dfe99000::boBloqueia = true;
+    Cli_dfe99000::stTodos = QStringLiteral("S");
+    TearDown();
+    SetUp();
+    const QString changed = QStringLiteral("SELECT COUNT(*) FROM PARAMDFE WHERE IDOCINFORNF = 'X'");
+    EXPECT_EQ(server().exec(changed), 0);
+    EXPECT_FALSE(Cli_dfe99000::boBloqueia);
+    EXPECT_EQ(Cli_dfe99000::stTodos, QStringLiteral("N"));
 }
 
 } // namespace

@@ -120,7 +120,6 @@ TEST_F(FilterScreenTest, DefaultPeriodsRunFromTheMonthStartToTheProcessingDate) 
         EXPECT_TRUE(owner().isListOpen());
         EXPECT_TRUE(owner().filterConfirmed());
     }
-    server().exec(QStringLiteral("UPDATE PARAMDFE SET IDOCINFORNF = 'N' WHERE CDFILIAL = '0001'"));
 }
 
 TEST_F(FilterScreenTest, ConfirmListsOnlyTheInvoicesOfTheCriteria) {
@@ -338,7 +337,6 @@ TEST_F(FilterScreenTest, TheCreatorAnswersWhetherTheFilterWasConfirmed) {
         EXPECT_EQ(Cli_dfe99300::CriaFiltroNFEntrada(), c.confirmed);
         EXPECT_EQ(screen.isListOpen(), c.confirmed);
     }
-    Cli_dfe99000::frmLancNFEntrada = nullptr;
 }
 
 TEST_F(FilterScreenTest, TheFilterCommandStartsANewInvoiceWhenTheFilterAsksForOne) {
@@ -349,7 +347,6 @@ TEST_F(FilterScreenTest, TheFilterCommandStartsANewInvoiceWhenTheFilterAsksForOn
     screen.sbtFiltroClick();
     EXPECT_EQ(screen.Records().cdsNotaFiscal.State(), nfe::data::dsInsert);
     EXPECT_EQ(screen.pgcPadrao->currentWidget(), screen.tshFormulario);
-    Cli_dfe99000::frmLancNFEntrada = nullptr;
 }
 
 // The filter's markers answer one run: after the toolbar's filter, leaving the branch panel asks
@@ -379,7 +376,6 @@ TEST_F(FilterScreenTest, TheFilterCommandLeavesNothingForTheBranchPanel) {
         EXPECT_TRUE(asked);
         EXPECT_NE(screen.Records().cdsNotaFiscal.State(), nfe::data::dsInsert);
     }
-    Cli_dfe99000::frmLancNFEntrada = nullptr;
 }
 
 TEST_F(FilterScreenTest, Screenshot) {
