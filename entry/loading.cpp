@@ -11,7 +11,6 @@
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/tax_ids.h"
-#include "platform/rpc/check_result.h"
 #include "server/param_dfe.h"
 
 #include <QLineEdit>
