@@ -4,7 +4,7 @@
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
 #include "package/creators.h"
-#include "package/messages/catalog.h"
+#include "messages/catalog.h"
 #include "package/module_vars.h"
 #include "platform/host/context.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
@@ -14,6 +14,7 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/tax_ids.h"
 #include "platform/host/text_utils.h"
+#include "contract/methods.h"
 
 #include <QAction>
 #include <QApplication>
@@ -156,7 +157,7 @@ void TfrmLancNFEntrada::AjustaPanels() {
     if (TLancNFEntradaRecords::IsStoredLaunch(launch)) {
         frame_.callWithRetry(connections_.netLancNFEntrada, QString(), [&] {
             const auto answer = connections_.netLancNFEntrada.AppServer(
-                QStringLiteral("GetCountNFOrig"), {text(row, "CDFILIAL"), launch});
+                nfe::contract::nf::GetCountNFOrig, {text(row, "CDFILIAL"), launch});
             related = answer.type() == nfe::rpc::ValueType::Integer ? int(answer.toInteger()) : 0;
         });
     }
@@ -341,9 +342,9 @@ void TfrmLancNFEntrada::RefreshSupplierParameters() {
         return;
     TEntryLookups::Reopen(lookups.qryFornecedor,
                           {{QStringLiteral("P_NRINSJURFORN"), text(header, "NRINSJURNF")}});
-    frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("GetParamForn"),
+    frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetParamForn,
                 {text(header, "CDFORNECED")}, cdsParamForne);
-    frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("GetNFRelacAF"),
+    frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetNFRelacAF,
                 {text(header, "CDFILIAL"), text(header, "NRLANCTONF")},
                 [this](const nfe::data::DataPacket& p) {
                     TLancNFEntradaRecords::LoadServerPacket(records_.cdsNFRelacAF, p);

@@ -6,7 +6,7 @@
 #include "entry/lanc_nf_entrada.h"
 
 #include "package/creators.h"
-#include "package/messages/catalog.h"
+#include "messages/catalog.h"
 #include "package/module_vars.h"
 #include "platform/host/business/stock.h"
 #include "platform/host/context.h"
@@ -17,6 +17,7 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/tax_ids.h"
 #include "platform/host/text_utils.h"
+#include "contract/methods.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -172,7 +173,7 @@ void TfrmLancNFEntrada::sbtAlterarClick() {
 
     Vd_FiliInat();
     if (mnuReplicDoc->isEnabled()) {
-        frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("GetVerifReplic"),
+        frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetVerifReplic,
                     {v.row("CDFILIAL"), v.row("NRLANCTONF")}, cdsVerifReplic);
         mnuReplicDoc->setChecked(!cdsVerifReplic.IsEmpty());
     }

@@ -11,6 +11,7 @@
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/host/dialogs.h"
+#include "contract/methods.h"
 
 #include <QPalette>
 
@@ -147,7 +148,7 @@ void TfrmLancNFEntrada::takeEditLock() {
     std::optional<QString> refusal;
     frame_.callWithRetry(connections_.netLancNFEntrada, QString(), [&] {
         refusal = host::business::refusalOf([&] {
-            connections_.netLancNFEntrada.AppServer(QStringLiteral("BloqueiaLancto"),
+            connections_.netLancNFEntrada.AppServer(nfe::contract::nf::BloqueiaLancto,
                                                     {branch, launch});
         });
     });
@@ -163,11 +164,15 @@ void TfrmLancNFEntrada::releaseEditLock() {
     const QString branch = lockedBranch_, launch = lockedLaunch_;
     lockedBranch_.clear();
     lockedLaunch_.clear();
-    // A lock left behind would only block others until this session ends or idles out, so a
-    // failure here is not the operator's business.
+    // A lock left behind blocks the others only until this session ends or idles out: the
+    // operator is told, but the screen goes on.
     try {
-        nfe::server::CountedConnection open(frame_, connections_.netLancNFEntrada);
-        connections_.netLancNFEntrada.AppServer(QStringLiteral("LiberaLancto"), {branch, launch});
-    } catch (const std::exception&) {
+        nfe::remote::CountedConnection open(frame_, connections_.netLancNFEntrada);
+        connections_.netLancNFEntrada.AppServer(nfe::contract::nf::LiberaLancto, {branch, launch});
+    } catch (const std::exception& e) {
+        host::MensErro(QStringLiteral("O lançamento %1 da filial %2 continua reservado para esta "
+                                      "sessão no servidor até ela terminar: %3")
+                           .arg(launch.trimmed(), branch, QString::fromUtf8(e.what())),
+                       false);
     }
 }

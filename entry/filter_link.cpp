@@ -3,13 +3,14 @@
 
 #include "entry/lanc_nf_entrada.h"
 #include "package/creators.h"
-#include "package/messages/catalog.h"
+#include "messages/catalog.h"
 #include "platform/data/packet.h"
 #include "platform/host/context.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/numbers_dates.h"
+#include "contract/methods.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,7 +68,7 @@ void TfrmLancNFEntrada::GetRomaneioNF(QString branch, QString series, QString op
     QDateTime from = dayOf(entryFrom), to = dayOf(entryTo), issued = dayOf(issueFrom),
               issuedTo = dayOf(issueTo);
     using host::Ref;
-    frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("GetRomaneioNF"),
+    frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetRomaneioNF,
                 {Ref(branch), Ref(series), Ref(operTypes), Ref(taxId), Ref(fromBranch), Ref(from),
                  Ref(to), Ref(issued), Ref(issuedTo), Ref(kind), Ref(noIssuePeriod), Ref(customer)},
                 [this](const nfe::data::DataPacket& packet) {

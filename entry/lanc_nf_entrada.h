@@ -10,8 +10,8 @@
 #include "entry/records/lanc_nf_records.h"
 #include "entry/records/records_host.h"
 #include "platform/host/screens/frm_padrao.h"
-#include "server/call_frame.h"
-#include "server/connections.h"
+#include "remote/call_frame.h"
+#include "remote/connections.h"
 
 class QBoxLayout;
 class QFrame;
@@ -356,6 +356,6 @@ private:
     bool insertOnStart_ = false;
 
     // The remote side: the call frame with its connection counts and the five connections.
-    nfe::server::CallFrame frame_{this};
-    nfe::server::EntryConnections connections_;
+    nfe::remote::CallFrame frame_{this};
+    nfe::remote::EntryConnections connections_;
 };

@@ -3,7 +3,7 @@
 
 #include "entry/lanc_nf_entrada.h"
 #include "entry/layout_widgets.h"
-#include "package/messages/catalog.h"
+#include "messages/catalog.h"
 
 #include <QGroupBox>
 #include <QStackedWidget>

@@ -3,7 +3,7 @@
 
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
-#include "package/messages/catalog.h"
+#include "messages/catalog.h"
 #include "package/module_vars.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
 #include "platform/host/dbctrls/db_edits.h"
@@ -11,7 +11,8 @@
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/tax_ids.h"
-#include "server/param_dfe.h"
+#include "remote/param_dfe.h"
+#include "contract/methods.h"
 
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -61,7 +62,7 @@ DataPacket withOriginQuantities(DataPacket packet) {
 } // namespace
 
 void TfrmLancNFEntrada::GetParamDFE(const QString& branch) {
-    nfe::server::GetParamDFE(frame_, connections_, branch, records_.cdsParamDFE, cdsGrupoImpFili);
+    nfe::remote::GetParamDFE(frame_, connections_, branch, records_.cdsParamDFE, cdsGrupoImpFili);
     // The supplier search lists every supplier: not for types whose counterpart is fixed, nor for
     // replicated invoices or those built from an NF-e file.
     const bool searchable = text(records_.cdsParamDFE, "IDCONSFORNFJ") != u"N" &&
@@ -72,7 +73,7 @@ void TfrmLancNFEntrada::GetParamDFE(const QString& branch) {
 }
 
 void TfrmLancNFEntrada::GetNotaFiscal(const QString& branch, const QString& launch) {
-    frame_.load(connections_.netLancNFEntrada, progress("Corpo"), QStringLiteral("GetNotaFiscal"),
+    frame_.load(connections_.netLancNFEntrada, progress("Corpo"), nfe::contract::nf::GetNotaFiscal,
                 {branch, launch},
                 [this](const DataPacket& p) { loadInto(records_.cdsNotaFiscal, p); });
     RefreshCarrier();
@@ -81,7 +82,7 @@ void TfrmLancNFEntrada::GetNotaFiscal(const QString& branch, const QString& laun
 void TfrmLancNFEntrada::GetItemNotaFisc(const QString& branch, const QString& launch) {
     QString b = branch, l = launch, type = stTp, taxId = stNr, from = stFili;
     frame_.load(connections_.netLancNFEntrada, progress("ItemNotaFisc"),
-                QStringLiteral("GetItemNotaFisc"),
+                nfe::contract::nf::GetItemNotaFisc,
                 {host::Ref(b), host::Ref(l), host::Ref(type), host::Ref(taxId), host::Ref(from)},
                 [this](const DataPacket& p) { loadInto(records_.cdsItemNotaFisc, p); });
 }
@@ -89,7 +90,7 @@ void TfrmLancNFEntrada::GetItemNotaFisc(const QString& branch, const QString& la
 void TfrmLancNFEntrada::GetItemProduto(const QString& branch, const QString& launch) {
     const bool reversal = TipoOper(8) == u"S";
     QString b = branch, l = launch, returnMark = stTpOper, origin = stNFOrig;
-    frame_.load(connections_.netLancNFEntrada, progress("Itens"), QStringLiteral("GetItemProduto"),
+    frame_.load(connections_.netLancNFEntrada, progress("Itens"), nfe::contract::nf::GetItemProduto,
                 {host::Ref(b), host::Ref(l), host::Ref(returnMark), host::Ref(origin),
                  nfe::rpc::Value(TipoOper(14)), nfe::rpc::Value(TipoOper(8))},
                 [&](const DataPacket& p) {
@@ -104,21 +105,21 @@ void TfrmLancNFEntrada::GetItemProduto(const QString& branch, const QString& lau
 void TfrmLancNFEntrada::GetItemEncargo(const QString& branch, const QString& launch) {
     QString b = branch, l = launch;
     frame_.load(connections_.netLancNFEntrada, progress("Encargos"),
-                QStringLiteral("GetItemEncargo"), {host::Ref(b), host::Ref(l)},
+                nfe::contract::nf::GetItemEncargo, {host::Ref(b), host::Ref(l)},
                 [this](const DataPacket& p) { loadInto(records_.cdsItemEncargo, p); });
 }
 
 void TfrmLancNFEntrada::GetContaPagar(const QString& branch, const QString& launch) {
     // Fetching only the payables (boVenc) is quick enough to go without the progress window.
     frame_.load(connections_.netLancNFEntrada, boVenc ? QString() : progress("CtPagar"),
-                QStringLiteral("GetContaPagar"), {branch, launch},
+                nfe::contract::nf::GetContaPagar, {branch, launch},
                 [this](const DataPacket& p) { loadInto(records_.cdsContaPagar, p); });
 }
 
 void TfrmLancNFEntrada::GetDadosAdic(const QString& branch, const QString& launch) {
     QString b = branch, l = launch;
     frame_.load(connections_.netLancNFEntrada, progress("DadosAdic"),
-                QStringLiteral("GetDadosAdic"), {host::Ref(b), host::Ref(l)},
+                nfe::contract::nf::GetDadosAdic, {host::Ref(b), host::Ref(l)},
                 [this](const DataPacket& p) { loadInto(records_.cdsDadosAdic, p); });
 }
 
@@ -126,21 +127,21 @@ void TfrmLancNFEntrada::GetImposNFTot(const QString& branch, const QString& laun
                                       const QString& supplier) {
     QString b = branch, l = launch, s = supplier;
     frame_.load(connections_.netLancNFEntrada, progress("ImpostNFTot"),
-                QStringLiteral("GetImposNFTot"), {host::Ref(b), host::Ref(l), host::Ref(s)},
+                nfe::contract::nf::GetImposNFTot, {host::Ref(b), host::Ref(l), host::Ref(s)},
                 [this](const DataPacket& p) { loadInto(records_.cdsImposNFTot, p); });
 }
 
 void TfrmLancNFEntrada::GetItemProImpos(const QString& branch, const QString& launch) {
     QString b = branch, l = launch;
     frame_.load(connections_.netLancNFEntrada, progress("ImpostNFProd"),
-                QStringLiteral("GetItemProImpos"), {host::Ref(b), host::Ref(l)},
+                nfe::contract::nf::GetItemProImpos, {host::Ref(b), host::Ref(l)},
                 [this](const DataPacket& p) { loadInto(records_.cdsItemProImpos, p); });
 }
 
 void TfrmLancNFEntrada::GetImpImpo() {
     // In the retry frame: it is the screen's first call, so a server that is down at start gets
     // the connection question here instead of failing the screen's opening.
-    frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("GetImpImpo"), {},
+    frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetImpImpo, {},
                 cdsImpImpoXML);
 }
 
@@ -158,7 +159,7 @@ bool TfrmLancNFEntrada::GetNFDadosGerais() {
     nfe::rpc::Value answer;
     frame_.callWithRetry(connections_.netLancNFEntrada, msg("AtuaServ"), [&] {
         answer = connections_.netLancNFEntrada.AppServer(
-            QStringLiteral("GetNFDadosGerais"),
+            nfe::contract::nf::GetNFDadosGerais,
             {text(row, "CDFILIAL"), text(row, "NRLANCTONF"), text(row, "IDTPIJURNF"),
              text(row, "NRINSJURNF"), text(row, "CDFILIEMIT"), host::Ref(stTpOper),
              nfe::rpc::Value(TipoOper(8)), nfe::rpc::Value(TipoOper(14)), text(row, "IDORIGDESTNF"),

@@ -3,7 +3,7 @@
 // Small readers shared by the entry screen's loading and browsing code: its catalogue texts and
 // a dataset's trimmed text, empty when the dataset holds no row.
 
-#include "package/messages/catalog.h"
+#include "messages/catalog.h"
 #include "platform/data/dataset.h"
 
 namespace entry_loading {

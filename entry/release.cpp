@@ -7,6 +7,7 @@
 #include "package/module_vars.h"
 #include "platform/host/business/release.h"
 #include "platform/host/dialogs.h"
+#include "contract/methods.h"
 
 #include <QTabWidget>
 
@@ -55,7 +56,7 @@ void TfrmLancNFEntrada::Verif_Liberacao() {
     if (branch.isEmpty())
         return;
     cdsVerifLiberacao.Close();
-    frame_.load(connections_.netLancNFEntrada, QString(), QStringLiteral("Verif_Liberacao"),
+    frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::Verif_Liberacao,
                 {branch, header.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime()},
                 cdsVerifLiberacao);
     bool implanted = false;

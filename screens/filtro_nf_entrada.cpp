@@ -3,7 +3,7 @@
 #include "entry/lanc_nf_entrada.h"
 #include "entry/layout_widgets.h"
 #include "package/lookup_db.h"
-#include "package/messages/catalog.h"
+#include "messages/catalog.h"
 #include "platform/host/context.h"
 #include "platform/host/date_edit.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"

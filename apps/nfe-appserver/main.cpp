@@ -1,7 +1,8 @@
 // nfe-appserver: serves the invoice entry's data modules over HTTP until SIGTERM or SIGINT.
 //   nfe-appserver --listen 127.0.0.1:8211 --db postgresql://nfe@db.example:5432/nfe
 
-#include "platform/appserver/app_server.h"
+#include "appserver/modules.h"
+#include "platform/rpcserver/app_server.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     cli.addOptions({listen, database, threads, idle});
     cli.process(app);
 
-    nfe::appserver::ServerOptions options;
+    nfe::rpcserver::ServerOptions options;
     const QString address = cli.value(listen);
     const qsizetype colon = address.lastIndexOf(QLatin1Char(':'));
     bool ok = colon > 0;
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     if (options.databaseUrl.startsWith(QLatin1String("sqlite:")))
         QDir().mkpath(QFileInfo(options.databaseUrl.mid(7)).absolutePath());
 
-    nfe::appserver::AppServer server(options);
+    nfe::rpcserver::AppServer server(options);
+    nfe::appserver::serveStandardModules(server.dispatcher());
     try {
         server.start();
     } catch (const std::exception& e) {

@@ -1,8 +1,11 @@
 #include "apps/nfe-host/embedded_server.h"
 
+#include "appserver/modules.h"
+
 #include "platform/db/database.h"
 #include "platform/db/migrations.h"
 #include "platform/db/seed.h"
+#include "platform/db/statements.h"
 #include "platform/host/context.h"
 
 #include <QDir>
@@ -41,7 +44,7 @@ QString defaultDemoDatabaseUrl() {
     return QStringLiteral("sqlite:") + QDir(folder).filePath(QStringLiteral("nfe-demo.db"));
 }
 
-std::unique_ptr<nfe::appserver::AppServer> startEmbeddedServer(
+std::unique_ptr<nfe::rpcserver::AppServer> startEmbeddedServer(
     const QString& databaseUrl, const std::function<void(const QString&)>& progress) {
     {
         ScopedConnection connection(databaseUrl, QStringLiteral("host-setup"));
@@ -52,29 +55,32 @@ std::unique_ptr<nfe::appserver::AppServer> startEmbeddedServer(
         }
     }
     progress(QStringLiteral("Iniciando o servidor de aplicação..."));
-    nfe::appserver::ServerOptions options;
+    nfe::rpcserver::ServerOptions options;
     options.databaseUrl = databaseUrl;
     options.host = QStringLiteral("127.0.0.1");
     options.port = 0;
     options.threads = 4;
     options.migrate = false; // done above, on this thread
-    auto server = std::make_unique<nfe::appserver::AppServer>(options);
+    auto server = std::make_unique<nfe::rpcserver::AppServer>(options);
+    nfe::appserver::serveStandardModules(server->dispatcher());
     server->start();
     return server;
 }
 
 void loadBranchInfo(host::HostContext& context, const QString& databaseUrl) {
+    // A failed read throws: a host started without its branches' processing dates would date
+    // every invoice wrongly.
     ScopedConnection connection(databaseUrl, QStringLiteral("host-branches"));
-    QSqlQuery q(connection.db());
-    q.prepare(QStringLiteral("SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = :P_CDFILIAL"));
-    q.bindValue(QStringLiteral(":P_CDFILIAL"), context.filiProc);
-    if (q.exec() && q.next())
+    QSqlDatabase& db = connection.db();
+    QSqlQuery q = nfe::db::runQuery(db, QStringLiteral("SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = ?"),
+                                    {context.filiProc});
+    if (q.next())
         context.nomeFiliProc = q.value(0).toString();
-    q.prepare(QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = :P_CDOPERADOR"));
-    q.bindValue(QStringLiteral(":P_CDOPERADOR"), context.operador);
-    if (q.exec() && q.next())
+    q = nfe::db::runQuery(db, QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = ?"),
+                          {context.operador});
+    if (q.next())
         context.nomeOperador = q.value(0).toString();
-    if (q.exec(QStringLiteral("SELECT CDFILIAL, DTPROCESSA FROM DATAPROCFILI")))
-        while (q.next())
-            context.setDataProc(q.value(0).toString(), q.value(1).toDate());
+    q = nfe::db::runQuery(db, QStringLiteral("SELECT CDFILIAL, DTPROCESSA FROM DATAPROCFILI"));
+    while (q.next())
+        context.setDataProc(q.value(0).toString(), q.value(1).toDate());
 }

@@ -3,7 +3,7 @@
 // The demo's application server: runs inside the host on a loopback port over a SQLite file in
 // the user's data folder, which is created and filled with the demo data on first run.
 
-#include "platform/appserver/app_server.h"
+#include "platform/rpcserver/app_server.h"
 
 #include <functional>
 #include <memory>
@@ -14,7 +14,7 @@ class HostContext;
 
 // Starts the server over databaseUrl; when the database is new (no operators yet) it is migrated
 // and seeded first, reporting the step through progress. Throws std::runtime_error.
-std::unique_ptr<nfe::appserver::AppServer> startEmbeddedServer(
+std::unique_ptr<nfe::rpcserver::AppServer> startEmbeddedServer(
     const QString& databaseUrl, const std::function<void(const QString&)>& progress);
 
 // Fills the branch's name and the branches' processing dates from the database.

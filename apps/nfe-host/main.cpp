@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     // With --server, --db names the database the screens' lookups read directly.
     context.databaseUrl = databaseUrl;
 
-    std::unique_ptr<nfe::appserver::AppServer> embedded;
+    std::unique_ptr<nfe::rpcserver::AppServer> embedded;
     QString serverAddress = cli.value(serverOption);
     if (!cli.isSet(serverOption)) {
         try {
@@ -104,8 +104,14 @@ int main(int argc, char** argv) {
     if (!databaseUrl.isEmpty()) {
         try {
             loadBranchInfo(context, databaseUrl);
-        } catch (const std::exception&) {
-            // Names and dates are cosmetic here; the session works without them.
+        } catch (const std::exception& e) {
+            // The session works without them, but every date the screens propose would be
+            // today's instead of the branch's processing date: the operator must know.
+            QMessageBox::warning(nullptr, QStringLiteral("NF de Entrada"),
+                                 QStringLiteral("Não foi possível ler as filiais e as datas de "
+                                                "processamento do banco de dados; as telas usarão a "
+                                                "data de hoje.\n\n%1")
+                                     .arg(QString::fromUtf8(e.what())));
         }
     }
 

@@ -8,11 +8,12 @@
 // Wall time is the figure to compare; the CPU column is the whole process (client and server
 // threads), so it does not count the PostgreSQL server's own work in either case.
 
-#include "platform/appserver/app_server.h"
-#include "platform/appserver/modules/nf_access.h"
-#include "platform/appserver/modules/nf_layouts.h"
-#include "platform/appserver/modules/nf_loaders.h"
-#include "platform/appserver/query_packet.h"
+#include "appserver/modules.h"
+#include "platform/rpcserver/app_server.h"
+#include "appserver/common/nf_access.h"
+#include "contract/layouts.h"
+#include "appserver/nf_complemento/loaders/nf_loaders.h"
+#include "appserver/common/query_packet.h"
 #include "platform/rpc/wire.h"
 #include "platform/data/dataset.h"
 #include "platform/db/database.h"
@@ -91,7 +92,7 @@ void exec(QSqlDatabase& db, const QString& sql) {
 struct Setup {
     QTemporaryDir dir;
     db::DatabaseUrl url, admin;
-    std::unique_ptr<appserver::AppServer> server;
+    std::unique_ptr<rpcserver::AppServer> server;
     rpc::ClientSession session;
     std::unique_ptr<rpc::HttpTransport> transport;
     QSqlDatabase db;
@@ -109,11 +110,12 @@ struct Setup {
         } else {
             url = db::DatabaseUrl::parse(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db")));
         }
-        appserver::ServerOptions options;
+        rpcserver::ServerOptions options;
         options.databaseUrl = url.toString();
         options.threads = 2;
         options.log = [](const QString&) {};
-        server = std::make_unique<appserver::AppServer>(options);
+        server = std::make_unique<rpcserver::AppServer>(options);
+        appserver::serveStandardModules(server->dispatcher());
         server->start(); // migrates
         db = db::openConnection(url, connection);
         db::seed(db, db::SeedOptions::small());

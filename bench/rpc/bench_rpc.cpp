@@ -5,7 +5,7 @@
 //   10,000 rows: an answer of 10,000 invoice rows, decoded into a packet, against the bare server
 //               sending the same answer bytes with no decoding.
 
-#include "platform/appserver/app_server.h"
+#include "platform/rpcserver/app_server.h"
 #include "platform/db/database.h"
 #include "platform/db/password.h"
 #include "platform/rpc/http_transport.h"
@@ -44,31 +44,31 @@ data::DataPacket invoiceRows(int n) {
     return p;
 }
 
-class RowsModule : public appserver::DataModule {
+class RowsModule : public rpcserver::DataModule {
 public:
     RowsModule() : DataModule(QStringLiteral("Bench.rdmLinhas")) {
-        add(QStringLiteral("Linhas"), QStringLiteral("I"), appserver::Access::Read,
-            [this](appserver::CallContext&) { return rpc::Value(rows_); });
+        add(QStringLiteral("Linhas"), QStringLiteral("I"), rpcserver::Access::Read,
+            [this](rpcserver::CallContext&) { return rpc::Value(rows_); });
         // The shape of the smallest loader call: two keys by reference, a short answer.
-        add(QStringLiteral("Pequena"), QStringLiteral("S& S&"), appserver::Access::Read,
-            [](appserver::CallContext&) { return rpc::Value(true); });
+        add(QStringLiteral("Pequena"), QStringLiteral("S& S&"), rpcserver::Access::Read,
+            [](rpcserver::CallContext&) { return rpc::Value(true); });
     }
     data::DataPacket rows_ = invoiceRows(10'000);
 };
 
 struct Setup {
     QTemporaryDir dir;
-    std::unique_ptr<appserver::AppServer> server;
+    std::unique_ptr<rpcserver::AppServer> server;
     httplib::Server echo;
     std::thread echoThread;
     int echoPort = 0;
     QByteArray rowsAnswer;
 
     Setup() {
-        appserver::ServerOptions options;
+        rpcserver::ServerOptions options;
         options.databaseUrl = QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db"));
         options.log = [](const QString&) {};
-        server = std::make_unique<appserver::AppServer>(options);
+        server = std::make_unique<rpcserver::AppServer>(options);
         server->dispatcher().addModule(std::make_unique<RowsModule>());
         server->start();
         {

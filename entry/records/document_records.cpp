@@ -1,9 +1,10 @@
 // Charges, payable instalments, additional data, related documents, the items of an origin
 // document, the errors shown to the user and the relation to purchase authorisations.
 
+#include "contract/layouts.h"
 #include "entry/records/field_table.h"
 #include "entry/records/records_binding.h"
-#include "package/messages/catalog.h"
+#include "messages/catalog.h"
 #include "package/module_vars.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/numbers_dates.h"
@@ -15,34 +16,34 @@ using namespace records;
 using namespace Cli_dfe99000;
 
 void TLancNFEntradaRecords::declareDocumentRecords() {
-    declareFields(cdsItemEncargo, {
-                                      {"NMENCARGO", ftString, 20, "Encargo"},
-                                      {"VRITEMENCA", ftFloat, 0, "Valor", Shown, "###0.00"},
-                                      {"CDFILIAL", ftString, 4, nullptr, Hidden},
-                                      {"NRLANCTONF", ftString, 10, nullptr, Hidden},
-                                      {"CDENCARGO", ftString, 2, nullptr, Hidden},
-                                      {"IDENCARGO", ftString, 1, nullptr, Hidden},
+    declareFields(cdsItemEncargo, nfe::contract::layouts::itemEncargo(), {
+                                      {"NMENCARGO", "Encargo"},
+                                      {"VRITEMENCA", "Valor", Shown, "###0.00"},
+                                      {"CDFILIAL", nullptr, Hidden},
+                                      {"NRLANCTONF", nullptr, Hidden},
+                                      {"CDENCARGO", nullptr, Hidden},
+                                      {"IDENCARGO", nullptr, Hidden},
                                   });
     cdsItemEncargo.BeforePost = bind(this, &R::cdsItemEncargoBeforePost);
     cdsItemEncargo.BeforeDelete = bind(this, &R::cdsItemEncargoBeforeDelete);
     cdsItemEncargo.OnNewRecord = bind(this, &R::cdsItemEncargoNewRecord);
 
-    declareFields(cdsContaPagar, {
-                                     {"QTDIASVENPAG", ftFloat, 0, "Nº de Dias"},
-                                     {"DTORIGVENPAG", ftDateTime, 0, "Vencimento"},
-                                     {"VRORIGPAG", ftFloat, 0, "Valor", Shown, "###0.00"},
-                                     {"IDSTATPAG", ftString, 1, "Status"},
-                                     {"CDFILIAL", ftString, 4, nullptr, Hidden},
-                                     {"NRLANCTONF", ftString, 10, nullptr, Hidden},
-                                     {"NRSEQVENPAG", ftString, 2, nullptr, Hidden},
-                                     {"NRPARCELAPAG", ftString, 2},
-                                     {"DTATUAVENPAG", ftDateTime, 0, nullptr, Hidden},
-                                     {"VRATUAPAG", ftFloat, 0, nullptr, Hidden},
-                                     {"CDFILIBPAG", ftString, 4, nullptr, Hidden},
-                                     {"NRLANBOLPAG", ftString, 10, nullptr, Hidden},
-                                     {"DSCONTAPAG", ftString, 100, "Descrição"},
-                                     {"CDTPCTPAGAR", ftString, 6},
-                                     {"CDCLASSFINA", ftString, 6},
+    declareFields(cdsContaPagar, nfe::contract::layouts::contaPagar(), {
+                                     {"QTDIASVENPAG", "Nº de Dias"},
+                                     {"DTORIGVENPAG", "Vencimento"},
+                                     {"VRORIGPAG", "Valor", Shown, "###0.00"},
+                                     {"IDSTATPAG", "Status"},
+                                     {"CDFILIAL", nullptr, Hidden},
+                                     {"NRLANCTONF", nullptr, Hidden},
+                                     {"NRSEQVENPAG", nullptr, Hidden},
+                                     {"NRPARCELAPAG"},
+                                     {"DTATUAVENPAG", nullptr, Hidden},
+                                     {"VRATUAPAG", nullptr, Hidden},
+                                     {"CDFILIBPAG", nullptr, Hidden},
+                                     {"NRLANBOLPAG", nullptr, Hidden},
+                                     {"DSCONTAPAG", "Descrição"},
+                                     {"CDTPCTPAGAR"},
+                                     {"CDCLASSFINA"},
                                  });
     cdsContaPagar.FieldByName("DTORIGVENPAG").SetEditMask(host::DateMask());
     cdsContaPagar.AddIndex(QStringLiteral("idxContaPagar"),
@@ -57,31 +58,31 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
     cdsContaPagar.FieldByName("DTORIGVENPAG").OnSetText =
         bind(this, &R::cdsContaPagarDTORIGVENPAGSetText);
 
-    declareFields(cdsDadosAdic, {
-                                    {"CDFILIAL", ftString, 4, nullptr, Hidden},
-                                    {"NRLANCTONF", ftString, 10, nullptr, Hidden},
-                                    {"NRDADOADIC", ftString, 3, nullptr, Hidden},
-                                    {"CDMENSAGEM", ftString, 3, nullptr, Hidden},
-                                    {"DSDADOADIC", ftString, 120, "Mensagem"},
-                                    {"IDLOCALEMIS", ftString, 1, nullptr, Hidden},
+    declareFields(cdsDadosAdic, nfe::contract::layouts::dadosAdic(), {
+                                    {"CDFILIAL", nullptr, Hidden},
+                                    {"NRLANCTONF", nullptr, Hidden},
+                                    {"NRDADOADIC", nullptr, Hidden},
+                                    {"CDMENSAGEM", nullptr, Hidden},
+                                    {"DSDADOADIC", "Mensagem"},
+                                    {"IDLOCALEMIS", nullptr, Hidden},
                                 });
     cdsDadosAdic.BeforeInsert = bind(this, &R::cdsDadosAdicBeforeInsert);
     cdsDadosAdic.AfterDelete = bind(this, &R::cdsDadosAdicAfterDelete);
     cdsDadosAdic.OnNewRecord = bind(this, &R::cdsDadosAdicNewRecord);
 
-    declareFields(cdsItemNotaFisc, {
-                                       {"LANCAMENTO", ftString, 17, "Lançamento"},
-                                       {"NRLANCTONF", ftString, 10, nullptr, Hidden},
-                                       {"CDSERIEENTR", ftString, 5, "Série"},
-                                       {"NRNOTAFISC", ftString, 20, "Nº da NF"},
-                                       {"NMRAZSOCFORN", ftString, 40, "Fornecedor"},
-                                       {"CDFILIAL", ftString, 4, nullptr, Hidden},
-                                       {"VRNOTAFISC", ftFloat, 0, "Valor", Shown, "#,##0.00"},
-                                       {"CDFILIALIT", ftString, 4, "Filial"},
-                                       {"NRLANCTONFIT", ftString, 10, "Lançamento"},
-                                       {"NRSEQUITNOTA", ftString, 3, nullptr, Hidden},
-                                       {"CDSERIE", ftString, 5},
-                                       {"NRINSJURNF", ftString, 20, nullptr, Hidden},
+    declareFields(cdsItemNotaFisc, nfe::contract::layouts::itemNotaFisc(), {
+                                       {"LANCAMENTO", "Lançamento"},
+                                       {"NRLANCTONF", nullptr, Hidden},
+                                       {"CDSERIEENTR", "Série"},
+                                       {"NRNOTAFISC", "Nº da NF"},
+                                       {"NMRAZSOCFORN", "Fornecedor"},
+                                       {"CDFILIAL", nullptr, Hidden},
+                                       {"VRNOTAFISC", "Valor", Shown, "#,##0.00"},
+                                       {"CDFILIALIT", "Filial"},
+                                       {"NRLANCTONFIT", "Lançamento"},
+                                       {"NRSEQUITNOTA", nullptr, Hidden},
+                                       {"CDSERIE"},
+                                       {"NRINSJURNF", nullptr, Hidden},
                                    });
     cdsItemNotaFisc.BeforeInsert = bind(this, &R::cdsItemNotaFiscBeforeInsert);
     cdsItemNotaFisc.BeforePost = bind(this, &R::cdsItemNotaFiscBeforePost);
@@ -90,23 +91,23 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
     cdsItemNotaFisc.BeforeDelete = bind(this, &R::cdsItemNotaFiscBeforeDelete);
     cdsItemNotaFisc.OnNewRecord = bind(this, &R::cdsItemNotaFiscNewRecord);
 
-    declareFields(cdsItemNFOrigem, {
-                                       {"NRSEQITPROD", ftString, 4, nullptr, Hidden},
-                                       {"CDPRODUTO", ftString, 10, nullptr, Hidden},
-                                       {"CDARVPROD", ftString, 20, "Código"},
-                                       {"NMPRODUTO", ftString, 50, "Nome"},
-                                       {"CDNVPRODUTO", ftString, 1, nullptr, Hidden},
-                                       {"SGUNIDADE", ftString, 10, nullptr, Hidden},
-                                       {"CDSITUTRIBPR", ftString, 3, nullptr, Hidden},
-                                       {"CDPRODESTO", ftString, 10, nullptr, Hidden},
-                                       {"VRDESCITEM", ftFloat, 0, nullptr, Hidden},
-                                       {"VRCONTITEM", ftFloat, 0, nullptr, Hidden},
-                                       {"VRBRUTITEM", ftFloat, 0, nullptr, Hidden},
-                                       {"QTITEMPROD", ftFloat, 0, nullptr, Hidden},
-                                       {"VRTOTAITEM", ftFloat, 0, nullptr, Hidden},
-                                       {"VRUNITITEM", ftFloat, 0, nullptr, Hidden},
-                                       {"NRLOTEESTQ", ftString, 20, nullptr, Hidden},
-                                       {"NRSUBLOTE", ftString, 4, nullptr, Hidden},
+    declareFields(cdsItemNFOrigem, nfe::contract::layouts::itemNFOrigem(), {
+                                       {"NRSEQITPROD", nullptr, Hidden},
+                                       {"CDPRODUTO", nullptr, Hidden},
+                                       {"CDARVPROD", "Código"},
+                                       {"NMPRODUTO", "Nome"},
+                                       {"CDNVPRODUTO", nullptr, Hidden},
+                                       {"SGUNIDADE", nullptr, Hidden},
+                                       {"CDSITUTRIBPR", nullptr, Hidden},
+                                       {"CDPRODESTO", nullptr, Hidden},
+                                       {"VRDESCITEM", nullptr, Hidden},
+                                       {"VRCONTITEM", nullptr, Hidden},
+                                       {"VRBRUTITEM", nullptr, Hidden},
+                                       {"QTITEMPROD", nullptr, Hidden},
+                                       {"VRTOTAITEM", nullptr, Hidden},
+                                       {"VRUNITITEM", nullptr, Hidden},
+                                       {"NRLOTEESTQ", nullptr, Hidden},
+                                       {"NRSUBLOTE", nullptr, Hidden},
                                    });
     cdsItemNFOrigem.FieldByName("CDARVPROD").SetEditMask(host::DBPict(host::kPictProduto));
     cdsItemNFOrigem.OnFilterRecord = bind(this, &R::cdsItemNFOrigemFilterRecord);
@@ -118,19 +119,19 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
                                   });
     cdsErrosVisual.FieldByName("DSERRO").OnGetText = bind(this, &R::cdsErrosVisualDSERROGetText);
 
-    declareFields(cdsNFRelacAF, {
-                                    {"CDFILIAL", ftString, 4},
-                                    {"CDFILLANC", ftString, 4},
-                                    {"NRLANCTONF", ftString, 10},
-                                    {"CDFILDEST", ftString, 4},
-                                    {"NRAUTOFORN", ftString, 10},
-                                    {"CDPRODUTO", ftString, 10},
-                                    {"CDMARCA", ftString, 5},
-                                    {"DTPROGENTAF", ftDateTime},
-                                    {"QTNFRELACAF", ftFloat},
-                                    {"VRNFRELACAF", ftFloat},
-                                    {"IDDELETE", ftString, 1},
-                                    {"CDFORNECED", ftString, 21},
+    declareFields(cdsNFRelacAF, nfe::contract::layouts::nfRelacAF(), {
+                                    {"CDFILIAL"},
+                                    {"CDFILLANC"},
+                                    {"NRLANCTONF"},
+                                    {"CDFILDEST"},
+                                    {"NRAUTOFORN"},
+                                    {"CDPRODUTO"},
+                                    {"CDMARCA"},
+                                    {"DTPROGENTAF"},
+                                    {"QTNFRELACAF"},
+                                    {"VRNFRELACAF"},
+                                    {"IDDELETE"},
+                                    {"CDFORNECED"},
                                 });
 }
 

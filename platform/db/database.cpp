@@ -1,5 +1,7 @@
 #include "platform/db/database.h"
 
+#include "platform/db/statements.h"
+
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -59,20 +61,25 @@ QSqlDatabase openConnection(const DatabaseUrl& url, const QString& connectionNam
         throw DbError("Não foi possível abrir o banco de dados " + url.toString().toStdString() +
                       ": " + why.toStdString());
     }
-    if (sqlite) {
+    // A session without its settings would store wrong values quietly: refuse to hand it out.
+    // SQLite: WAL lets readers go on while the application server writes; foreign keys are off
+    // by default and the schema relies on them. PostgreSQL: QPSQL sends date-times as UTC and
+    // reads a TIMESTAMP back as UTC, so the session must agree or every value shifts by the
+    // server's offset; "already exists, skipping" notices would go to every process's stderr.
+    const QStringList settings =
+        sqlite ? QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA foreign_keys=ON"),
+                             QStringLiteral("PRAGMA synchronous=NORMAL")}
+               : QStringList{QStringLiteral("SET TIME ZONE 'UTC'"),
+                             QStringLiteral("SET client_min_messages TO WARNING")};
+    try {
         QSqlQuery q(db);
-        // WAL lets readers go on while the application server writes; foreign keys are off by
-        // default in SQLite and the schema relies on them.
-        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
-    } else {
-        QSqlQuery q(db);
-        // QPSQL sends date-times as UTC and reads a TIMESTAMP back as UTC: the session must
-        // agree, or every value shifts by the server's offset on the way in.
-        q.exec(QStringLiteral("SET TIME ZONE 'UTC'"));
-        // "already exists, skipping" notices would otherwise go to every process's stderr.
-        q.exec(QStringLiteral("SET client_min_messages TO WARNING"));
+        for (const QString& sql : settings)
+            execOrThrow(q, sql);
+    } catch (const DbError&) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        throw;
     }
     return db;
 }

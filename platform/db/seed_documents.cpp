@@ -1,4 +1,4 @@
-#include "platform/db/brazil_ids.h"
+#include "platform/fiscal/brazil_ids.h"
 #include "platform/db/seed_context.h"
 
 #include <cmath>
@@ -28,7 +28,7 @@ QString ufCode(const QString& uf) {
 }
 
 QString accessKey(SeedContext& c, const Party& issuer, const QDate& issued, const QString& series, qint64 number) {
-    return completeAccessKey(ufCode(issuer.state) + issued.toString("yyMM") + issuer.taxId + "55" + pad(series.toInt(), 3) +
+    return fiscal::completeAccessKey(ufCode(issuer.state) + issued.toString("yyMM") + issuer.taxId + "55" + pad(series.toInt(), 3) +
                              pad(number, 9) + "1" + c.digits(8));
 }
 

@@ -1,4 +1,4 @@
-#include "platform/db/brazil_ids.h"
+#include "platform/fiscal/brazil_ids.h"
 #include "platform/db/password.h"
 #include "platform/db/seed_context.h"
 
@@ -81,7 +81,7 @@ QString personName(SeedContext& c) {
 
 QString uniqueCnpj(SeedContext& c, QSet<QString>& used) {
     for (;;) {
-        const QString id = completeCnpj(c.digits(8) + QStringLiteral("0001"));
+        const QString id = fiscal::completeCnpj(c.digits(8) + QStringLiteral("0001"));
         if (!used.contains(id)) {
             used.insert(id);
             return id;
@@ -91,7 +91,7 @@ QString uniqueCnpj(SeedContext& c, QSet<QString>& used) {
 
 QString uniqueCpf(SeedContext& c, QSet<QString>& used) {
     for (;;) {
-        const QString id = completeCpf(c.digits(9));
+        const QString id = fiscal::completeCpf(c.digits(9));
         if (!used.contains(id) && id.count(id[0]) != 11) {
             used.insert(id);
             return id;
@@ -137,7 +137,7 @@ void seedCompanyAndBranches(SeedContext& c) {
     for (const Def& d : defs) {
         Branch b;
         b.code = d.code;
-        b.cnpj = completeCnpj(root + pad(n++, 4));
+        b.cnpj = fiscal::completeCnpj(root + pad(n++, 4));
         b.state = d.uf;
         b.stateRegistration = d.ie;
         for (const Uf& uf : kStates)

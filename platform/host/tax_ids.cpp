@@ -1,6 +1,6 @@
 #include "platform/host/tax_ids.h"
 
-#include "platform/db/brazil_ids.h"
+#include "platform/fiscal/brazil_ids.h"
 #include "platform/host/text_utils.h"
 
 namespace host {
@@ -19,15 +19,15 @@ QString PictPess(const QString& personType) {
 // The check digits are computed where the demo data is made and verified, so the two can never
 // disagree.
 bool CGCOk(const QString& cnpj) {
-    return nfe::db::isValidCnpj(Ajusta_Inscricao(cnpj));
+    return nfe::fiscal::isValidCnpj(Ajusta_Inscricao(cnpj));
 }
 
 bool CPFOk(const QString& cpf) {
-    return nfe::db::isValidCpf(Ajusta_Inscricao(cpf));
+    return nfe::fiscal::isValidCpf(Ajusta_Inscricao(cpf));
 }
 
 bool Verifica_DigitoVerificadorNFe(const QString& key) {
-    return nfe::db::isValidAccessKey(key);
+    return nfe::fiscal::isValidAccessKey(key);
 }
 
 } // namespace host

@@ -11,8 +11,8 @@
 #include "package/module_vars.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
-#include "tests/platform/appserver/demo_seed.h"
-#include "tests/platform/appserver/test_server.h"
+#include "tests/support/server/demo_seed.h"
+#include "tests/support/server/test_server.h"
 #include "tests/support/host/scripted_dialogs.h"
 
 #include <QPointer>

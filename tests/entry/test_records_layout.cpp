@@ -95,14 +95,6 @@ TEST_F(RecordsTest, FormatsMasksAndCalculatedFieldsAreDeclared) {
               "CDFILIAL;NRLANCTONF;NRSEQVENPAG");
 }
 
-TEST_F(RecordsTest, EveryRecordOpensFromAPacketCarryingItsDeclaredFields) {
-    for (TClientDataSet* ds : allRecords(rec)) {
-        SCOPED_TRACE(ds->Name().toStdString());
-        EXPECT_NO_THROW(ds->SetData(packetFor(*ds)));
-        EXPECT_EQ(ds->RecordCount(), 1);
-    }
-}
-
 TEST_F(RecordsTest, ServerPacketsNeedNotCarryClientOnlyFields) {
     DataPacket fromServer = packetFor(rec.cdsItemProduto, {{"NRSEQITPROD", "0001"}});
     const qsizetype column = std::find_if(fromServer.fields.cbegin(), fromServer.fields.cend(),

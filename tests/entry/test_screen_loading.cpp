@@ -5,8 +5,8 @@
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
-#include "server/call_frame.h"
-#include "server/connections.h"
+#include "remote/call_frame.h"
+#include "remote/connections.h"
 #include "tests/entry/screen_fixture.h"
 
 #include <QApplication>
@@ -27,8 +27,8 @@ protected:
     TfrmLancNFEntrada& screenWithList() {
         auto& screen = makeScreen();
         screen.GetParamDFE(QStringLiteral("0001"));
-        nfe::server::EntryConnections connections;
-        nfe::server::CallFrame frame;
+        nfe::remote::EntryConnections connections;
+        nfe::remote::CallFrame frame;
         QString branch = QStringLiteral("0001"), all = QStringLiteral("T"), none, noIssue = all;
         QString series = all, types = all, taxId, from, kind, customer;
         QDateTime d1, d2, d3, d4;

@@ -8,9 +8,9 @@
 #include "platform/host/date_edit.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
 #include "screens/filtro_nf_entrada.h"
-#include "server/call_frame.h"
-#include "server/connections.h"
-#include "server/param_dfe.h"
+#include "remote/call_frame.h"
+#include "remote/connections.h"
+#include "remote/param_dfe.h"
 #include "tests/entry/screen_fixture.h"
 #include "tests/support/host/modal.h"
 #include "tests/support/host/qt_warnings.h"
@@ -44,10 +44,10 @@ protected:
     }
     TfrmLancNFEntrada& screenWithParameters() {
         TfrmLancNFEntrada& entry = makeScreen();
-        nfe::server::CallFrame frame;
-        nfe::server::EntryConnections connections;
+        nfe::remote::CallFrame frame;
+        nfe::remote::EntryConnections connections;
         nfe::data::TClientDataSet taxGroups;
-        nfe::server::GetParamDFE(frame, connections, QStringLiteral("0001"),
+        nfe::remote::GetParamDFE(frame, connections, QStringLiteral("0001"),
                                  entry.Records().cdsParamDFE, taxGroups);
         return entry;
     }

@@ -1,4 +1,4 @@
-#include "platform/db/brazil_ids.h"
+#include "platform/fiscal/brazil_ids.h"
 #include "platform/db/migrations.h"
 #include "platform/db/password.h"
 #include "platform/db/seed.h"
@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 using namespace nfe::db;
+using namespace nfe::fiscal;
 using nfe::db::testing::ScratchDatabase;
 
 namespace {

@@ -7,7 +7,7 @@
 #include "platform/db/seed.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
-#include "tests/platform/appserver/test_server.h"
+#include "tests/support/server/test_server.h"
 #include "tests/support/host/scripted_dialogs.h"
 
 #include <gtest/gtest.h>

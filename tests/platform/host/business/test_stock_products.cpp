@@ -68,7 +68,8 @@ TEST_F(BusinessTest, FiscalGroupOfTheCounterpartElseTheDefault) {
 TEST_F(BusinessTest, WarehousesAndTheOperatorsRightOverThem) {
     EXPECT_TRUE(Utiliza_Almoxarifado(netEstoque, "0001"));
     EXPECT_TRUE(Utiliza_LocalEstoque(netEstoque, "0001"));
-    EXPECT_FALSE(Utiliza_Almoxarifado(netEstoque, "9999"));
+    // A branch the operator does not work at is refused by the server, not answered "no".
+    EXPECT_THROW(Utiliza_Almoxarifado(netEstoque, "9999"), nfe::rpc::ServerError);
 
     exec("INSERT INTO OPERALMOX (CDOPERADOR, CDFILIAL, CDALMOXARIFE) VALUES ('DEMO', '0002', '000002')");
     EXPECT_TRUE(HabilitaOperador(netEstoque, "0001", "DEMO", "000003", "000001"));

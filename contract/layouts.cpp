@@ -1,0 +1,364 @@
+#include "contract/layouts.h"
+
+namespace nfe::contract::layouts {
+
+using data::FieldKind;
+
+const Layout& romaneioNF() {
+    static const Layout fields{
+        {"NRINSJURNF", FieldKind::String, 20},      {"NMRAZSOCFORN", FieldKind::String, 40},
+        {"NRNOTAFISC", FieldKind::String, 20},      {"CDSERIEENTR", FieldKind::String, 5},
+        {"DTEMISSAO", FieldKind::DateTime, 0},      {"DTENTRSAID", FieldKind::DateTime, 0},
+        {"VRNOTAFISC", FieldKind::Float, 0},        {"CDFILIAL", FieldKind::String, 4},
+        {"NRLANCTONF", FieldKind::String, 10},      {"CDEMPRESA", FieldKind::String, 2},
+        {"CDFILIRECE", FieldKind::String, 4},       {"IDTPIJURNF", FieldKind::String, 1},
+        {"IDSTATUS", FieldKind::String, 1},         {"IDENTRSAIDOP", FieldKind::String, 1},
+        {"IDBLOQUEADO", FieldKind::String, 1},      {"CDTIPOOPER", FieldKind::String, 2},
+        {"NMTIPOOPER", FieldKind::String, 30},      {"CDFILIEMIT", FieldKind::String, 4},
+        {"CDCLIENTE", FieldKind::String, 21},       {"IDORIGDESTNF", FieldKind::String, 1},
+        {"NMRAZSOCCLIE", FieldKind::String, 50},    {"NMFILIAL", FieldKind::String, 30},
+        {"NRLANCESTQ", FieldKind::String, 10},      {"NMRAZSOCEMPR", FieldKind::String, 80},
+        {"IDUTILVENC", FieldKind::String, 1},       {"IDNFDEVOOL", FieldKind::String, 1},
+        {"DSNOTAFISORIGOL", FieldKind::String, 30}, {"IDDOCREPLIC", FieldKind::String, 14},
+        {"IDNFGERADAVIAXML", FieldKind::String, 1}, {"IDSTATUSMANIF", FieldKind::String, 1},
+        // The row's own: the header loaded beside the list may belong to another invoice.
+        {"IDDOCFINANC", FieldKind::String, 1},
+    };
+    return fields;
+}
+
+const Layout& notaFiscal() {
+    static const Layout fields{
+        {"CDFILIAL", FieldKind::String, 4},
+        {"DTENTRSAID", FieldKind::DateTime, 0},
+        {"CDSERIEENTR", FieldKind::String, 5},
+        {"NRLANCTONF", FieldKind::String, 10},
+        {"VRPRODUTOS", FieldKind::Float, 0},
+        {"IDTPIJURTRAN", FieldKind::String, 1},
+        {"CDEMPRESA", FieldKind::String, 2},
+        {"VRNOTAFISC", FieldKind::Float, 0},
+        {"NRINSJURTRAN", FieldKind::String, 20},
+        {"CDINSCESTA", FieldKind::String, 16},
+        {"NRPLACAVEIC", FieldKind::String, 7},
+        {"DSMODDOCFISC", FieldKind::String, 40},
+        {"CDINSCMUNI", FieldKind::String, 16},
+        {"SGUFVEIC", FieldKind::String, 2},
+        {"DSCDFISOPENF", FieldKind::String, 50},
+        {"CDFILIRECE", FieldKind::String, 4},
+        {"IDPGTOFRETE", FieldKind::String, 1},
+        {"IDDOCCONTAB", FieldKind::String, 1},
+        {"IDTPIJURNF", FieldKind::String, 1},
+        {"DSQTDEVOLU", FieldKind::String, 6},
+        {"IDSTATUS", FieldKind::String, 1},
+        {"NRINSJURNF", FieldKind::String, 20},
+        {"DSESPECVOLU", FieldKind::String, 10},
+        {"VRPBRUTOVOLU", FieldKind::Float, 0},
+        {"DSMARCAVOLU", FieldKind::String, 60},
+        {"VRPLIQUVOLU", FieldKind::Float, 0},
+        {"CDFORNECED", FieldKind::String, 21},
+        {"DSNUMEVOLU", FieldKind::String, 15},
+        {"IDENTRSAIDOP", FieldKind::String, 1},
+        {"IDDOCFINANC", FieldKind::String, 1},
+        {"IDBLOQUEADO", FieldKind::String, 1},
+        {"NRNOTAFISC", FieldKind::String, 20},
+        {"CDTIPOOPER", FieldKind::String, 2},
+        {"IDDOCFISCAL", FieldKind::String, 1},
+        {"DTEMISSAO", FieldKind::DateTime, 0},
+        {"IDERROS", FieldKind::String, 30},
+        {"IDAVISOS", FieldKind::String, 30},
+        {"CDMODDOCFISC", FieldKind::String, 2},
+        {"IDSISTEMA", FieldKind::String, 3},
+        {"CDFILIEMIT", FieldKind::String, 4},
+        {"CDCLIENTE", FieldKind::String, 21},
+        {"IDORIGDESTNF", FieldKind::String, 1},
+        {"CDINTEGRACAO", FieldKind::String, 16},
+        {"DTLANCAMENNF", FieldKind::DateTime, 0},
+        {"CDALMOXARIFE", FieldKind::String, 6},
+        {"CDLOCALESTOQ", FieldKind::String, 6},
+        {"IDGERAVENC", FieldKind::String, 1},
+        {"IDUTILVENC", FieldKind::String, 1},
+        {"CDFISOPENTF", FieldKind::String, 5},
+        {"IDNOTAIMPAF", FieldKind::String, 1},
+        {"DTCOMPFATUR", FieldKind::DateTime, 0},
+        {"NRCPFCNPJNF", FieldKind::String, 20},
+        {"NRACESSONFE", FieldKind::String, 50},
+        {"IDSTATUSNFE", FieldKind::String, 1},
+        {"NRNOTAFISCALELE", FieldKind::String, 9},
+        {"DSOBSSTATUSNFE", FieldKind::String, 1000},
+        {"NRPROTOCOLONFE", FieldKind::String, 15},
+        {"IDTIPOEMISNFE", FieldKind::String, 1},
+        {"IDTPAMBNFE", FieldKind::String, 1},
+        {"DTHRPROTOCOLNFE", FieldKind::DateTime, 0},
+        {"IDNFGERADAVIAXML", FieldKind::String, 1},
+        {"CDCHAVEACESNFPS", FieldKind::String, 50},
+        {"HORA", FieldKind::String, 5},
+        {"DSCFOPINFUSU", FieldKind::String, 50},
+        {"CDCFOPINFUSU", FieldKind::String, 11},
+        {"IDSTATUSMANIF", FieldKind::String, 1},
+        {"CDFORNECEDREME", FieldKind::String, 21},
+        {"IDTPIJURFORREME", FieldKind::String, 1},
+        {"NRINSJURFORREME", FieldKind::String, 20},
+        {"NRNFREMESSA", FieldKind::String, 20},
+    };
+    return fields;
+}
+
+const Layout& itemProduto() {
+    static const Layout fields{
+        {"CDPRODUTO", FieldKind::String, 10},   {"NMPRODUTO", FieldKind::String, 50},
+        {"CDSITUTRIBPR", FieldKind::String, 3}, {"SGUNIDADE", FieldKind::String, 10},
+        {"QTITEMPROD", FieldKind::Float, 0},    {"VRUNITITEM", FieldKind::Float, 0},
+        {"VRTOTAITEM", FieldKind::Float, 0},    {"VRDESCITEM", FieldKind::Float, 0},
+        {"VRDESPERITEM", FieldKind::Float, 0},  {"IDAVISOSITEM", FieldKind::String, 5},
+        {"CDFILIAL", FieldKind::String, 4},     {"CDPRODEMIS", FieldKind::String, 20},
+        {"IDCONFORITEM", FieldKind::String, 1}, {"NRLANCTONF", FieldKind::String, 10},
+        {"NRSEQITPROD", FieldKind::String, 4},  {"IDATUVRESTOQ", FieldKind::String, 1},
+        {"CDSUFXCFOPPR", FieldKind::String, 3}, {"VRCONTITEM", FieldKind::Float, 0},
+        {"VRBRUTITEM", FieldKind::Float, 0},    {"CDPRODANT", FieldKind::String, 20},
+        {"CDFILDEST", FieldKind::String, 4},    {"NRAUTOFORN", FieldKind::String, 10},
+        {"CDMARCA", FieldKind::String, 5},      {"DTPROGENTAF", FieldKind::DateTime, 0},
+        {"DSPRODEMIS", FieldKind::String, 400}, {"IDDELETE", FieldKind::String, 1},
+        {"CDALMOXARIFE", FieldKind::String, 6}, {"CDLOCALESTOQ", FieldKind::String, 6},
+        {"NRLOTEESTQ", FieldKind::String, 20},  {"NRSUBLOTE", FieldKind::String, 4},
+        {"CDFILIMOVI", FieldKind::String, 4},   {"CDPRODESTO", FieldKind::String, 10},
+        {"CDARVPROD", FieldKind::String, 20},   {"CDFISOPEITEM", FieldKind::String, 4},
+        {"QTITEMORIG", FieldKind::Float, 0},    {"VRCONTIORIG", FieldKind::Float, 0},
+        {"VRDESCORIG", FieldKind::Float, 0},    {"VRFATOCONV", FieldKind::Float, 0},
+        {"VRBRUTIORIG", FieldKind::Float, 0},   {"QTITRELACNFSUBS", FieldKind::Float, 0},
+        {"IDITEMORIGEM", FieldKind::String, 1}, {"IDORIGEMPROD", FieldKind::String, 1},
+    };
+    return fields;
+}
+
+const Layout& itemProImpos() {
+    static const Layout fields{
+        {"CDPRODUTO", FieldKind::String, 10},      {"SGIMPOSTO", FieldKind::String, 10},
+        {"VRALIQITEM", FieldKind::Float, 0},       {"VRIMPOSTOIT", FieldKind::Float, 0},
+        {"CDFILIAL", FieldKind::String, 4},        {"NRLANCTONF", FieldKind::String, 10},
+        {"NRSEQITPROD", FieldKind::String, 4},     {"CDIMPOSTO", FieldKind::String, 2},
+        {"VRCONTITIMP", FieldKind::Float, 0},      {"VRPERREDBCIT", FieldKind::Float, 0},
+        {"VRBASECALCIT", FieldKind::Float, 0},     {"VRPARDEDIT", FieldKind::Float, 0},
+        {"CDFISCALIT", FieldKind::String, 1},      {"CDSITUTRIBIT", FieldKind::String, 3},
+        {"CDSUFXCFOPIT", FieldKind::String, 3},    {"IDERROSIMPIT", FieldKind::String, 5},
+        {"IDAVISIMPIT", FieldKind::String, 5},     {"IDCONSISTENT", FieldKind::String, 1},
+        {"IDTRATIMPO", FieldKind::String, 1},      {"NRITPROIMPOS", FieldKind::String, 1},
+        {"IDVALORINFIT", FieldKind::String, 1},    {"CDFISCOPERIT", FieldKind::String, 11},
+        {"VR1PERREDBCIT", FieldKind::Float, 0},    {"IDTRIMPSTII", FieldKind::String, 1},
+        {"CDSITUTRIBITNFE", FieldKind::String, 2}, {"IDMODBCITNFE", FieldKind::String, 1},
+        {"IDMODBCSTITNFE", FieldKind::String, 1},  {"CDTPCREDPICOITE", FieldKind::String, 3},
+        {"CDNATUBCALPCIT", FieldKind::String, 2},  {"CDENQLEGALIPI", FieldKind::String, 3},
+    };
+    return fields;
+}
+
+const Layout& imposNFTot() {
+    static const Layout fields{
+        {"CDFILIAL", FieldKind::String, 4},    {"NRLANCTONF", FieldKind::String, 10},
+        {"CDIMPOSTO", FieldKind::String, 2},   {"VRTOTIMPONF", FieldKind::Float, 0},
+        {"VRTOTBCALCNF", FieldKind::Float, 0}, {"IDERROSIMPTT", FieldKind::String, 5},
+        {"IDAVISIMPTT", FieldKind::String, 5}, {"SGIMPOSTO", FieldKind::String, 10},
+        {"IDPRODNOTA", FieldKind::String, 1},  {"IDCONSISTENT", FieldKind::String, 1},
+        {"IDTRATIMPO", FieldKind::String, 1},
+    };
+    return fields;
+}
+
+const Layout& itemEncargo() {
+    static const Layout fields{
+        {"NMENCARGO", FieldKind::String, 20}, {"VRITEMENCA", FieldKind::Float, 0},
+        {"CDFILIAL", FieldKind::String, 4},   {"NRLANCTONF", FieldKind::String, 10},
+        {"CDENCARGO", FieldKind::String, 2},  {"IDENCARGO", FieldKind::String, 1},
+    };
+    return fields;
+}
+
+const Layout& contaPagar() {
+    static const Layout fields{
+        {"QTDIASVENPAG", FieldKind::Float, 0},    {"DTORIGVENPAG", FieldKind::DateTime, 0},
+        {"VRORIGPAG", FieldKind::Float, 0},       {"IDSTATPAG", FieldKind::String, 1},
+        {"CDFILIAL", FieldKind::String, 4},       {"NRLANCTONF", FieldKind::String, 10},
+        {"NRSEQVENPAG", FieldKind::String, 2},    {"NRPARCELAPAG", FieldKind::String, 2},
+        {"DTATUAVENPAG", FieldKind::DateTime, 0}, {"VRATUAPAG", FieldKind::Float, 0},
+        {"CDFILIBPAG", FieldKind::String, 4},     {"NRLANBOLPAG", FieldKind::String, 10},
+        {"DSCONTAPAG", FieldKind::String, 100},   {"CDTPCTPAGAR", FieldKind::String, 6},
+        {"CDCLASSFINA", FieldKind::String, 6},
+    };
+    return fields;
+}
+
+const Layout& dadosAdic() {
+    static const Layout fields{
+        {"CDFILIAL", FieldKind::String, 4},     {"NRLANCTONF", FieldKind::String, 10},
+        {"NRDADOADIC", FieldKind::String, 3},   {"CDMENSAGEM", FieldKind::String, 3},
+        {"DSDADOADIC", FieldKind::String, 120}, {"IDLOCALEMIS", FieldKind::String, 1},
+    };
+    return fields;
+}
+
+const Layout& itemNotaFisc() {
+    static const Layout fields{
+        {"LANCAMENTO", FieldKind::String, 17},   {"NRLANCTONF", FieldKind::String, 10},
+        {"CDSERIEENTR", FieldKind::String, 5},   {"NRNOTAFISC", FieldKind::String, 20},
+        {"NMRAZSOCFORN", FieldKind::String, 40}, {"CDFILIAL", FieldKind::String, 4},
+        {"VRNOTAFISC", FieldKind::Float, 0},     {"CDFILIALIT", FieldKind::String, 4},
+        {"NRLANCTONFIT", FieldKind::String, 10}, {"NRSEQUITNOTA", FieldKind::String, 3},
+        {"CDSERIE", FieldKind::String, 5},       {"NRINSJURNF", FieldKind::String, 20},
+    };
+    return fields;
+}
+
+const Layout& itemNFOrigem() {
+    static const Layout fields{
+        {"NRSEQITPROD", FieldKind::String, 4},  {"CDPRODUTO", FieldKind::String, 10},
+        {"CDARVPROD", FieldKind::String, 20},   {"NMPRODUTO", FieldKind::String, 50},
+        {"CDNVPRODUTO", FieldKind::String, 1},  {"SGUNIDADE", FieldKind::String, 10},
+        {"CDSITUTRIBPR", FieldKind::String, 3}, {"CDPRODESTO", FieldKind::String, 10},
+        {"VRDESCITEM", FieldKind::Float, 0},    {"VRCONTITEM", FieldKind::Float, 0},
+        {"VRBRUTITEM", FieldKind::Float, 0},    {"QTITEMPROD", FieldKind::Float, 0},
+        {"VRTOTAITEM", FieldKind::Float, 0},    {"VRUNITITEM", FieldKind::Float, 0},
+        {"NRLOTEESTQ", FieldKind::String, 20},  {"NRSUBLOTE", FieldKind::String, 4},
+    };
+    return fields;
+}
+
+const Layout& nfRelacAF() {
+    static const Layout fields{
+        {"CDFILIAL", FieldKind::String, 4},    {"CDFILLANC", FieldKind::String, 4},
+        {"NRLANCTONF", FieldKind::String, 10}, {"CDFILDEST", FieldKind::String, 4},
+        {"NRAUTOFORN", FieldKind::String, 10}, {"CDPRODUTO", FieldKind::String, 10},
+        {"CDMARCA", FieldKind::String, 5},     {"DTPROGENTAF", FieldKind::DateTime, 0},
+        {"QTNFRELACAF", FieldKind::Float, 0},  {"VRNFRELACAF", FieldKind::Float, 0},
+        {"IDDELETE", FieldKind::String, 1},    {"CDFORNECED", FieldKind::String, 21},
+    };
+    return fields;
+}
+
+// The origin items of every document related to an invoice, each with the origin's key so the
+// screen can tell them apart.
+const Layout& itensNFOrig() {
+    static const Layout fields = [] {
+        Layout f{{"CDFILIAL", FieldKind::String, 4}, {"NRLANCTONF", FieldKind::String, 10}};
+        f += itemNFOrigem();
+        return f;
+    }();
+    return fields;
+}
+
+const Layout& paramForne() {
+    static const Layout fields{
+        {"CDFORNECED", FieldKind::String, 21},     {"IDFORNEHOMO", FieldKind::String, 1},
+        {"IDBLQNFRELAFOAF", FieldKind::String, 1}, {"IDOBRIMPXMLNF", FieldKind::String, 1},
+        {"IDOBRCHAVACESFO", FieldKind::String, 1}, {"IDVERINSFORCHNFE", FieldKind::String, 1},
+        {"IMPVENCXML", FieldKind::String, 1},      {"IDSIMPLESNACIONAL", FieldKind::String, 1},
+    };
+    return fields;
+}
+
+const Layout& grupoImpFili() {
+    static const Layout fields{{"CDFILIAL", FieldKind::String, 4},
+                               {"CDIMPOSTO", FieldKind::String, 2},
+                               {"CDGRUPOFISC", FieldKind::String, 3}};
+    return fields;
+}
+
+const Layout& impImpoXML() {
+    static const Layout fields{{"CDIMPOSTO", FieldKind::String, 2}};
+    return fields;
+}
+
+const Layout& paramDFE() {
+    static const Layout fields{
+        {"IDBLOQCFOPNF", FieldKind::String, 1},
+        {"IDUTCODBARRA", FieldKind::String, 1},
+        {"IDESTONLINE", FieldKind::String, 1},
+        {"IDPERMESTNEG", FieldKind::String, 1},
+        {"IDCTRLESTQ", FieldKind::String, 1},
+        {"IDLANCDTMEN", FieldKind::String, 1},
+        {"NRDIASENTR", FieldKind::Float, 0},
+        {"IDLANCDTMAI", FieldKind::String, 1},
+        {"IDTRATAVENC", FieldKind::String, 1},
+        {"VRPETOLEENTR", FieldKind::Float, 0},
+        {"IDBLOQFORIRR", FieldKind::String, 1},
+        {"NRDIASENTRPD", FieldKind::Float, 0},
+        {"CDFILIAL", FieldKind::String, 4},
+        {"DTPROCESSA", FieldKind::DateTime, 0},
+        {"NRDIASSAID", FieldKind::Float, 0},
+        {"NRDIASSAIDPD", FieldKind::Float, 0},
+        {"NRDIASAJUS", FieldKind::Float, 0},
+        {"NRDIASAJUSPD", FieldKind::Float, 0},
+        {"IDCONAUTIRRG", FieldKind::String, 1},
+        {"IDBLQESTFMES", FieldKind::String, 1},
+        {"NRDIABLOQEST", FieldKind::String, 2},
+        {"IDBLOQPRESTO", FieldKind::String, 1},
+        {"IDAVNFNREPEN", FieldKind::String, 1},
+        {"IDNFOUTRASNF", FieldKind::String, 1},
+        {"IDULTIDTVALQ", FieldKind::String, 1},
+        {"IDIMPAVLANNF", FieldKind::String, 1},
+        {"NRTAMNUMNFUT", FieldKind::Float, 0},
+        {"NRTAMNUMNFUTS", FieldKind::Float, 0},
+        {"IDUTILALLONF", FieldKind::String, 1},
+        {"CDALMOXARIFE", FieldKind::String, 6},
+        {"CDLOCALESTOQ", FieldKind::String, 6},
+        {"IDTPLANCDESC", FieldKind::String, 1},
+        {"CDFILISUP", FieldKind::String, 4},
+        {"IDCONSFORNFJ", FieldKind::String, 1},
+        {"IDBLPRCOMEST", FieldKind::String, 1},
+        {"IDUTILALMOX", FieldKind::String, 1},
+        {"IDUTILLCESTQ", FieldKind::String, 1},
+        {"IDUTILLOTE", FieldKind::String, 1},
+        {"IDUTCODBARFI", FieldKind::String, 1},
+        {"DSPARFILFIS", FieldKind::String, 30},
+        {"IDAVNFNOCORR", FieldKind::String, 1},
+        {"IDBLOQCMPSAF", FieldKind::String, 1},
+        {"IDGERANFDEVO", FieldKind::String, 1},
+        {"CDGRUPOFISC", FieldKind::String, 3},
+        {"IDPERFORNECO", FieldKind::String, 1},
+        {"IDOCINFORNF", FieldKind::String, 1},
+        {"IDUTILINTNFF", FieldKind::String, 1},
+        {"IDUTILINTNFG", FieldKind::String, 1},
+        {"IDUTRELACFORNAF", FieldKind::String, 1},
+        {"IDBLOQCMPSAFFIL", FieldKind::String, 1},
+        {"NRDIASBLOQDTEMI", FieldKind::Float, 0},
+        {"NRDIASAVISDTEMI", FieldKind::Float, 0},
+        {"IDLANCDTMENFIL", FieldKind::String, 1},
+        {"NRDIASENTRFIL", FieldKind::Float, 0},
+        {"NRDIASSAIDFIL", FieldKind::Float, 0},
+        {"NRDIASAJUSFIL", FieldKind::Float, 0},
+        {"IDLANCDTMAIFIL", FieldKind::String, 1},
+        {"NRDIASENTRPDFIL", FieldKind::Float, 0},
+        {"NRDIASSAIDPDFIL", FieldKind::Float, 0},
+        {"NRDIASAJUSPDFIL", FieldKind::Float, 0},
+        {"IDUTBLOQOPAF", FieldKind::String, 1},
+        {"IDSUGMODNF", FieldKind::String, 20},
+        {"IDOBRCHAVACES", FieldKind::String, 1},
+        {"IDTPIMPNFE", FieldKind::String, 1},
+        {"IDPERVISIMPSCRE", FieldKind::String, 1},
+        {"IDUTILNFELANCNF", FieldKind::String, 1},
+        {"IDBLOQALTPROXML", FieldKind::String, 1},
+        {"IDGERNFIGUALXML", FieldKind::String, 1},
+        {"IDPELANIMPXML", FieldKind::String, 1},
+        {"IDETIQPRODOL", FieldKind::String, 1},
+    };
+    return fields;
+}
+
+const Layout& paramEstoque() {
+    static const Layout fields{{"CDFILIAL", FieldKind::String, 4},
+                                               {"IDCTRLESTQ", FieldKind::String, 1},
+                                               {"IDUTILALMOX", FieldKind::String, 1},
+                                               {"IDUTILLCESTQ", FieldKind::String, 1}};
+    return fields;
+}
+
+const Layout& verifReplic() {
+    static const Layout layout{
+        {"CDFILIALTRD", FieldKind::String, 4},   {"NRLANCTONFTRD", FieldKind::String, 10},
+        {"NRSEQITREPL", FieldKind::String, 3},   {"CDFILIORIGTRD", FieldKind::String, 4},
+        {"CDFILIDESTTRD", FieldKind::String, 4}, {"IDENTRSAIDTRD", FieldKind::String, 1},
+        {"CDTIPOOPERTRD", FieldKind::String, 2}, {"NRREPLICDOC", FieldKind::String, 4},
+        {"IDDOCREPLIC", FieldKind::String, 14},  {"NRLANCTONFGER", FieldKind::String, 10},
+    };
+    return layout;
+}
+
+} // namespace nfe::contract::layouts

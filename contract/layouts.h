@@ -1,0 +1,35 @@
+#pragma once
+
+// The base field layouts of every dataset that travels between the tiers: names, kinds and sizes
+// in the order the screen declares them. The server answers rows in them; the client's records
+// put titles, formats and visibility on top. The client refuses a packet that lacks a declared
+// field, so calculated fields, which only the client has, are left out.
+
+#include "platform/data/packet.h"
+
+#include <QList>
+
+namespace nfe::contract::layouts {
+
+using Layout = QList<data::FieldDesc>;
+
+const Layout& romaneioNF();   // cdsRomaneioNF: the invoice list
+const Layout& notaFiscal();   // cdsNotaFiscal: the header
+const Layout& itemProduto();  // cdsItemProduto: product items
+const Layout& itemProImpos(); // cdsItemProImpos: taxes of each item
+const Layout& imposNFTot();   // cdsImposNFTot: tax totals
+const Layout& itemEncargo();  // cdsItemEncargo: charges
+const Layout& contaPagar();   // cdsContaPagar: payable instalments
+const Layout& dadosAdic();    // cdsDadosAdic: additional-data messages
+const Layout& itemNotaFisc(); // cdsItemNotaFisc: related documents
+const Layout& itemNFOrigem(); // cdsItemNFOrigem: items of an origin document
+const Layout& itensNFOrig();  // cdsItensNFOrig: the items of every origin document of an invoice
+const Layout& nfRelacAF();    // cdsNFRelacAF: invoice items related to AF items
+const Layout& paramForne();   // cdsParamForne: supplier parameters
+const Layout& grupoImpFili(); // cdsGrupoImpFili: the branch's fiscal group per tax
+const Layout& impImpoXML();   // cdsImpImpoXML: taxes taken from the NF-e document
+const Layout& verifReplic();  // cdsVerifReplic: the replication lines made of an invoice
+const Layout& paramDFE();     // cdsParamDFE: the branch's fiscal-entry parameters
+const Layout& paramEstoque(); // the branch's stock parameters the host's stock routines read
+
+} // namespace nfe::contract::layouts

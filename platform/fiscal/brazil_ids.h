@@ -1,0 +1,21 @@
+#pragma once
+
+// Brazilian document numbers: check digits of CNPJ, CPF and NF-e access keys, to make valid
+// demo data and to verify stored data.
+
+#include <QString>
+
+namespace nfe::fiscal {
+
+// Appends the two check digits to the first 12 characters of a CNPJ (digits, or from July 2026
+// also letters A-Z valued at their code minus 48).
+QString completeCnpj(const QString& first12);
+QString completeCpf(const QString& first9);
+// Appends the check digit to the first 43 digits of an NF-e access key.
+QString completeAccessKey(const QString& first43);
+
+bool isValidCnpj(const QString& cnpj);
+bool isValidCpf(const QString& cpf);
+bool isValidAccessKey(const QString& key);
+
+} // namespace nfe::fiscal

@@ -1,0 +1,195 @@
+#include "platform/rpcserver/dispatcher.h"
+
+#include "platform/rpcserver/session_module.h"
+#include "platform/rpcserver/transaction.h"
+#include "platform/db/database.h"
+#include "platform/db/statements.h"
+#include "platform/rpc/session.h"
+#include "platform/rpc/wire.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <optional>
+
+namespace nfe::rpcserver {
+
+using rpc::Answer;
+using rpc::ErrorCode;
+using rpc::ServerError;
+
+namespace {
+
+Outcome refuse(ErrorCode code, const QString& message) {
+    return {rpc::encodeAnswer(Answer::failure(code, message)), code, message, false};
+}
+
+Outcome answered(const Answer& answer) {
+    return {rpc::encodeAnswer(answer), answer.error, answer.message, false};
+}
+
+bool matches(const Signature& sig, const QList<rpc::Arg>& args) {
+    if (sig.size() != args.size())
+        return false;
+    for (qsizetype i = 0; i < sig.size(); ++i)
+        if (sig[i].kind != args[i].kind || sig[i].byRef != args[i].byRef || !rpc::fits(sig[i].kind, args[i].value))
+            return false;
+    return true;
+}
+
+QString received(const QList<rpc::Arg>& args) {
+    Signature sig;
+    for (const rpc::Arg& a : args)
+        sig.append({a.kind, a.byRef});
+    return signatureText(sig);
+}
+
+bool isLogin(const rpc::RemoteCall& call) {
+    return call.module == rpc::kSessionModule && call.method == QLatin1String("Login");
+}
+
+// The stored answer of an earlier call with this id, if any; refuses an id of another session.
+std::optional<QByteArray> storedAnswer(QSqlDatabase& db, const QString& id, const Session& session) {
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT DSTOKEN, DSRESPOSTA FROM REQUISICAORPC WHERE IDREQUISICAO = ?"));
+    q.addBindValue(id);
+    db::execOrThrow(q);
+    if (!q.next())
+        return std::nullopt;
+    if (q.value(0).toString() != session.key)
+        throw ServerError(ErrorCode::RequestIdReused,
+                          QStringLiteral("O id de requisição %1 pertence a outra sessão.").arg(id));
+    if (q.value(1).isNull())
+        throw ServerError(ErrorCode::ServerFailure,
+                          QStringLiteral("A mesma requisição ainda está em andamento no servidor; tente de novo."));
+    return q.value(1).toByteArray();
+}
+
+} // namespace
+
+Dispatcher::Dispatcher(SessionStore& sessions) : sessions_(sessions) {
+    addModule(std::make_unique<SessionModule>([this](const QString& name) { return module(name) != nullptr; }));
+}
+
+void Dispatcher::addModule(std::unique_ptr<DataModule> module) {
+    modules_.push_back(std::move(module));
+}
+
+const DataModule* Dispatcher::module(const QString& name) const {
+    for (const auto& m : modules_)
+        if (m->name() == name)
+            return m.get();
+    return nullptr;
+}
+
+Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
+    const DataModule* mod = module(call.module);
+    if (!mod)
+        return refuse(ErrorCode::UnknownModule,
+                      QStringLiteral("Módulo remoto desconhecido no servidor de aplicação: %1").arg(call.module));
+    const MethodEntry* entry = mod->find(call.method);
+    if (!entry)
+        return refuse(ErrorCode::UnknownMethod,
+                      QStringLiteral("O módulo %1 não tem o método %2").arg(call.module, call.method));
+    if (std::none_of(entry->signatures.begin(), entry->signatures.end(),
+                     [&](const Signature& s) { return matches(s, call.args); })) {
+        QStringList expected;
+        for (const Signature& s : entry->signatures)
+            expected << QLatin1Char('(') + signatureText(s) + QLatin1Char(')');
+        return refuse(ErrorCode::BadArguments,
+                      QStringLiteral("Argumentos de %1.%2 não conferem: recebidos (%3), esperados %4")
+                          .arg(call.module, call.method, received(call.args), expected.join(QStringLiteral(" ou "))));
+    }
+    try {
+        if (isLogin(call))
+            return run(db, *entry, call, nullptr);
+        const Session session = sessions_.validate(db, call.token);
+        if (!entry->handler)
+            return refuse(ErrorCode::NotImplemented, kNotImplemented);
+        if (entry->access == Access::Write)
+            return runWrite(db, *entry, call, session);
+        return run(db, *entry, call, &session);
+    } catch (...) {
+        return failure(std::current_exception(), call.requestId);
+    }
+}
+
+Outcome failure(std::exception_ptr error, const QString& reference) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const Refusal& e) {
+        Outcome out = refuse(e.code(), e.message());
+        out.detail = e.key();
+        return out;
+    } catch (const ServerError& e) {
+        return refuse(e.code(), e.message());
+    } catch (const db::DbError& e) {
+        Outcome out = refuse(ErrorCode::ServerFailure, kServerFailure.arg(reference));
+        out.detail = QStringLiteral("banco de dados: ") + QString::fromUtf8(e.what());
+        return out;
+    } catch (const std::exception& e) {
+        Outcome out = refuse(ErrorCode::ServerFailure, kServerFailure.arg(reference));
+        out.detail = QStringLiteral("erro de programação: ") + QString::fromUtf8(e.what());
+        return out;
+    } catch (...) {
+        Outcome out = refuse(ErrorCode::ServerFailure, kServerFailure.arg(reference));
+        out.detail = QStringLiteral("erro de programação: exceção desconhecida");
+        return out;
+    }
+}
+
+Answer Dispatcher::invoke(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session* session) {
+    CallContext ctx(db, session, call.token, call.args, sessions_);
+    if (entry.branchArg >= 0 && branchCheck_)
+        branchCheck_(ctx, ctx.text(entry.branchArg));
+    Answer answer;
+    answer.result = entry.handler(ctx);
+    for (qsizetype i = 0; i < call.args.size(); ++i)
+        if (call.args[i].byRef)
+            answer.refs.append({int(i), call.args[i].value});
+    return answer;
+}
+
+Outcome Dispatcher::run(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session* session) {
+    Transaction tx(db, entry.access);
+    const Answer answer = invoke(db, entry, call, session);
+    tx.commit();
+    return answered(answer);
+}
+
+Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session& session) {
+    Transaction tx(db, Access::Write);
+    if (auto stored = storedAnswer(db, call.requestId, session)) {
+        tx.commit();
+        Outcome out{*stored, {}, {}, true};
+        return out;
+    }
+    // The id is claimed before the work: a concurrent twin (PostgreSQL) waits on this row and
+    // then fails its insert instead of writing a second time.
+    QSqlQuery claim(db);
+    claim.prepare(QStringLiteral("INSERT INTO REQUISICAORPC (IDREQUISICAO, DSTOKEN, NMMETODO, DTHRREGISTRO) "
+                                 "VALUES (?, ?, ?, ?)"));
+    claim.addBindValue(call.requestId);
+    claim.addBindValue(session.key);
+    claim.addBindValue(call.module.left(40) + QLatin1Char('.') + call.method.left(39));
+    claim.addBindValue(QDateTime::currentDateTime());
+    if (!claim.exec()) {
+        tx.rollback();
+        if (auto stored = storedAnswer(db, call.requestId, session))
+            return {*stored, {}, {}, true};
+        throw db::DbError(claim.lastError().text().toStdString());
+    }
+    const Answer answer = invoke(db, entry, call, &session);
+    const QByteArray body = rpc::encodeAnswer(answer);
+    QSqlQuery keep(db);
+    keep.prepare(QStringLiteral("UPDATE REQUISICAORPC SET DSRESPOSTA = ? WHERE IDREQUISICAO = ?"));
+    keep.addBindValue(body);
+    keep.addBindValue(call.requestId);
+    db::execOrThrow(keep);
+    tx.commit();
+    return {body, {}, {}, false};
+}
+
+} // namespace nfe::rpcserver
