@@ -1,6 +1,5 @@
-#include "appserver/modules.h"
-
 #include "appserver/common/nf_access.h"
+#include "appserver/modules.h"
 
 namespace nfe::appserver {
 

@@ -10,7 +10,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <span>
 #include <string_view>
 
@@ -36,119 +35,120 @@ inline constexpr char kInfoProd[] = "Est.rdmInfoProd";
 inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
 
 // X(name, signatures, access, branch argument, state)
-#define NFE_CONTRACT_NF_COMPLEMENTO(X) \
-    X(BaseCalcMensal, "S S", Read, -1, Planned) \
-    X(BloqueiaLancto, "S S", Write, 0, Built) \
-    X(ConfirmaAF, "S S S S S D V V S S& S S& S&", Write, -1, Planned) \
-    X(ConfirmaNFE, "S D S& S S", Read, -1, Planned) \
-    X(CriaVencimentos, "S S& F& D D S / S S F& D D S", Read, -1, Planned) \
-    X(DeletaNotaFiscal, "S S S S D D& D& S S& S S B S S S V S", Write, -1, Planned) \
-    X(FechaNotaFiscal, "V& V& V& V& V& V& V& V& V& V& S D S D& D& S F S& S S S S S B F V B S V S& S& V S S& S&", Write, -1, Planned) \
-    X(GeraArqExp, "S D", Write, -1, Planned) \
-    X(GeraBaixaTotal, "V V B S S", Write, -1, Planned) \
-    X(GeraReplicDoc, "V& S& S& S& I S& V V D& D& S S S B S S S", Write, -1, Planned) \
-    X(GetAFNota, "S S S D D S& S& S& S& S", Read, -1, Planned) \
-    X(GetAutoForne, "S S S D D S& S& S& S&", Read, -1, Planned) \
-    X(GetConsisteAFNF, "V& V& V& V& S S", Read, -1, Planned) \
-    X(GetContAF, "S S", Read, -1, Planned) \
-    X(GetContaPagar, "S& S& / S S", Read, 0, Built) \
-    X(GetCountNFOrig, "S S", Read, 0, Built) \
-    X(GetCustoCmpProd, "S S", Read, -1, Planned) \
-    X(GetDadosAdic, "S& S&", Read, 0, Built) \
-    X(GetDevolucao, "S S", Read, -1, Planned) \
-    X(GetEmpreRelac, "S S", Read, -1, Planned) \
-    X(GetEnquadramentoLegal, "", Read, -1, Planned) \
-    X(GetEntrega, "S S", Read, -1, Planned) \
-    X(GetEtiqueta, "S S", Read, -1, Planned) \
-    X(GetGrpImpFili, "S S&", Read, -1, Planned) \
-    X(GetGrpImpInscEsta, "S S S S S&", Read, -1, Planned) \
-    X(GetImpFili, "S& / S", Read, 0, Built) \
-    X(GetImpImpo, "", Read, -1, Built) \
-    X(GetImpInscEsta, "S S S S", Read, -1, Planned) \
-    X(GetImpoItem, "S S S S S& S S S D F S V S& S S F S S& S& S& F F& S& S& S S& S S F& F S S& S", Read, -1, Planned) \
-    X(GetImposNFTot, "S& S& S&", Read, 0, Built) \
-    X(GetInfoImpXML, "S", Read, -1, Planned) \
-    X(GetItemEncargo, "S& S&", Read, 0, Built) \
-    X(GetItemNF, "S S& S& S& S& S S", Read, -1, Planned) \
-    X(GetItemNFOrigem, "S& S& S&", Read, -1, Planned) \
-    X(GetItemNotaFisc, "S& S& S& S& S& / S S S& S& S&", Read, 0, Built) \
-    X(GetItemProduto, "S& S& S& S& V V", Read, 0, Built) \
-    X(GetItemProImpos, "S& S&", Read, 0, Built) \
-    X(GetItensNFOrig, "S S", Read, 0, Built) \
-    X(GetManifestacao, "S S S S S", Read, -1, Built) \
-    X(GetModDoc, "S S S", Read, -1, Planned) \
-    X(GetModDocFis, "S S S S", Read, -1, Planned) \
-    X(GetModFiscEle, "S S S S", Read, -1, Planned) \
-    X(GetMovOcorr, "S S", Read, -1, Planned) \
-    X(GetNfCompra, "S S S S S D D", Read, -1, Planned) \
-    X(GetNfCompraAux, "S S", Read, -1, Planned) \
-    X(GetNFDadosGerais, "S S S S S S& V V S V S& S&", Read, 0, Built) \
-    X(GetNFOrigem, "S S S S S S& S& S&", Read, -1, Planned) \
-    X(GetNFOrigLista, "S S& S& S& S& S& S V", Read, -1, Planned) \
-    X(GetNFOrigSaid, "S& S& S& S& S S S& S& S V V S S", Read, -1, Planned) \
-    X(GetNFRelacAF, "S S", Read, 0, Built) \
-    X(GetNfTransp, "S S S S S D D", Read, -1, Planned) \
-    X(GetNfTranspAux, "S S", Read, -1, Planned) \
-    X(GetNotaFiscal, "S& S& / S S", Read, 0, Built) \
-    X(GetNrClie, "S S S S S S B S", Read, -1, Planned) \
-    X(GetNrFilial, "S S S S S S B S", Read, -1, Planned) \
-    X(GetNrForn, "S S S S S S B S S", Read, -1, Planned) \
-    X(GetNrSeqItProd, "S S S S", Read, -1, Planned) \
-    X(GetNumeroAF, "S S S D D S& S&", Read, -1, Planned) \
-    X(GetNumeroNF, "S S S D D S& S", Read, -1, Planned) \
-    X(GetOcorrAtend, "S S S S S S S S S S S", Write, -1, Planned) \
-    X(GetParamForn, "S", Read, -1, Built) \
-    X(GetParamIntegra, "", Read, -1, Planned) \
-    X(GetPrimDigCfop, "S S S", Read, -1, Planned) \
-    X(GetProdAF, "S S", Read, -1, Planned) \
-    X(GetProdAlmoLoca, "S S", Read, -1, Planned) \
-    X(GetProdAudit, "S S S", Read, -1, Planned) \
-    X(GetProdFili, "S S", Read, -1, Planned) \
-    X(GetProdNF, "", Read, -1, Planned) \
-    X(GetProdutoOL, "", Read, -1, Planned) \
-    X(GetProxCodProd, "S", Write, -1, Planned) \
-    X(GetQualifForn, "S S D", Read, -1, Planned) \
-    X(GetRateioNF, "S S", Read, -1, Planned) \
-    X(GetRelacEntr, "S S", Read, -1, Planned) \
-    X(GetRelacItenNfe, "V V S S", Read, -1, Planned) \
-    X(GetReplicDoc, "S& S S S", Read, -1, Planned) \
-    X(GetRomaneioNF, "S& S& S& S& S& D& D& D& D& S& S& S&", Read, 0, Built) \
-    X(GetTipoOperLib, "S", Read, -1, Planned) \
-    X(GetTrabReplicDoc, "S& S& S&", Read, -1, Planned) \
-    X(GetValidCntPagar, "S S", Read, -1, Planned) \
-    X(GetValidItNF, "S S", Read, -1, Planned) \
-    X(GetVd_QuantDev, "S S S F S& S S", Read, -1, Planned) \
-    X(getVdCAcesso, "S S", Read, -1, Planned) \
-    X(GetVdLote, "S", Read, -1, Planned) \
-    X(GetVdNrAcessoNFE, "S S", Read, -1, Planned) \
-    X(GetVerifAfPiloto, "S S", Read, -1, Planned) \
-    X(GetVerifEtiq, "S S", Read, -1, Planned) \
-    X(GetVerifNFImpAF, "S S", Read, -1, Planned) \
-    X(GetVerifReplic, "S S", Read, 0, Built) \
-    X(LiberaLancto, "S S", Write, 0, Built) \
-    X(SetConfirma_Altera, "V V", Write, -1, Planned) \
-    X(SetConfirma_Transp, "V", Write, -1, Planned) \
-    X(setEtiquetaProdOl, "V", Write, -1, Planned) \
-    X(Utiliza_ControleFiscal, "S", Read, -1, Planned) \
-    X(Verif_Liberacao, "S D", Read, 0, Built) \
+#define NFE_CONTRACT_NF_COMPLEMENTO(X)                                                             \
+    X(BaseCalcMensal, "S S", Read, -1, Planned)                                                    \
+    X(BloqueiaLancto, "S S", Write, 0, Built)                                                      \
+    X(ConfirmaAF, "S S S S S D V V S S& S S& S&", Write, -1, Planned)                              \
+    X(ConfirmaNFE, "S D S& S S", Read, -1, Planned)                                                \
+    X(CriaVencimentos, "S S& F& D D S / S S F& D D S", Read, -1, Planned)                          \
+    X(DeletaNotaFiscal, "S S S S D D& D& S S& S S B S S S V S", Write, -1, Planned)                \
+    X(FechaNotaFiscal,                                                                             \
+      "V& V& V& V& V& V& V& V& V& V& S D S D& D& S F S& S S S S S B F V B S V S& S& V S S& S&",    \
+      Write, -1, Planned)                                                                          \
+    X(GeraArqExp, "S D", Write, -1, Planned)                                                       \
+    X(GeraBaixaTotal, "V V B S S", Write, -1, Planned)                                             \
+    X(GeraReplicDoc, "V& S& S& S& I S& V V D& D& S S S B S S S", Write, -1, Planned)               \
+    X(GetAFNota, "S S S D D S& S& S& S& S", Read, -1, Planned)                                     \
+    X(GetAutoForne, "S S S D D S& S& S& S&", Read, -1, Planned)                                    \
+    X(GetConsisteAFNF, "V& V& V& V& S S", Read, -1, Planned)                                       \
+    X(GetContAF, "S S", Read, -1, Planned)                                                         \
+    X(GetContaPagar, "S& S& / S S", Read, 0, Built)                                                \
+    X(GetCountNFOrig, "S S", Read, 0, Built)                                                       \
+    X(GetCustoCmpProd, "S S", Read, -1, Planned)                                                   \
+    X(GetDadosAdic, "S& S&", Read, 0, Built)                                                       \
+    X(GetDevolucao, "S S", Read, -1, Planned)                                                      \
+    X(GetEmpreRelac, "S S", Read, -1, Planned)                                                     \
+    X(GetEnquadramentoLegal, "", Read, -1, Planned)                                                \
+    X(GetEntrega, "S S", Read, -1, Planned)                                                        \
+    X(GetEtiqueta, "S S", Read, -1, Planned)                                                       \
+    X(GetGrpImpFili, "S S&", Read, -1, Planned)                                                    \
+    X(GetGrpImpInscEsta, "S S S S S&", Read, -1, Planned)                                          \
+    X(GetImpFili, "S& / S", Read, 0, Built)                                                        \
+    X(GetImpImpo, "", Read, -1, Built)                                                             \
+    X(GetImpInscEsta, "S S S S", Read, -1, Planned)                                                \
+    X(GetImpoItem, "S S S S S& S S S D F S V S& S S F S S& S& S& F F& S& S& S S& S S F& F S S& S", \
+      Read, -1, Planned)                                                                           \
+    X(GetImposNFTot, "S& S& S&", Read, 0, Built)                                                   \
+    X(GetInfoImpXML, "S", Read, -1, Planned)                                                       \
+    X(GetItemEncargo, "S& S&", Read, 0, Built)                                                     \
+    X(GetItemNF, "S S& S& S& S& S S", Read, -1, Planned)                                           \
+    X(GetItemNFOrigem, "S& S& S&", Read, -1, Planned)                                              \
+    X(GetItemNotaFisc, "S& S& S& S& S& / S S S& S& S&", Read, 0, Built)                            \
+    X(GetItemProduto, "S& S& S& S& V V", Read, 0, Built)                                           \
+    X(GetItemProImpos, "S& S&", Read, 0, Built)                                                    \
+    X(GetItensNFOrig, "S S", Read, 0, Built)                                                       \
+    X(GetManifestacao, "S S S S S", Read, -1, Built)                                               \
+    X(GetModDoc, "S S S", Read, -1, Planned)                                                       \
+    X(GetModDocFis, "S S S S", Read, -1, Planned)                                                  \
+    X(GetModFiscEle, "S S S S", Read, -1, Planned)                                                 \
+    X(GetMovOcorr, "S S", Read, -1, Planned)                                                       \
+    X(GetNfCompra, "S S S S S D D", Read, -1, Planned)                                             \
+    X(GetNfCompraAux, "S S", Read, -1, Planned)                                                    \
+    X(GetNFDadosGerais, "S S S S S S& V V S V S& S&", Read, 0, Built)                              \
+    X(GetNFOrigem, "S S S S S S& S& S&", Read, -1, Planned)                                        \
+    X(GetNFOrigLista, "S S& S& S& S& S& S V", Read, -1, Planned)                                   \
+    X(GetNFOrigSaid, "S& S& S& S& S S S& S& S V V S S", Read, -1, Planned)                         \
+    X(GetNFRelacAF, "S S", Read, 0, Built)                                                         \
+    X(GetNfTransp, "S S S S S D D", Read, -1, Planned)                                             \
+    X(GetNfTranspAux, "S S", Read, -1, Planned)                                                    \
+    X(GetNotaFiscal, "S& S& / S S", Read, 0, Built)                                                \
+    X(GetNrClie, "S S S S S S B S", Read, -1, Planned)                                             \
+    X(GetNrFilial, "S S S S S S B S", Read, -1, Planned)                                           \
+    X(GetNrForn, "S S S S S S B S S", Read, -1, Planned)                                           \
+    X(GetNrSeqItProd, "S S S S", Read, -1, Planned)                                                \
+    X(GetNumeroAF, "S S S D D S& S&", Read, -1, Planned)                                           \
+    X(GetNumeroNF, "S S S D D S& S", Read, -1, Planned)                                            \
+    X(GetOcorrAtend, "S S S S S S S S S S S", Write, -1, Planned)                                  \
+    X(GetParamForn, "S", Read, -1, Built)                                                          \
+    X(GetParamIntegra, "", Read, -1, Planned)                                                      \
+    X(GetPrimDigCfop, "S S S", Read, -1, Planned)                                                  \
+    X(GetProdAF, "S S", Read, -1, Planned)                                                         \
+    X(GetProdAlmoLoca, "S S", Read, -1, Planned)                                                   \
+    X(GetProdAudit, "S S S", Read, -1, Planned)                                                    \
+    X(GetProdFili, "S S", Read, -1, Planned)                                                       \
+    X(GetProdNF, "", Read, -1, Planned)                                                            \
+    X(GetProdutoOL, "", Read, -1, Planned)                                                         \
+    X(GetProxCodProd, "S", Write, -1, Planned)                                                     \
+    X(GetQualifForn, "S S D", Read, -1, Planned)                                                   \
+    X(GetRateioNF, "S S", Read, -1, Planned)                                                       \
+    X(GetRelacEntr, "S S", Read, -1, Planned)                                                      \
+    X(GetRelacItenNfe, "V V S S", Read, -1, Planned)                                               \
+    X(GetReplicDoc, "S& S S S", Read, -1, Planned)                                                 \
+    X(GetRomaneioNF, "S& S& S& S& S& D& D& D& D& S& S& S&", Read, 0, Built)                        \
+    X(GetTipoOperLib, "S", Read, -1, Planned)                                                      \
+    X(GetTrabReplicDoc, "S& S& S&", Read, -1, Planned)                                             \
+    X(GetValidCntPagar, "S S", Read, -1, Planned)                                                  \
+    X(GetValidItNF, "S S", Read, -1, Planned)                                                      \
+    X(GetVd_QuantDev, "S S S F S& S S", Read, -1, Planned)                                         \
+    X(getVdCAcesso, "S S", Read, -1, Planned)                                                      \
+    X(GetVdLote, "S", Read, -1, Planned)                                                           \
+    X(GetVdNrAcessoNFE, "S S", Read, -1, Planned)                                                  \
+    X(GetVerifAfPiloto, "S S", Read, -1, Planned)                                                  \
+    X(GetVerifEtiq, "S S", Read, -1, Planned)                                                      \
+    X(GetVerifNFImpAF, "S S", Read, -1, Planned)                                                   \
+    X(GetVerifReplic, "S S", Read, 0, Built)                                                       \
+    X(LiberaLancto, "S S", Write, 0, Built)                                                        \
+    X(SetConfirma_Altera, "V V", Write, -1, Planned)                                               \
+    X(SetConfirma_Transp, "V", Write, -1, Planned)                                                 \
+    X(setEtiquetaProdOl, "V", Write, -1, Planned)                                                  \
+    X(Utiliza_ControleFiscal, "S", Read, -1, Planned)                                              \
+    X(Verif_Liberacao, "S D", Read, 0, Built)                                                      \
     X(VerifFornEDI, "S", Read, -1, Planned)
 
-#define NFE_CONTRACT_DOC_FISC_ENTRADA(X) \
-    X(GetParamDFE, "S& / S", Read, 0, Built)
+#define NFE_CONTRACT_DOC_FISC_ENTRADA(X) X(GetParamDFE, "S& / S", Read, 0, Built)
 
-#define NFE_CONTRACT_ESTOQUE(X) \
-    X(VerificaLiberacao, "S D", Read, 0, Built) \
-    X(VerificaInventario, "S D", Read, 0, Built) \
-    X(GetParamEstoque, "S", Read, 0, Built) \
-    X(HabilitaOperador, "S S S S", Read, 0, Built) \
+#define NFE_CONTRACT_ESTOQUE(X)                                                                    \
+    X(VerificaLiberacao, "S D", Read, 0, Built)                                                    \
+    X(VerificaInventario, "S D", Read, 0, Built)                                                   \
+    X(GetParamEstoque, "S", Read, 0, Built)                                                        \
+    X(HabilitaOperador, "S S S S", Read, 0, Built)                                                 \
     X(VerificaEstoqueProduto, "S S", Read, 0, Built)
 
-#define NFE_CONTRACT_INFO_PROD(X) \
-    X(ValidaProduto, "S S S", Read, -1, Built) \
+#define NFE_CONTRACT_INFO_PROD(X)                                                                  \
+    X(ValidaProduto, "S S S", Read, -1, Built)                                                     \
     X(ConsultaGrupoFiscal, "S S S S S S", Read, -1, Built)
 
-#define NFE_CONTRACT_AUTORIZA(X) \
-    X(ConfirmaLiberacao, "S S S D S", Write, 0, Built)
+#define NFE_CONTRACT_AUTORIZA(X) X(ConfirmaLiberacao, "S S S D S", Write, 0, Built)
 
 // The method names as the client passes them to a connection: contract::nf::GetNotaFiscal.
 #define NFE_CONTRACT_NAME(name, ...) inline constexpr char name[] = #name;

@@ -1,10 +1,11 @@
 // Browsing the invoice list: the screen reconfigured for the current row, the list's own texts,
 // the branch panel and the tab changes that fetch or drop the invoice shown.
 
+#include "contract/methods.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
-#include "package/creators.h"
 #include "messages/catalog.h"
+#include "package/creators.h"
 #include "package/module_vars.h"
 #include "platform/host/context.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
@@ -14,7 +15,6 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/tax_ids.h"
 #include "platform/host/text_utils.h"
-#include "contract/methods.h"
 
 #include <QAction>
 #include <QApplication>

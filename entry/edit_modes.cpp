@@ -3,7 +3,6 @@
 
 #include "entry/edit_modes_support.h"
 #include "entry/lanc_nf_entrada.h"
-
 #include "package/module_vars.h"
 #include "platform/host/context.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
@@ -193,8 +192,8 @@ void TfrmLancNFEntrada::dtsPadraoStateChange(host::TDataSource& sender) {
     for (const char* name : {"lblEmpresa", "lblTipoOper"})
         if (auto* label = findChild<QLabel*>(QString::fromLatin1(name)))
             label->setEnabled(state == dsInsert);
-    for (QWidget* w : std::initializer_list<QWidget*>{btpEmpresa, dbeCdEmpresa, btpTipoOper,
-                                                      dbeCdTipoOper})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btpEmpresa, dbeCdEmpresa, btpTipoOper, dbeCdTipoOper})
         w->setEnabled(state == dsInsert);
     if (state == dsEdit && !boAlteraLib) {
         try {

@@ -1,12 +1,12 @@
 // The commands that move the screen between its modes: a new invoice, a change of the loaded
 // one, confirming and cancelling; and the header's own edit events.
 
+#include "contract/methods.h"
 #include "entry/edit_modes_support.h"
-#include "entry/loading_support.h"
 #include "entry/lanc_nf_entrada.h"
-
-#include "package/creators.h"
+#include "entry/loading_support.h"
 #include "messages/catalog.h"
+#include "package/creators.h"
 #include "package/module_vars.h"
 #include "platform/host/business/stock.h"
 #include "platform/host/context.h"
@@ -17,7 +17,6 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/tax_ids.h"
 #include "platform/host/text_utils.h"
-#include "contract/methods.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -241,9 +240,8 @@ void TfrmLancNFEntrada::cdsNotaFiscalAfterEdit() {
     // Touches the products' value so the header travels with the changes even when only its
     // children were changed; the closing computes the real value.
     auto& products = header.FieldByName(QStringLiteral("VRPRODUTOS"));
-    products.SetValue(products.AsFloat() == 0
-                          ? header.FieldByName(QStringLiteral("VRNOTAFISC")).AsFloat()
-                          : 0.0);
+    products.SetValue(
+        products.AsFloat() == 0 ? header.FieldByName(QStringLiteral("VRNOTAFISC")).AsFloat() : 0.0);
 }
 
 // ---- confirm
@@ -297,9 +295,8 @@ void TfrmLancNFEntrada::sbtCancelarClick() {
         }
     }
 
-    if (boRetornoInscEsta &&
-        host::MessageDlg(msg("Cancel"), host::MsgDlgType::Confirmation,
-                         host::mbYes | host::mbNo) != host::mrYes) {
+    if (boRetornoInscEsta && host::MessageDlg(msg("Cancel"), host::MsgDlgType::Confirmation,
+                                              host::mbYes | host::mbNo) != host::mrYes) {
         boAlteraNF = true;
         return;
     }
@@ -380,8 +377,7 @@ void TfrmLancNFEntrada::ValidaCampos() {
     const int type = v.operType().toInt();
     const bool otherBranch =
         v.header("IDORIGDESTNF") == u"L" && v.header("CDFILIEMIT") != branchCode();
-    if (v.header("CDSERIEENTR").isEmpty() && otherBranch && type != 9 && type != 10 &&
-        type != 12)
+    if (v.header("CDSERIEENTR").isEmpty() && otherBranch && type != 9 && type != 10 && type != 12)
         host::MensErro(msg("Serie_Inf"));
     if (v.header("CDINSCESTA").isEmpty())
         host::MensErro(msg("Insc_Inf"));

@@ -1,9 +1,9 @@
 // Who may change what of the invoice on screen: the read-only locks of its controls (dates,
 // blocks, NF-e files) and the server's edit lock that keeps two operators off one invoice.
 
+#include "contract/methods.h"
 #include "entry/edit_modes_support.h"
 #include "entry/lanc_nf_entrada.h"
-
 #include "package/module_vars.h"
 #include "platform/host/business/host_link.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
@@ -11,7 +11,6 @@
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/host/dialogs.h"
-#include "contract/methods.h"
 
 #include <QPalette>
 
@@ -47,9 +46,8 @@ bool InvoiceView::operTypeIssuesNumber(const TEntryLookups& lookups) const {
 void PaintBox(QWidget* box, bool systemFilled) {
     QPalette palette = box->palette();
     const QPalette standard = box->style()->standardPalette();
-    palette.setColor(QPalette::Base,
-                     systemFilled ? standard.color(QPalette::ToolTipBase)
-                                  : standard.color(QPalette::Base));
+    palette.setColor(QPalette::Base, systemFilled ? standard.color(QPalette::ToolTipBase)
+                                                  : standard.color(QPalette::Base));
     box->setPalette(palette);
 }
 
@@ -83,8 +81,8 @@ void TfrmLancNFEntrada::BloqueiaNF(bool lock) {
     xmlLock_ = xmlInvoiceLocked(inserting);
     // An invoice read from an NF-e file keeps the fields that identify it, even where the
     // branch lets the rest be changed; the file is what the supplier issued.
-    xmlKeyLock_ = !inserting && (v.row("IDNFGERADAVIAXML") == u"S" ||
-                                 v.header("IDNFGERADAVIAXML") == u"S");
+    xmlKeyLock_ =
+        !inserting && (v.row("IDNFGERADAVIAXML") == u"S" || v.header("IDNFGERADAVIAXML") == u"S");
     locked_ = lock;
 
     const bool readOnly = xmlLock_ || lock;
@@ -99,8 +97,8 @@ void TfrmLancNFEntrada::BloqueiaNF(bool lock) {
                 rich->Link().SetReadOnly(readOnly);
         }
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{btpSerieNF, btpModDocFisc, btpTransport,
-                                                      cbbFreteConta})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btpSerieNF, btpModDocFisc, btpTransport, cbbFreteConta})
         w->setEnabled(!readOnly);
     if (!xmlLock_ && xmlKeyLock_) {
         for (host::TDBEdit* key : std::initializer_list<host::TDBEdit*>{

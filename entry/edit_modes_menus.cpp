@@ -3,7 +3,6 @@
 
 #include "entry/edit_modes_support.h"
 #include "entry/lanc_nf_entrada.h"
-
 #include "platform/host/business/products.h"
 #include "platform/host/context.h"
 #include "platform/host/module_codes.h"

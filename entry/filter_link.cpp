@@ -1,16 +1,16 @@
 // The entry screen's side of the invoice list filter: opening it, loading the list it asks for
 // and setting the screen up for what the list holds.
 
+#include "contract/methods.h"
 #include "entry/lanc_nf_entrada.h"
-#include "package/creators.h"
 #include "messages/catalog.h"
+#include "package/creators.h"
 #include "platform/data/packet.h"
 #include "platform/host/context.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/numbers_dates.h"
-#include "contract/methods.h"
 
 #include <QAction>
 #include <QApplication>
@@ -68,14 +68,15 @@ void TfrmLancNFEntrada::GetRomaneioNF(QString branch, QString series, QString op
     QDateTime from = dayOf(entryFrom), to = dayOf(entryTo), issued = dayOf(issueFrom),
               issuedTo = dayOf(issueTo);
     using host::Ref;
-    frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetRomaneioNF,
-                {Ref(branch), Ref(series), Ref(operTypes), Ref(taxId), Ref(fromBranch), Ref(from),
-                 Ref(to), Ref(issued), Ref(issuedTo), Ref(kind), Ref(noIssuePeriod), Ref(customer)},
-                [this](const nfe::data::DataPacket& packet) {
-                    TLancNFEntradaRecords::LoadServerPacket(records_.cdsRomaneioNF, packet);
-                },
-                // The progress shows over the filter when the filter asked for the list.
-                QApplication::activeModalWidget());
+    frame_.load(
+        connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetRomaneioNF,
+        {Ref(branch), Ref(series), Ref(operTypes), Ref(taxId), Ref(fromBranch), Ref(from), Ref(to),
+         Ref(issued), Ref(issuedTo), Ref(kind), Ref(noIssuePeriod), Ref(customer)},
+        [this](const nfe::data::DataPacket& packet) {
+            TLancNFEntradaRecords::LoadServerPacket(records_.cdsRomaneioNF, packet);
+        },
+        // The progress shows over the filter when the filter asked for the list.
+        QApplication::activeModalWidget());
 }
 
 void TfrmLancNFEntrada::showFilteredList() {

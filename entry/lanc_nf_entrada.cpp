@@ -132,7 +132,7 @@ host::TDataSource* TfrmLancNFEntrada::StatusSource() {
     if (!tshVencimento)
         return dtsPadrao; // still being built
     return pgcPadrao->currentWidget() == tshFolhaDados && dtsRomaneioNF->Enabled() ? dtsRomaneioNF
-                                                                                    : dtsPadrao;
+                                                                                   : dtsPadrao;
 }
 
 bool TfrmLancNFEntrada::isListOpen() const {

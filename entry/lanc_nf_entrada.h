@@ -208,8 +208,9 @@ public:
     void AjustaPanels();
     // The text the list grid shows in field's column for a row whose values rowValue reads;
     // nullopt: the field as it stands.
-    std::optional<QString> ListCellText(
-        const QString& field, const std::function<QVariant(const QString&)>& rowValue) const;
+    std::optional<QString>
+    ListCellText(const QString& field,
+                 const std::function<QVariant(const QString&)>& rowValue) const;
     // Leaving the branch panel: the branch is checked, its parameters loaded, the filter opened.
     void panFilialExit();
     // Leaving the tab at index for newIndex: false when the focused control's check refused.
@@ -295,7 +296,6 @@ private:
     QString lockedBranch_, lockedLaunch_;
 
 public:
-
     // ==== the list filter's side of the screen (entry/filter_link.cpp)
     void sbtFiltroClick();
     void mnuFiltroClick() { sbtFiltroClick(); }

@@ -1,6 +1,7 @@
 // Loading the screen's data from the server: the branch parameters, the invoice's sections one by
 // one, the whole invoice in one call, and the lookups that follow the header.
 
+#include "contract/methods.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
 #include "messages/catalog.h"
@@ -12,7 +13,6 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/tax_ids.h"
 #include "remote/param_dfe.h"
-#include "contract/methods.h"
 
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -265,8 +265,8 @@ void TfrmLancNFEntrada::RefreshCarrier() {
     };
     // The tax id box is bound to the header, laid out as a CPF or a CNPJ by its length; the rest
     // show the carrier's registration.
-    dbeNrInsJurTran->SetEditMask(host::PictPess(carrier.size() == 11 ? QStringLiteral("F")
-                                                                       : QStringLiteral("J")));
+    dbeNrInsJurTran->SetEditMask(
+        host::PictPess(carrier.size() == 11 ? QStringLiteral("F") : QStringLiteral("J")));
     edtNmRazSocTrans->setText(value("NMRAZSOCTRAN"));
     dbeEndeTrans->setText(value("DSENDETRAN"));
     dbeMuniTrans->setText(value("NMMUNICIPIO"));

@@ -4,7 +4,6 @@
 #include "entry/lanc_nf_entrada.h"
 #include "platform/host/dbctrls/db_edits.h"
 
-
 QString TfrmLancNFEntrada::TipoOper(int index) const {
     // While an invoice is typed the type box holds the type in force; otherwise it may still
     // show the last invoice opened while the list has moved to another row.

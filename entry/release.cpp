@@ -2,12 +2,13 @@
 // allows (a supervisor's password), or a day whose stock implantation already ran (the clerk
 // confirms). Who may release is the host's business; the screen decides when to ask.
 
+#include "platform/host/business/release.h"
+
+#include "contract/methods.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
 #include "package/module_vars.h"
-#include "platform/host/business/release.h"
 #include "platform/host/dialogs.h"
-#include "contract/methods.h"
 
 #include <QTabWidget>
 
@@ -36,8 +37,12 @@ void TfrmLancNFEntrada::SenhaLiberacao() {
         return;
     const QDate day = dtDataProc.date();
     // A date on a limit is inside the window; the branch's own limits are looked at first.
-    const auto before = [&](const char* count) { return entry < day.addDays(-qint64(days(params, count))); };
-    const auto after = [&](const char* count) { return entry > day.addDays(qint64(days(params, count))); };
+    const auto before = [&](const char* count) {
+        return entry < day.addDays(-qint64(days(params, count)));
+    };
+    const auto after = [&](const char* count) {
+        return entry > day.addDays(qint64(days(params, count)));
+    };
     const bool outside = (before("NRDIASENTRFIL") && text(params, "IDLANCDTMENFIL") == u"S") ||
                          (after("NRDIASENTRPDFIL") && text(params, "IDLANCDTMAIFIL") == u"S") ||
                          (before("NRDIASENTR") && text(params, "IDLANCDTMEN") == u"S") ||

@@ -4,10 +4,12 @@ TfrmImportaAF::TfrmImportaAF(QWidget* parent)
     : TScreenShell(QStringLiteral("frmImportaAF"), QStringLiteral("Importação de AF"), parent) {}
 
 TfrmImportaNFe::TfrmImportaNFe(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmImportaNFe"), QStringLiteral("Importação Nota Fiscal Eletrônica"), parent) {}
+    : TScreenShell(QStringLiteral("frmImportaNFe"),
+                   QStringLiteral("Importação Nota Fiscal Eletrônica"), parent) {}
 
 TfrmRelProAFNFe::TfrmRelProAFNFe(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmRelProAFNFe"), QStringLiteral("Relacionamento Produtos AF X Produtos NF-e"), parent) {}
+    : TScreenShell(QStringLiteral("frmRelProAFNFe"),
+                   QStringLiteral("Relacionamento Produtos AF X Produtos NF-e"), parent) {}
 
 TfrmInfoNFE::TfrmInfoNFE(QWidget* parent)
     : TScreenShell(QStringLiteral("frmInfoNFE"), QStringLiteral("Informações NF-e"), parent) {}
@@ -16,4 +18,5 @@ TfrmConsisteAF::TfrmConsisteAF(QWidget* parent)
     : TScreenShell(QStringLiteral("frmConsisteAF"), QStringLiteral("Consistência de AF"), parent) {}
 
 TfrmProdNFAF::TfrmProdNFAF(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmProdNFAF"), QStringLiteral("Produto NF/Produtos AF"), parent) {}
+    : TScreenShell(QStringLiteral("frmProdNFAF"), QStringLiteral("Produto NF/Produtos AF"),
+                   parent) {}

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-
 #include <stdexcept>
 
 // Q_INIT_RESOURCE declares a global function, so it may not be used inside a namespace.

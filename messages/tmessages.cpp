@@ -77,7 +77,8 @@ QString Format(const QString& text, const QStringList& values) {
         } else if (conversion == QLatin1Char('s')) {
             if (next >= values.size())
                 throw FormatError(QStringLiteral("\"%1\" asks for more than %2 value(s)")
-                                      .arg(text, QString::number(values.size())).toStdString());
+                                      .arg(text, QString::number(values.size()))
+                                      .toStdString());
             out.append(values.at(next++));
         } else {
             throw FormatError(

@@ -6,7 +6,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
 #include <stdexcept>
 
 namespace messages {
@@ -46,7 +45,7 @@ private:
     QStringList keys_;
     QStringList texts_;
     QHash<QString, int> exact_;
-    QHash<QString, int> folded_;  // case-folded key -> index, -1 when the folding is ambiguous
+    QHash<QString, int> folded_; // case-folded key -> index, -1 when the folding is ambiguous
 };
 
 // Fills the %s placeholders of text with values, in order; "%%" gives a literal "%". Values are

@@ -26,7 +26,8 @@ public:
 // The host's main window holds the MDI area the entry screen lives in.
 QMainWindow* hostMainWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* main = qobject_cast<QMainWindow*>(w); main && qobject_cast<QMdiArea*>(main->centralWidget()))
+        if (auto* main = qobject_cast<QMainWindow*>(w);
+            main && qobject_cast<QMdiArea*>(main->centralWidget()))
             return main;
     return nullptr;
 }
@@ -39,8 +40,7 @@ QWidget* dialogParent() {
 }
 
 // A screen kept by a form-created flag: built on the first call, reused while the flag holds.
-template <typename Form>
-Form* reuseOrCreate(QPointer<Form>& form, bool& created) {
+template <typename Form> Form* reuseOrCreate(QPointer<Form>& form, bool& created) {
     if (!created || !form) {
         delete form.data();
         form = new Form(dialogParent());
@@ -73,7 +73,8 @@ void CriaLancNFEntrada() {
         QWidget* frame = form->parentWidget() ? form->parentWidget() : form;
         form->show();
         frame->show();
-        const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
+        const QSize screen =
+            QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize();
         if (screen == QSize(640, 480))
             frame->showMaximized();
         else if (main)

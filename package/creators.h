@@ -58,7 +58,7 @@ namespace Cli_dfe99010 {
 // the entry screen's header.
 void CpfCnpj(const QString& fieldName, QWidget* control, const QString& caption,
              const QString& cpfCnpj);
-}
+} // namespace Cli_dfe99010
 namespace Cli_dfe99950 {
 void CriaGeraEtiq();
 }

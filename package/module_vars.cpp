@@ -31,10 +31,11 @@ static void initialization() {
     boChange = true;
     boAlteraNF = true;
     boTotaItem = boInsert = boBloqueia = false;
-    for (bool* b : {&boAtuaRoma, &boManipStatus, &boAtuaNovoCod, &boProdInsert, &boImportaAF,
-                    &boImporta, &boVencAF, &boAlteraLib, &boCancela, &boAltLiberacao,
-                    &boImpAFParaXML, &boAFFornBran, &boAvisDtEmis, &boIncluiFiltro, &boGeraVenc,
-                    &boNFImpNFe, &boCanlcelNfe, &boAlteraNumNF, &boBloqAltChAcs, &boConsEtiq})
+    for (bool* b :
+         {&boAtuaRoma,     &boManipStatus, &boAtuaNovoCod, &boProdInsert,   &boImportaAF,
+          &boImporta,      &boVencAF,      &boAlteraLib,   &boCancela,      &boAltLiberacao,
+          &boImpAFParaXML, &boAFFornBran,  &boAvisDtEmis,  &boIncluiFiltro, &boGeraVenc,
+          &boNFImpNFe,     &boCanlcelNfe,  &boAlteraNumNF, &boBloqAltChAcs, &boConsEtiq})
         *b = false;
     for (bool* b : {&boVerifQuali, &boModDocFis, &boCodBar, &boBlqNFRelFoAF, &boLote, &boAjustaNr,
                     &boSeqItProd})
@@ -53,11 +54,13 @@ static void initialization() {
 }
 
 static void finalization() {
-    for (QString* s : {&stTodos, &stIdNFImpAF, &stShowInfoNFE, &stAuxiliaEntr, &stFiltro, &stLista,
-                       &stIDTPIJURFORN, &stNRINSJURFORN, &stCdCli, &stChaveAcesso, &stNRINSJURAF,
-                       &stIDTPIJURAF, &stCdProdEmiss, &stDsProdEmiss, &stTpOper, &stModDocFisc,
-                       &stNFOrig, &stFili, &stNr, &stTp, &stColunaDesc, &stList, &stListDevol,
-                       &stValidQuant, &stContaPagar, &dbpProduto})
+    for (QString* s :
+         {&stTodos,      &stIdNFImpAF,    &stShowInfoNFE,  &stAuxiliaEntr, &stFiltro,
+          &stLista,      &stIDTPIJURFORN, &stNRINSJURFORN, &stCdCli,       &stChaveAcesso,
+          &stNRINSJURAF, &stIDTPIJURAF,   &stCdProdEmiss,  &stDsProdEmiss, &stTpOper,
+          &stModDocFisc, &stNFOrig,       &stFili,         &stNr,          &stTp,
+          &stColunaDesc, &stList,         &stListDevol,    &stValidQuant,  &stContaPagar,
+          &dbpProduto})
         s->clear();
     stlItemNF.clear();
     stlErrosNF.clear();

@@ -3,15 +3,15 @@
 // The module variables of the package's units. Screens hand arguments and results to each other
 // through them; each unit's initialization sets them to their values at load.
 
+#include "platform/host/context.h"
+#include "platform/host/dialogs.h"
+
 #include <QChar>
 #include <QDateTime>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
-
-#include "platform/host/context.h"
-#include "platform/host/dialogs.h"
 
 class TfrmLancNFEntrada;
 class TfrmErros;

@@ -17,8 +17,9 @@ constexpr int kSilentRetries = 3;
 constexpr int kFirstButton = 10;
 
 QString connectionErrorText(const QString& message) {
-    return serverText(QStringLiteral("Err_Conex")) + QStringLiteral("\n\n") + serverText(QStringLiteral("DsErro")) +
-           message + QStringLiteral("\n\n") + serverText(QStringLiteral("Reestab_Conex"));
+    return serverText(QStringLiteral("Err_Conex")) + QStringLiteral("\n\n") +
+           serverText(QStringLiteral("DsErro")) + message + QStringLiteral("\n\n") +
+           serverText(QStringLiteral("Reestab_Conex"));
 }
 
 // The server answered and refused for a reason that reconnecting cannot change (a business rule,
@@ -90,9 +91,9 @@ void CallFrame::callWithRetry(host::TNetConnection& connection, const QString& p
             host::DeactiveShowAvi();
             const auto* rpcError = dynamic_cast<const rpc::RpcError*>(&e);
             const QString message = rpcError ? rpcError->message() : QString::fromUtf8(e.what());
-            const int answer = host::MsgAlertEx(connectionErrorText(message), 2,
-                                                {serverText(QStringLiteral("Sim")), serverText(QStringLiteral("Nao"))},
-                                                1, 20, 0);
+            const int answer = host::MsgAlertEx(
+                connectionErrorText(message), 2,
+                {serverText(QStringLiteral("Sim")), serverText(QStringLiteral("Nao"))}, 1, 20, 0);
             if (answer != kFirstButton)
                 throw host::EAbort();
             reconnect(connection, form);
@@ -100,13 +101,14 @@ void CallFrame::callWithRetry(host::TNetConnection& connection, const QString& p
     }
 }
 
-void CallFrame::load(host::TNetConnection& connection, const QString& progressText, const QString& method,
-                     const QList<host::Param>& params, const std::function<void(const data::DataPacket&)>& setData,
-                     QWidget* owner) {
+void CallFrame::load(host::TNetConnection& connection, const QString& progressText,
+                     const QString& method, const QList<host::Param>& params,
+                     const std::function<void(const data::DataPacket&)>& setData, QWidget* owner) {
     callWithRetry(
         connection, progressText,
         [&] {
-            const data::DataPacket packet = host::CheckResultServ(connection.AppServer(method, params), true, 0);
+            const data::DataPacket packet =
+                host::CheckResultServ(connection.AppServer(method, params), true, 0);
             setData(packet);
         },
         owner);
@@ -116,9 +118,11 @@ void CallFrame::load(host::TNetConnection& connection, const QString& progressTe
 
 namespace nfe::remote {
 
-void CallFrame::load(host::TNetConnection& connection, const QString& progressText, const QString& method,
-                     const QList<host::Param>& params, data::TClientDataSet& target) {
-    load(connection, progressText, method, params, [&target](const data::DataPacket& p) { target.SetData(p); });
+void CallFrame::load(host::TNetConnection& connection, const QString& progressText,
+                     const QString& method, const QList<host::Param>& params,
+                     data::TClientDataSet& target) {
+    load(connection, progressText, method, params,
+         [&target](const data::DataPacket& p) { target.SetData(p); });
 }
 
 } // namespace nfe::remote

@@ -9,7 +9,6 @@
 #include "platform/rpc/net_connection.h"
 
 #include <QStringList>
-
 #include <functional>
 
 class QWidget;
@@ -17,7 +16,7 @@ class QWidget;
 namespace nfe::data {
 struct DataPacket;
 class TClientDataSet;
-}
+} // namespace nfe::data
 
 namespace nfe::remote {
 

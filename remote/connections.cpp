@@ -1,7 +1,6 @@
 #include "remote/connections.h"
 
 #include "contract/methods.h"
-
 #include "platform/host/context.h"
 #include "platform/host/dialogs.h"
 #include "remote/call_frame.h"
@@ -14,9 +13,9 @@ void takeHostAddress(host::TNetConnection& connection) {
 }
 
 EntryConnections::EntryConnections()
-    : netLancNFEntrada(QStringLiteral("netLancNFEntrada")), netDocFiscEntr(QStringLiteral("netDocFiscEntr")),
-      netEstoque(QStringLiteral("netEstoque")), netAutoriza(QStringLiteral("netAutoriza")),
-      netInfoProd(QStringLiteral("netInfoProd")) {
+    : netLancNFEntrada(QStringLiteral("netLancNFEntrada")),
+      netDocFiscEntr(QStringLiteral("netDocFiscEntr")), netEstoque(QStringLiteral("netEstoque")),
+      netAutoriza(QStringLiteral("netAutoriza")), netInfoProd(QStringLiteral("netInfoProd")) {
     netLancNFEntrada.ServerName = contract::kNFComplemento;
     netDocFiscEntr.ServerName = contract::kDocFiscEntrada;
     netEstoque.ServerName = contract::kEstoque;

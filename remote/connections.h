@@ -17,11 +17,12 @@ class CallFrame;
 struct EntryConnections {
     EntryConnections();
 
-    host::TNetConnection netLancNFEntrada; // "Dfe99000.rdmNFComplemento": every method but GetParamDFE
-    host::TNetConnection netDocFiscEntr;   // "Dfe00000.rdmDocFiscEntrada": GetParamDFE
-    host::TNetConnection netEstoque;       // "Est00000.rdmEstoque": the host's stock routines
-    host::TNetConnection netAutoriza;      // "Est.rdmAutoriza": supervisor release
-    host::TNetConnection netInfoProd;      // "Est.rdmInfoProd"
+    host::TNetConnection
+        netLancNFEntrada; // "Dfe99000.rdmNFComplemento": every method but GetParamDFE
+    host::TNetConnection netDocFiscEntr; // "Dfe00000.rdmDocFiscEntrada": GetParamDFE
+    host::TNetConnection netEstoque;     // "Est00000.rdmEstoque": the host's stock routines
+    host::TNetConnection netAutoriza;    // "Est.rdmAutoriza": supervisor release
+    host::TNetConnection netInfoProd;    // "Est.rdmInfoProd"
 
     // The order in which the screen opens and closes them.
     std::array<host::TNetConnection*, 5> inOpeningOrder();

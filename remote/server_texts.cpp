@@ -5,7 +5,8 @@
 namespace nfe::remote {
 
 QString serverText(const QString& key) {
-    return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao")).Msg(key);
+    return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"))
+        .Msg(key);
 }
 
 } // namespace nfe::remote

@@ -2,8 +2,8 @@
 
 #include "entry/lanc_nf_entrada.h"
 #include "entry/layout_widgets.h"
-#include "package/lookup_db.h"
 #include "messages/catalog.h"
+#include "package/lookup_db.h"
 #include "platform/host/context.h"
 #include "platform/host/date_edit.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"

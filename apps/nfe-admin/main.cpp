@@ -11,7 +11,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
-
 #include <cstdio>
 
 namespace {
@@ -31,12 +30,16 @@ QString readPassword() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Manutenção do banco de dados das notas fiscais de entrada"));
+    parser.setApplicationDescription(
+        QStringLiteral("Manutenção do banco de dados das notas fiscais de entrada"));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("comando"), QStringLiteral("migrate | seed | passwd OPERADOR"));
-    const QCommandLineOption dbOption(QStringLiteral("db"), QStringLiteral("URL do banco (sqlite:ARQUIVO ou postgresql://...)"),
-                                      QStringLiteral("URL"));
-    const QCommandLineOption invoicesOption(QStringLiteral("invoices"), QStringLiteral("Notas fiscais de demonstração"),
+    parser.addPositionalArgument(QStringLiteral("comando"),
+                                 QStringLiteral("migrate | seed | passwd OPERADOR"));
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"), QStringLiteral("URL do banco (sqlite:ARQUIVO ou postgresql://...)"),
+        QStringLiteral("URL"));
+    const QCommandLineOption invoicesOption(QStringLiteral("invoices"),
+                                            QStringLiteral("Notas fiscais de demonstração"),
                                             QStringLiteral("N"), QStringLiteral("500"));
     parser.addOption(dbOption);
     parser.addOption(invoicesOption);
@@ -44,15 +47,16 @@ int main(int argc, char** argv) {
 
     const QStringList args = parser.positionalArguments();
     if (args.isEmpty() || !parser.isSet(dbOption))
-        return fail(QStringLiteral("uso: nfe-admin migrate|seed|passwd --db URL [--invoices N] [OPERADOR]"));
+        return fail(QStringLiteral(
+            "uso: nfe-admin migrate|seed|passwd --db URL [--invoices N] [OPERADOR]"));
     try {
         const nfe::db::DatabaseUrl url = nfe::db::DatabaseUrl::parse(parser.value(dbOption));
         QSqlDatabase db = nfe::db::openConnection(url, QStringLiteral("nfe-admin"));
         const QString command = args.first();
         if (command == QLatin1String("migrate")) {
             const int applied = nfe::db::migrate(db);
-            QTextStream(stdout) << "Migrações aplicadas: " << applied << "; versão do esquema: "
-                                << nfe::db::schemaVersion(db) << '\n';
+            QTextStream(stdout) << "Migrações aplicadas: " << applied
+                                << "; versão do esquema: " << nfe::db::schemaVersion(db) << '\n';
         } else if (command == QLatin1String("seed")) {
             bool ok = false;
             nfe::db::SeedOptions options;
@@ -61,14 +65,16 @@ int main(int argc, char** argv) {
                 return fail(QStringLiteral("--invoices precisa de um número inteiro não negativo"));
             nfe::db::migrate(db);
             nfe::db::seed(db, options);
-            QTextStream(stdout) << "Dados de demonstração gravados (" << options.invoices << " notas fiscais).\n";
+            QTextStream(stdout) << "Dados de demonstração gravados (" << options.invoices
+                                << " notas fiscais).\n";
         } else if (command == QLatin1String("passwd")) {
             if (args.size() != 2)
                 return fail(QStringLiteral("informe o código do operador"));
             const QString password = readPassword();
             if (password.isEmpty())
                 return fail(QStringLiteral("senha vazia não é aceita"));
-            if (!nfe::db::setOperatorPassword(db, args[1].toUpper(), password, nfe::db::kPasswordIterations))
+            if (!nfe::db::setOperatorPassword(db, args[1].toUpper(), password,
+                                              nfe::db::kPasswordIterations))
                 return fail(QStringLiteral("operador não cadastrado: ") + args[1]);
             QTextStream(stdout) << "Senha alterada.\n";
         } else {

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -36,19 +35,25 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("nfe"));
 
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Servidor de aplicação da entrada de notas fiscais"));
+    cli.setApplicationDescription(
+        QStringLiteral("Servidor de aplicação da entrada de notas fiscais"));
     cli.addHelpOption();
-    const QCommandLineOption listen(QStringLiteral("listen"), QStringLiteral("Endereço e porta (padrão 127.0.0.1:8211)."),
+    const QCommandLineOption listen(QStringLiteral("listen"),
+                                    QStringLiteral("Endereço e porta (padrão 127.0.0.1:8211)."),
                                     QStringLiteral("host:porta"), QStringLiteral("127.0.0.1:8211"));
-    const QString defaultDb = QStringLiteral("sqlite:") +
-                              QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("nfe.db");
-    const QCommandLineOption database(QStringLiteral("db"), QStringLiteral("URL do banco (padrão %1).").arg(defaultDb),
+    const QString defaultDb =
+        QStringLiteral("sqlite:") +
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("nfe.db");
+    const QCommandLineOption database(QStringLiteral("db"),
+                                      QStringLiteral("URL do banco (padrão %1).").arg(defaultDb),
                                       QStringLiteral("url"), defaultDb);
-    const QCommandLineOption threads(QStringLiteral("threads"), QStringLiteral("Threads de atendimento (padrão 16)."),
+    const QCommandLineOption threads(QStringLiteral("threads"),
+                                     QStringLiteral("Threads de atendimento (padrão 16)."),
                                      QStringLiteral("n"), QStringLiteral("16"));
-    const QCommandLineOption idle(QStringLiteral("session-idle-minutes"),
-                                  QStringLiteral("Minutos sem uso até a sessão expirar (padrão 480)."),
-                                  QStringLiteral("min"), QStringLiteral("480"));
+    const QCommandLineOption idle(
+        QStringLiteral("session-idle-minutes"),
+        QStringLiteral("Minutos sem uso até a sessão expirar (padrão 480)."), QStringLiteral("min"),
+        QStringLiteral("480"));
     cli.addOptions({listen, database, threads, idle});
     cli.process(app);
 
@@ -78,7 +83,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));
     }
-    std::fprintf(stderr, "nfe-appserver: escutando em %s:%d\n", qUtf8Printable(options.host), server.port());
+    std::fprintf(stderr, "nfe-appserver: escutando em %s:%d\n", qUtf8Printable(options.host),
+                 server.port());
 
     int signal = 0;
     sigwait(&stopSignals, &signal);

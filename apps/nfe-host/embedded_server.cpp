@@ -1,7 +1,6 @@
 #include "apps/nfe-host/embedded_server.h"
 
 #include "appserver/modules.h"
-
 #include "platform/db/database.h"
 #include "platform/db/migrations.h"
 #include "platform/db/seed.h"
@@ -33,7 +32,8 @@ private:
 
 bool hasOperators(QSqlDatabase& db) {
     QSqlQuery q(db);
-    return q.exec(QStringLiteral("SELECT COUNT(*) FROM OPERADOR")) && q.next() && q.value(0).toInt() > 0;
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM OPERADOR")) && q.next() &&
+           q.value(0).toInt() > 0;
 }
 
 } // namespace
@@ -44,8 +44,9 @@ QString defaultDemoDatabaseUrl() {
     return QStringLiteral("sqlite:") + QDir(folder).filePath(QStringLiteral("nfe-demo.db"));
 }
 
-std::unique_ptr<nfe::rpcserver::AppServer> startEmbeddedServer(
-    const QString& databaseUrl, const std::function<void(const QString&)>& progress) {
+std::unique_ptr<nfe::rpcserver::AppServer>
+startEmbeddedServer(const QString& databaseUrl,
+                    const std::function<void(const QString&)>& progress) {
     {
         ScopedConnection connection(databaseUrl, QStringLiteral("host-setup"));
         nfe::db::migrate(connection.db());
@@ -72,11 +73,12 @@ void loadBranchInfo(host::HostContext& context, const QString& databaseUrl) {
     // every invoice wrongly.
     ScopedConnection connection(databaseUrl, QStringLiteral("host-branches"));
     QSqlDatabase& db = connection.db();
-    QSqlQuery q = nfe::db::runQuery(db, QStringLiteral("SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = ?"),
-                                    {context.filiProc});
+    QSqlQuery q = nfe::db::runQuery(
+        db, QStringLiteral("SELECT NMFILIAL FROM FILIAL WHERE CDFILIAL = ?"), {context.filiProc});
     if (q.next())
         context.nomeFiliProc = q.value(0).toString();
-    q = nfe::db::runQuery(db, QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = ?"),
+    q = nfe::db::runQuery(db,
+                          QStringLiteral("SELECT NMOPERADOR FROM OPERADOR WHERE CDOPERADOR = ?"),
                           {context.operador});
     if (q.next())
         context.nomeOperador = q.value(0).toString();

@@ -14,8 +14,9 @@ class HostContext;
 
 // Starts the server over databaseUrl; when the database is new (no operators yet) it is migrated
 // and seeded first, reporting the step through progress. Throws std::runtime_error.
-std::unique_ptr<nfe::rpcserver::AppServer> startEmbeddedServer(
-    const QString& databaseUrl, const std::function<void(const QString&)>& progress);
+std::unique_ptr<nfe::rpcserver::AppServer>
+startEmbeddedServer(const QString& databaseUrl,
+                    const std::function<void(const QString&)>& progress);
 
 // Fills the branch's name and the branches' processing dates from the database.
 void loadBranchInfo(host::HostContext& context, const QString& databaseUrl);

@@ -26,7 +26,8 @@ void showReceived(const QString& title, const QVariantList& params) {
     QDialog dialog(QApplication::activeWindow());
     dialog.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Parâmetros recebidos do lançamento de notas fiscais:"), &dialog));
+    layout->addWidget(new QLabel(
+        QStringLiteral("Parâmetros recebidos do lançamento de notas fiscais:"), &dialog));
     auto* table = new QTableWidget(int(params.size()), 2, &dialog);
     table->setHorizontalHeaderLabels({QStringLiteral("Nº"), QStringLiteral("Valor")});
     table->verticalHeader()->hide();
@@ -57,5 +58,6 @@ void registerHostScreens(host::HostContext& context) {
         {OcorrenciaNF, QStringLiteral("Ocorrências da Nota Fiscal")},
     };
     for (const auto& [code, title] : screens)
-        context.registerModule(code, [title](QVariantList& params) { showReceived(title, params); });
+        context.registerModule(code,
+                               [title](QVariantList& params) { showReceived(title, params); });
 }

@@ -57,7 +57,8 @@ void HostWindow::openInvoiceEntry() {
         auto library = std::make_unique<QLibrary>(packagePath_);
         if (!library->load())
             host::MensErro(QStringLiteral("Não foi possível carregar o módulo de notas fiscais de "
-                                          "entrada.\n%1").arg(library->errorString()));
+                                          "entrada.\n%1")
+                               .arg(library->errorString()));
         package_ = library.release();
     }
     using EntryPoint = void (*)();

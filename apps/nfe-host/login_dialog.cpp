@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
-
 #include <stdexcept>
 
 void loginAndFillContext(host::HostContext& context, const QString& host, int port,
@@ -48,7 +47,8 @@ LoginDialog::LoginDialog(host::HostContext& context, QWidget* parent)
     edtFilial_ = new QLineEdit(this);
     edtFilial_->setObjectName(QStringLiteral("edtFilial"));
     edtFilial_->setMaxLength(4);
-    edtFilial_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), this));
+    edtFilial_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), this));
     dteDataProc_ = new QDateEdit(QDate::currentDate(), this);
     dteDataProc_->setObjectName(QStringLiteral("dteDataProc"));
     dteDataProc_->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -80,9 +80,15 @@ LoginDialog::LoginDialog(host::HostContext& context, QWidget* parent)
     setMinimumWidth(380);
 }
 
-void LoginDialog::setServer(const QString& address) { edtServidor_->setText(address); }
-void LoginDialog::setOperator(const QString& code) { edtOperador_->setText(code); }
-void LoginDialog::setBranch(const QString& code) { edtFilial_->setText(code); }
+void LoginDialog::setServer(const QString& address) {
+    edtServidor_->setText(address);
+}
+void LoginDialog::setOperator(const QString& code) {
+    edtOperador_->setText(code);
+}
+void LoginDialog::setBranch(const QString& code) {
+    edtFilial_->setText(code);
+}
 
 void LoginDialog::accept() {
     const QString address = edtServidor_->text().trimmed();

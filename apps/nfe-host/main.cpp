@@ -7,7 +7,6 @@
 #include "apps/nfe-host/host_screens.h"
 #include "apps/nfe-host/host_window.h"
 #include "apps/nfe-host/login_dialog.h"
-
 #include "platform/host/context.h"
 #include "platform/host/dialogs.h"
 #include "platform/rpc/session.h"
@@ -24,7 +23,8 @@ namespace {
 
 // The package sits next to the program once installed, and in the build tree while developing.
 QString packagePath() {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libRez_ada99000.so"));
+    const QString beside =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libRez_ada99000.so"));
     return QFileInfo::exists(beside) ? beside : QStringLiteral(NFE_PACKAGE_PATH);
 }
 
@@ -42,19 +42,21 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
 
     QCommandLineParser cli;
-    cli.setApplicationDescription(QStringLiteral("Cliente do ERP: lançamento de notas fiscais de entrada"));
+    cli.setApplicationDescription(
+        QStringLiteral("Cliente do ERP: lançamento de notas fiscais de entrada"));
     cli.addHelpOption();
     const QCommandLineOption serverOption(QStringLiteral("server"),
                                           QStringLiteral("Servidor de aplicação (host:porta)."),
                                           QStringLiteral("host:porta"));
-    const QCommandLineOption dbOption(QStringLiteral("db"),
-                                      QStringLiteral("Banco de dados (sqlite:/arquivo ou postgresql://...)."),
-                                      QStringLiteral("url"));
-    const QCommandLineOption openOption(QStringLiteral("open"),
-                                        QStringLiteral("Abre o lançamento de notas fiscais ao entrar."));
-    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
-                                              QStringLiteral("Salva uma imagem da janela principal e sai."),
-                                              QStringLiteral("arquivo.png"));
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
+        QStringLiteral("Banco de dados (sqlite:/arquivo ou postgresql://...)."),
+        QStringLiteral("url"));
+    const QCommandLineOption openOption(
+        QStringLiteral("open"), QStringLiteral("Abre o lançamento de notas fiscais ao entrar."));
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"), QStringLiteral("Salva uma imagem da janela principal e sai."),
+        QStringLiteral("arquivo.png"));
     cli.addOptions({serverOption, dbOption, openOption, screenshotOption});
     cli.process(app);
 
@@ -63,7 +65,9 @@ int main(int argc, char** argv) {
     registerHostScreens(context);
 
     const bool demo = !cli.isSet(serverOption) && !cli.isSet(dbOption);
-    const QString databaseUrl = cli.isSet(dbOption) ? cli.value(dbOption) : demo ? defaultDemoDatabaseUrl() : QString();
+    const QString databaseUrl = cli.isSet(dbOption) ? cli.value(dbOption)
+                                : demo              ? defaultDemoDatabaseUrl()
+                                                    : QString();
 
     // With --server, --db names the database the screens' lookups read directly.
     context.databaseUrl = databaseUrl;
@@ -72,22 +76,24 @@ int main(int argc, char** argv) {
     QString serverAddress = cli.value(serverOption);
     if (!cli.isSet(serverOption)) {
         try {
-            embedded = startEmbeddedServer(databaseUrl, [](const QString& step) {
-                host::ActiveShowAvi(nullptr, 6, step);
-            });
+            embedded = startEmbeddedServer(
+                databaseUrl, [](const QString& step) { host::ActiveShowAvi(nullptr, 6, step); });
             host::DeactiveShowAvi();
         } catch (const std::exception& e) {
             host::DeactiveShowAvi();
-            return fail(QStringLiteral("Não foi possível iniciar o servidor de aplicação.\n%1").arg(QString::fromUtf8(e.what())));
+            return fail(QStringLiteral("Não foi possível iniciar o servidor de aplicação.\n%1")
+                            .arg(QString::fromUtf8(e.what())));
         }
         serverAddress = QStringLiteral("127.0.0.1:%1").arg(embedded->port());
     }
 
     if (demo) {
         try {
-            host::ActiveShowAvi(nullptr, 6, QStringLiteral("Entrando como operador de demonstração..."));
-            loginAndFillContext(context, QStringLiteral("127.0.0.1"), embedded->port(), QStringLiteral("DEMO"),
-                                QStringLiteral("demo"), QStringLiteral("0001"), QDate::currentDate());
+            host::ActiveShowAvi(nullptr, 6,
+                                QStringLiteral("Entrando como operador de demonstração..."));
+            loginAndFillContext(context, QStringLiteral("127.0.0.1"), embedded->port(),
+                                QStringLiteral("DEMO"), QStringLiteral("demo"),
+                                QStringLiteral("0001"), QDate::currentDate());
             host::DeactiveShowAvi();
         } catch (const std::exception& e) {
             host::DeactiveShowAvi();
@@ -107,11 +113,12 @@ int main(int argc, char** argv) {
         } catch (const std::exception& e) {
             // The session works without them, but every date the screens propose would be
             // today's instead of the branch's processing date: the operator must know.
-            QMessageBox::warning(nullptr, QStringLiteral("NF de Entrada"),
-                                 QStringLiteral("Não foi possível ler as filiais e as datas de "
-                                                "processamento do banco de dados; as telas usarão a "
-                                                "data de hoje.\n\n%1")
-                                     .arg(QString::fromUtf8(e.what())));
+            QMessageBox::warning(
+                nullptr, QStringLiteral("NF de Entrada"),
+                QStringLiteral("Não foi possível ler as filiais e as datas de "
+                               "processamento do banco de dados; as telas usarão a "
+                               "data de hoje.\n\n%1")
+                    .arg(QString::fromUtf8(e.what())));
         }
     }
 

@@ -1,13 +1,11 @@
-#include "appserver/modules.h"
-
 #include "appserver/common/query_packet.h"
 #include "appserver/common/stock_sql.h"
+#include "appserver/modules.h"
 #include "platform/rpcserver/sessions.h"
 
 #include <QDateTime>
 
 namespace nfe::appserver {
-
 
 namespace {
 
@@ -22,17 +20,29 @@ void checkPassword(CallContext& c, const QString& op, const QString& password) {
 rpc::Value confirmRelease(CallContext& c) {
     const QString branch = c.text(0), supervisor = c.text(1).trimmed().toUpper();
     checkPassword(c, supervisor, c.text(2));
-    if (!runQuery(c.db, QStringLiteral("SELECT 1 FROM OPERADOR WHERE CDOPERADOR = ? AND IDSUPERVISOR = 'S'"), {supervisor}).next())
-        refuse(QStringLiteral("O operador %1 não é supervisor e não pode liberar a operação.").arg(supervisor));
-    if (!runQuery(c.db, QStringLiteral("SELECT 1 FROM OPERFILIAL WHERE CDOPERADOR = ? AND CDFILIAL = ?"), {supervisor, branch}).next())
-        refuse(QStringLiteral("O supervisor %1 não tem acesso à filial %2.").arg(supervisor, branch));
+    if (!runQuery(
+             c.db,
+             QStringLiteral("SELECT 1 FROM OPERADOR WHERE CDOPERADOR = ? AND IDSUPERVISOR = 'S'"),
+             {supervisor})
+             .next())
+        refuse(QStringLiteral("O operador %1 não é supervisor e não pode liberar a operação.")
+                   .arg(supervisor));
+    if (!runQuery(c.db,
+                  QStringLiteral("SELECT 1 FROM OPERFILIAL WHERE CDOPERADOR = ? AND CDFILIAL = ?"),
+                  {supervisor, branch})
+             .next())
+        refuse(
+            QStringLiteral("O supervisor %1 não tem acesso à filial %2.").arg(supervisor, branch));
     const QDate date = stock::dayOf(c.arg(3));
     runQuery(c.db,
-        QStringLiteral("INSERT INTO LIBERACAOESTQ (CDFILIAL, DTLIBERADA, CDOPERADOR, CDOPERSUPER, DSMOTIVO, DTHRREGISTRO) "
-                       "VALUES (?, ?, ?, ?, ?, ?)"),
-        {branch, date.isValid() ? QVariant(QDateTime(date, QTime(0, 0))) : QVariant(QMetaType(QMetaType::QDateTime)),
-         c.session ? c.session->operatorCode : QString(), supervisor, c.text(4).left(60),
-         QDateTime::currentDateTime()});
+             QStringLiteral("INSERT INTO LIBERACAOESTQ (CDFILIAL, DTLIBERADA, CDOPERADOR, "
+                            "CDOPERSUPER, DSMOTIVO, DTHRREGISTRO) "
+                            "VALUES (?, ?, ?, ?, ?, ?)"),
+             {branch,
+              date.isValid() ? QVariant(QDateTime(date, QTime(0, 0)))
+                             : QVariant(QMetaType(QMetaType::QDateTime)),
+              c.session ? c.session->operatorCode : QString(), supervisor, c.text(4).left(60),
+              QDateTime::currentDateTime()});
     return rpc::Value(true);
 }
 
@@ -40,7 +50,7 @@ rpc::Value confirmRelease(CallContext& c) {
 
 RdmAutoriza::RdmAutoriza()
     : ContractModule(contract::kAutoriza, {
-    {"ConfirmaLiberacao", confirmRelease},
-                 }) {}
+                                              {"ConfirmaLiberacao", confirmRelease},
+                                          }) {}
 
 } // namespace nfe::appserver

@@ -24,8 +24,8 @@ ContractModule::ContractModule(const char* moduleName, const Handlers& handlers)
         if (spec.state == contract::State::Planned && handler)
             misdeclared(name(), method, "the module has a handler, the contract says planned");
         add(method, contract::toQString(spec.signatures),
-            spec.access == contract::Access::Write ? Access::Write : Access::Read, std::move(handler),
-            spec.branchArg);
+            spec.access == contract::Access::Write ? Access::Write : Access::Read,
+            std::move(handler), spec.branchArg);
     }
     for (auto it = handlers.begin(); it != handlers.end(); ++it)
         if (!find(it.key()))

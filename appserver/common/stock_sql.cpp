@@ -5,7 +5,6 @@
 #include <QDateTime>
 #include <QSqlError>
 #include <QVariant>
-
 #include <stdexcept>
 
 namespace nfe::appserver::stock {
@@ -18,7 +17,8 @@ QDate dateOf(const QVariant& v) {
 }
 
 QDate processingDate(QSqlDatabase& db, const QString& branch) {
-    QSqlQuery q = runQuery(db, QStringLiteral("SELECT DTPROCESSA FROM DATAPROCFILI WHERE CDFILIAL = ?"), {branch});
+    QSqlQuery q = runQuery(
+        db, QStringLiteral("SELECT DTPROCESSA FROM DATAPROCFILI WHERE CDFILIAL = ?"), {branch});
     const QDate date = q.next() ? dateOf(q.value(0)) : QDate();
     return date.isValid() ? date : QDate::currentDate();
 }

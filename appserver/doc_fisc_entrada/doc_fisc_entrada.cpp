@@ -1,6 +1,5 @@
-#include "appserver/modules.h"
-
 #include "appserver/common/query_packet.h"
+#include "appserver/modules.h"
 
 namespace nfe::appserver {
 

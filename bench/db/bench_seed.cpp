@@ -7,13 +7,12 @@
 #include "platform/db/migrations.h"
 #include "platform/db/seed_context.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 using namespace nfe::db;
 using namespace nfe::db::seeding;
@@ -27,7 +26,8 @@ struct Fixture {
         if (postgres) {
             admin = DatabaseUrl::parse(qEnvironmentVariable("NFE_TEST_PG"));
             url = admin;
-            url.database = "nfe_bench_" + QString::number(QRandomGenerator::system()->generate64(), 36);
+            url.database =
+                "nfe_bench_" + QString::number(QRandomGenerator::system()->generate64(), 36);
             adminExec("CREATE DATABASE " + url.database);
         } else {
             url = DatabaseUrl::parse("sqlite:" + dir.filePath("bench.db"));
@@ -65,13 +65,16 @@ struct Fixture {
 
 // The baseline: hand-written multi-row INSERTs of the same width as ours, values bound
 // positionally, each statement prepared afresh.
-void plainInsert(QSqlDatabase& db, const QString& table, const QStringList& cols, const QVector<QVariantList>& rows) {
+void plainInsert(QSqlDatabase& db, const QString& table, const QStringList& cols,
+                 const QVector<QVariantList>& rows) {
     const QString one = "(" + QStringList(cols.size(), "?").join(',') + ")";
-    const int width = std::max<int>(1, std::min<int>(500, SqlDialect::of(db).preferredBoundValues() / int(cols.size())));
+    const int width = std::max<int>(
+        1, std::min<int>(500, SqlDialect::of(db).preferredBoundValues() / int(cols.size())));
     for (int start = 0; start < rows.size(); start += width) {
         const int n = std::min<int>(width, int(rows.size()) - start);
         QSqlQuery q(db);
-        q.prepare("INSERT INTO " + table + " (" + cols.join(',') + ") VALUES " + QStringList(n, one).join(','));
+        q.prepare("INSERT INTO " + table + " (" + cols.join(',') + ") VALUES " +
+                  QStringList(n, one).join(','));
         int p = 0;
         for (int r = start; r < start + n; ++r)
             for (const QVariant& v : rows[r])
@@ -92,7 +95,8 @@ void runOurs(benchmark::State& state, bool postgres) {
         QSqlQuery(f.db).exec("COMMIT");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    state.counters["invoices/s"] = benchmark::Counter(double(state.range(0)) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["invoices/s"] = benchmark::Counter(double(state.range(0)) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
 }
 
 void runBaseline(benchmark::State& state, bool postgres) {
@@ -112,7 +116,8 @@ void runBaseline(benchmark::State& state, bool postgres) {
         QSqlQuery(f.db).exec("COMMIT");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
-    state.counters["invoices/s"] = benchmark::Counter(double(state.range(0)) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["invoices/s"] = benchmark::Counter(double(state.range(0)) * state.iterations(),
+                                                      benchmark::Counter::kIsRate);
 }
 
 } // namespace
@@ -125,9 +130,16 @@ int main(int argc, char** argv) {
             continue;
         const std::string db = postgres ? "postgresql" : "sqlite";
         benchmark::RegisterBenchmark(("SeedInvoices/ours/" + db).c_str(), runOurs, postgres)
-            ->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
-        benchmark::RegisterBenchmark(("SeedInvoices/plain_insert/" + db).c_str(), runBaseline, postgres)
-            ->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+            ->Arg(100000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(("SeedInvoices/plain_insert/" + db).c_str(), runBaseline,
+                                     postgres)
+            ->Arg(100000)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseManualTime();
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

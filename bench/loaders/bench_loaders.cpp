@@ -8,18 +8,18 @@
 // Wall time is the figure to compare; the CPU column is the whole process (client and server
 // threads), so it does not count the PostgreSQL server's own work in either case.
 
-#include "appserver/modules.h"
-#include "platform/rpcserver/app_server.h"
 #include "appserver/common/nf_access.h"
-#include "contract/layouts.h"
-#include "appserver/nf_complemento/loaders/nf_loaders.h"
 #include "appserver/common/query_packet.h"
-#include "platform/rpc/wire.h"
+#include "appserver/modules.h"
+#include "appserver/nf_complemento/loaders/nf_loaders.h"
+#include "contract/layouts.h"
 #include "platform/data/dataset.h"
 #include "platform/db/database.h"
 #include "platform/db/seed.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/session.h"
+#include "platform/rpc/wire.h"
+#include "platform/rpcserver/app_server.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -27,11 +27,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
 #include <array>
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -47,37 +45,45 @@ const QString kModule = QStringLiteral("Dfe99000.rdmNFComplemento");
 // a seeded invoice. Only the number series and the zero-padded codes differ between the dialects.
 QString numbers(bool postgres, int count) {
     return postgres ? QStringLiteral("generate_series(1, %1) AS g(i)").arg(count)
-                    : QStringLiteral("(WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE "
-                                     "i < %1) SELECT i FROM s) g")
+                    : QStringLiteral(
+                          "(WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE "
+                          "i < %1) SELECT i FROM s) g")
                           .arg(count);
 }
 
 // The number i as text of the given width, zero-padded, after a prefix.
 QString padded(bool postgres, const char* prefix, int width) {
-    return postgres ? QStringLiteral("'%1' || lpad(i::text, %2, '0')").arg(QLatin1String(prefix)).arg(width)
+    return postgres ? QStringLiteral("'%1' || lpad(i::text, %2, '0')")
+                          .arg(QLatin1String(prefix))
+                          .arg(width)
                     : QStringLiteral("printf('") + QLatin1String(prefix) + QStringLiteral("%0") +
                           QString::number(width) + QStringLiteral("d', i)");
 }
 
 QStringList bulkSql(bool postgres) {
     return {
-        QStringLiteral("INSERT INTO NOTAFISCAL (CDFILIAL, NRLANCTONF, CDFILIRECE, IDSTATUS, IDENTRSAIDOP, "
-                       "CDTIPOOPER, DTENTRSAID, DTEMISSAO, CDFORNECED, NRINSJURNF, IDTPIJURNF, IDORIGDESTNF, "
-                       "CDEMPRESA, CDSERIEENTR, NRNOTAFISC, VRNOTAFISC) SELECT '0001', %2, '0001', 'F', 'E', "
-                       "N.CDTIPOOPER, N.DTENTRSAID, N.DTEMISSAO, N.CDFORNECED, N.NRINSJURNF, N.IDTPIJURNF, "
-                       "N.IDORIGDESTNF, N.CDEMPRESA, N.CDSERIEENTR, %3, N.VRNOTAFISC FROM %1, (SELECT * FROM "
-                       "NOTAFISCAL WHERE CDFILIAL = '0001' AND IDORIGDESTNF = 'F' LIMIT 1) N")
+        QStringLiteral(
+            "INSERT INTO NOTAFISCAL (CDFILIAL, NRLANCTONF, CDFILIRECE, IDSTATUS, IDENTRSAIDOP, "
+            "CDTIPOOPER, DTENTRSAID, DTEMISSAO, CDFORNECED, NRINSJURNF, IDTPIJURNF, IDORIGDESTNF, "
+            "CDEMPRESA, CDSERIEENTR, NRNOTAFISC, VRNOTAFISC) SELECT '0001', %2, '0001', 'F', 'E', "
+            "N.CDTIPOOPER, N.DTENTRSAID, N.DTEMISSAO, N.CDFORNECED, N.NRINSJURNF, N.IDTPIJURNF, "
+            "N.IDORIGDESTNF, N.CDEMPRESA, N.CDSERIEENTR, %3, N.VRNOTAFISC FROM %1, (SELECT * FROM "
+            "NOTAFISCAL WHERE CDFILIAL = '0001' AND IDORIGDESTNF = 'F' LIMIT 1) N")
             .arg(numbers(postgres, 100000), padded(postgres, "B", 9), padded(postgres, "B", 8)),
-        QStringLiteral("INSERT INTO ITEMPRODUTO (CDFILIAL, NRLANCTONF, NRSEQITPROD, CDPRODUTO, SGUNIDADE, "
-                       "QTITEMPROD, VRUNITITEM, VRTOTAITEM, CDFISOPEITEM) SELECT '0001', 'B000000001', %2, "
-                       "P.CDPRODUTO, P.SGUNIDADE, i, 2.5, i * 2.5, '1102' FROM %1, (SELECT * FROM PRODUTO ORDER "
-                       "BY CDNVPRODUTO DESC, CDPRODUTO LIMIT 1) P")
+        QStringLiteral(
+            "INSERT INTO ITEMPRODUTO (CDFILIAL, NRLANCTONF, NRSEQITPROD, CDPRODUTO, SGUNIDADE, "
+            "QTITEMPROD, VRUNITITEM, VRTOTAITEM, CDFISOPEITEM) SELECT '0001', 'B000000001', %2, "
+            "P.CDPRODUTO, P.SGUNIDADE, i, 2.5, i * 2.5, '1102' FROM %1, (SELECT * FROM PRODUTO "
+            "ORDER "
+            "BY CDNVPRODUTO DESC, CDPRODUTO LIMIT 1) P")
             .arg(numbers(postgres, 990), padded(postgres, "", 4)),
-        QStringLiteral("INSERT INTO ITEMPROIMPOS (CDFILIAL, NRLANCTONF, NRSEQITPROD, CDIMPOSTO, NRITPROIMPOS, "
-                       "CDPRODUTO, VRBASECALCIT, VRALIQITEM, VRIMPOSTOIT) SELECT I.CDFILIAL, I.NRLANCTONF, "
-                       "I.NRSEQITPROD, T.CDIMPOSTO, '1', I.CDPRODUTO, I.VRTOTAITEM, 10, I.VRTOTAITEM / 10 FROM "
-                       "ITEMPRODUTO I, (SELECT CDIMPOSTO FROM IMPOSTO ORDER BY CDIMPOSTO LIMIT 2) T WHERE "
-                       "I.NRLANCTONF = 'B000000001'"),
+        QStringLiteral(
+            "INSERT INTO ITEMPROIMPOS (CDFILIAL, NRLANCTONF, NRSEQITPROD, CDIMPOSTO, NRITPROIMPOS, "
+            "CDPRODUTO, VRBASECALCIT, VRALIQITEM, VRIMPOSTOIT) SELECT I.CDFILIAL, I.NRLANCTONF, "
+            "I.NRSEQITPROD, T.CDIMPOSTO, '1', I.CDPRODUTO, I.VRTOTAITEM, 10, I.VRTOTAITEM / 10 "
+            "FROM "
+            "ITEMPRODUTO I, (SELECT CDIMPOSTO FROM IMPOSTO ORDER BY CDIMPOSTO LIMIT 2) T WHERE "
+            "I.NRLANCTONF = 'B000000001'"),
         // Fresh statistics, so both sides of each comparison get the planner's best.
         QStringLiteral("ANALYZE"),
     };
@@ -108,7 +114,8 @@ struct Setup {
                            QString::number(QRandomGenerator::system()->generate64(), 36);
             adminExec(QStringLiteral("CREATE DATABASE ") + url.database);
         } else {
-            url = db::DatabaseUrl::parse(QStringLiteral("sqlite:") + dir.filePath(QStringLiteral("bench.db")));
+            url = db::DatabaseUrl::parse(QStringLiteral("sqlite:") +
+                                         dir.filePath(QStringLiteral("bench.db")));
         }
         rpcserver::ServerOptions options;
         options.databaseUrl = url.toString();
@@ -122,8 +129,10 @@ struct Setup {
         db::setOperatorPassword(db, QStringLiteral("DEMO"), kPassword, 1000);
         for (const QString& sql : bulkSql(postgres))
             exec(db, sql);
-        session.login(QStringLiteral("127.0.0.1"), server->port(), QStringLiteral("DEMO"), kPassword);
-        transport = std::make_unique<rpc::HttpTransport>(QStringLiteral("127.0.0.1"), server->port());
+        session.login(QStringLiteral("127.0.0.1"), server->port(), QStringLiteral("DEMO"),
+                      kPassword);
+        transport =
+            std::make_unique<rpc::HttpTransport>(QStringLiteral("127.0.0.1"), server->port());
     }
 
     ~Setup() {
@@ -147,7 +156,8 @@ struct Setup {
     }
 
     rpc::Answer call(const QString& method, QList<rpc::Arg> args) {
-        return transport->call({kModule, method, rpc::nextRequestId(), session.token(), std::move(args)});
+        return transport->call(
+            {kModule, method, rpc::nextRequestId(), session.token(), std::move(args)});
     }
 
     // Reads every value of every row, as a packet build would.
@@ -174,19 +184,26 @@ Setup& setup(bool postgres) {
 }
 
 // The tables whose rows make an invoice on the entry screen.
-const char* const kInvoiceTables[] = {"NOTAFISCAL", "ITEMNOTAFISC", "ITEMPRODUTO", "ITEMENCARGO", "CONTAPAGAR",
-                                      "DADOSADIC",  "IMPOSNFTOT",   "ITEMPROIMPOS"};
+const char* const kInvoiceTables[] = {"NOTAFISCAL", "ITEMNOTAFISC", "ITEMPRODUTO", "ITEMENCARGO",
+                                      "CONTAPAGAR", "DADOSADIC",    "IMPOSNFTOT",  "ITEMPROIMPOS"};
 
-rpc::Arg s(const QString& v, bool byRef = false) { return {rpc::ArgKind::String, byRef, v}; }
-rpc::Arg v() { return {rpc::ArgKind::Variant, false, rpc::Value(QStringLiteral("N"))}; }
-rpc::Arg noDate() { return {rpc::ArgKind::DateTime, true, rpc::Value()}; }
+rpc::Arg s(const QString& v, bool byRef = false) {
+    return {rpc::ArgKind::String, byRef, v};
+}
+rpc::Arg v() {
+    return {rpc::ArgKind::Variant, false, rpc::Value(QStringLiteral("N"))};
+}
+rpc::Arg noDate() {
+    return {rpc::ArgKind::DateTime, true, rpc::Value()};
+}
 
 void OpenInvoice_GetNFDadosGerais(benchmark::State& state, bool postgres) {
     Setup& b = setup(postgres);
     for (auto _ : state) {
-        const rpc::Answer a = b.call(QStringLiteral("GetNFDadosGerais"),
-                                     {s("0001"), s("B000000001"), s("J"), s(""), s(""), s("N", true), v(), v(),
-                                      s("F"), v(), s("BROWSE", true), s("", true)});
+        const rpc::Answer a =
+            b.call(QStringLiteral("GetNFDadosGerais"),
+                   {s("0001"), s("B000000001"), s("J"), s(""), s(""), s("N", true), v(), v(),
+                    s("F"), v(), s("BROWSE", true), s("", true)});
         const bool loaded = !a.failed() && a.result.type() == rpc::ValueType::Array &&
                             a.result.toArray().at(4).type() == rpc::ValueType::Packet &&
                             a.result.toArray().at(4).toPacket().rows.size() == 990;
@@ -201,9 +218,10 @@ void OpenInvoice_RawSelects(benchmark::State& state, bool postgres) {
     Setup& b = setup(postgres);
     for (auto _ : state)
         for (const char* t : kInvoiceTables)
-            benchmark::DoNotOptimize(b.raw(QStringLiteral("SELECT * FROM %1 WHERE CDFILIAL = '0001' AND "
-                                                          "NRLANCTONF = 'B000000001'")
-                                               .arg(QLatin1String(t))));
+            benchmark::DoNotOptimize(
+                b.raw(QStringLiteral("SELECT * FROM %1 WHERE CDFILIAL = '0001' AND "
+                                     "NRLANCTONF = 'B000000001'")
+                          .arg(QLatin1String(t))));
 }
 
 // The same selects, prepared with their keys bound as the server's loaders run them.
@@ -212,7 +230,9 @@ void OpenInvoiceStep_PreparedSelects(benchmark::State& state, bool postgres) {
     for (auto _ : state)
         for (const char* t : kInvoiceTables) {
             QSqlQuery q = appserver::runQuery(
-                b.db, QStringLiteral("SELECT * FROM %1 WHERE CDFILIAL = ? AND NRLANCTONF = ?").arg(QLatin1String(t)),
+                b.db,
+                QStringLiteral("SELECT * FROM %1 WHERE CDFILIAL = ? AND NRLANCTONF = ?")
+                    .arg(QLatin1String(t)),
                 {QStringLiteral("0001"), QStringLiteral("B000000001")});
             qint64 values = 0;
             const int columns = q.record().count();
@@ -228,9 +248,9 @@ rpc::Value invoicePackets(Setup& b) {
     namespace nf = appserver::nf;
     const QString branch = QStringLiteral("0001"), launch = QStringLiteral("B000000001");
     QList<rpc::Value> packets;
-    for (auto load : {nf::loadNotaFiscal, nf::loadItemNotaFisc, nf::loadItemProduto, nf::loadItemEncargo,
-                      nf::loadContaPagar, nf::loadDadosAdic, nf::loadImposNFTot, nf::loadItemProImpos,
-                      nf::loadItensNFOrig})
+    for (auto load : {nf::loadNotaFiscal, nf::loadItemNotaFisc, nf::loadItemProduto,
+                      nf::loadItemEncargo, nf::loadContaPagar, nf::loadDadosAdic,
+                      nf::loadImposNFTot, nf::loadItemProImpos, nf::loadItensNFOrig})
         packets.append(load(b.db, branch, launch));
     return rpc::Value(packets);
 }
@@ -245,16 +265,17 @@ void OpenInvoiceStep_Loaders(benchmark::State& state, bool postgres) {
 void OpenInvoiceStep_Codec(benchmark::State& state, bool postgres) {
     const rpc::Answer answer{{}, {}, invoicePackets(setup(postgres)), {}};
     for (auto _ : state)
-        benchmark::DoNotOptimize(rpc::decodeAnswer(rpc::encodeAnswer(answer)).result.toArray().size());
+        benchmark::DoNotOptimize(
+            rpc::decodeAnswer(rpc::encodeAnswer(answer)).result.toArray().size());
 }
 
 void List_GetRomaneioNF(benchmark::State& state, bool postgres) {
     Setup& b = setup(postgres);
     for (auto _ : state) {
-        const rpc::Answer a = b.call(QStringLiteral("GetRomaneioNF"),
-                                     {s("0001", true), s("T", true), s("T", true), s("", true), s("", true),
-                                      noDate(), noDate(), noDate(), noDate(), s("", true), s("T", true),
-                                      s("", true)});
+        const rpc::Answer a =
+            b.call(QStringLiteral("GetRomaneioNF"),
+                   {s("0001", true), s("T", true), s("T", true), s("", true), s("", true), noDate(),
+                    noDate(), noDate(), noDate(), s("", true), s("T", true), s("", true)});
         if (a.failed() || a.result.type() != rpc::ValueType::Packet) {
             state.SkipWithError("the list did not load");
             break;
@@ -269,28 +290,31 @@ void List_GetRomaneioNF(benchmark::State& state, bool postgres) {
 void List_RawSelect(benchmark::State& state, bool postgres) {
     Setup& b = setup(postgres);
     for (auto _ : state)
-        benchmark::DoNotOptimize(b.raw(QStringLiteral("SELECT * FROM NOTAFISCAL WHERE CDFILIRECE = '0001'")));
+        benchmark::DoNotOptimize(
+            b.raw(QStringLiteral("SELECT * FROM NOTAFISCAL WHERE CDFILIRECE = '0001'")));
 }
-
 
 // The list's steps one at a time, in this thread: where the time of List_GetRomaneioNF goes.
 QString listSql() {
-    return
-        appserver::nf::selectOf(appserver::layouts::romaneioNF(), QStringLiteral("N"),
-                                {{"NMRAZSOCFORN", "F.NMRAZSOCFORN"}, {"NMTIPOOPER", "O.NMTIPOOPER"},
-                                 {"NMRAZSOCCLIE", "C.NMRAZSOCCLIE"}, {"NMFILIAL", "E.NMFILIAL"},
-                                 {"NMRAZSOCEMPR", "M.NMRAZSOCEMPR"}}) +
-        QStringLiteral(" FROM NOTAFISCAL N LEFT JOIN FORNECEDOR F ON F.CDFORNECED = N.CDFORNECED"
-                       " LEFT JOIN CLIENTE C ON C.CDCLIENTE = N.CDCLIENTE"
-                       " LEFT JOIN FILIAL E ON E.CDFILIAL = N.CDFILIEMIT"
-                       " LEFT JOIN EMPRESA M ON M.CDEMPRESA = N.CDEMPRESA"
-                       " LEFT JOIN TIPOOPERAC O ON O.IDENTRSAIDOP = N.IDENTRSAIDOP AND O.CDTIPOOPER = N.CDTIPOOPER"
-                       " WHERE N.CDFILIRECE = ? AND N.IDENTRSAIDOP = 'E'"
-                       " ORDER BY N.DTENTRSAID, N.CDFILIAL, N.NRLANCTONF");
+    return appserver::nf::selectOf(appserver::layouts::romaneioNF(), QStringLiteral("N"),
+                                   {{"NMRAZSOCFORN", "F.NMRAZSOCFORN"},
+                                    {"NMTIPOOPER", "O.NMTIPOOPER"},
+                                    {"NMRAZSOCCLIE", "C.NMRAZSOCCLIE"},
+                                    {"NMFILIAL", "E.NMFILIAL"},
+                                    {"NMRAZSOCEMPR", "M.NMRAZSOCEMPR"}}) +
+           QStringLiteral(" FROM NOTAFISCAL N LEFT JOIN FORNECEDOR F ON F.CDFORNECED = N.CDFORNECED"
+                          " LEFT JOIN CLIENTE C ON C.CDCLIENTE = N.CDCLIENTE"
+                          " LEFT JOIN FILIAL E ON E.CDFILIAL = N.CDFILIEMIT"
+                          " LEFT JOIN EMPRESA M ON M.CDEMPRESA = N.CDEMPRESA"
+                          " LEFT JOIN TIPOOPERAC O ON O.IDENTRSAIDOP = N.IDENTRSAIDOP AND "
+                          "O.CDTIPOOPER = N.CDTIPOOPER"
+                          " WHERE N.CDFILIRECE = ? AND N.IDENTRSAIDOP = 'E'"
+                          " ORDER BY N.DTENTRSAID, N.CDFILIAL, N.NRLANCTONF");
 }
 
 data::DataPacket listPacket(Setup& b) {
-    return appserver::queryPacket(b.db, listSql(), {QStringLiteral("0001")}, appserver::layouts::romaneioNF());
+    return appserver::queryPacket(b.db, listSql(), {QStringLiteral("0001")},
+                                  appserver::layouts::romaneioNF());
 }
 
 void ListStep_QueryPacket(benchmark::State& state, bool postgres) {
@@ -313,7 +337,8 @@ void ListStep_Encode(benchmark::State& state, bool postgres) {
 }
 
 void ListStep_Decode(benchmark::State& state, bool postgres) {
-    const QByteArray bytes = rpc::encodeAnswer({{}, {}, rpc::Value(listPacket(setup(postgres))), {}});
+    const QByteArray bytes =
+        rpc::encodeAnswer({{}, {}, rpc::Value(listPacket(setup(postgres))), {}});
     for (auto _ : state)
         benchmark::DoNotOptimize(rpc::decodeAnswer(bytes).result.toPacket().rows.size());
 }
@@ -333,7 +358,9 @@ void registerAll(const char* backend, bool postgres) {
             ->UseRealTime()
             // With repetitions, the fastest run is the one least disturbed by other work on a
             // shared machine.
-            ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+            ->ComputeStatistics("min", [](const std::vector<double>& v) {
+                return *std::min_element(v.begin(), v.end());
+            });
     };
     add("OpenInvoice_GetNFDadosGerais", OpenInvoice_GetNFDadosGerais);
     add("OpenInvoice_RawSelects", OpenInvoice_RawSelects);

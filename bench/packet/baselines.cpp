@@ -20,15 +20,20 @@ namespace {
 
 QJsonValue jsonValue(const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::QString: return value.toString();
-    case QMetaType::Double: return value.toDouble();
-    case QMetaType::LongLong: return value.toLongLong();
-    case QMetaType::Bool: return value.toBool();
+    case QMetaType::QString:
+        return value.toString();
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Bool:
+        return value.toBool();
     case QMetaType::QDateTime: {
         const auto encoded = format::encodeDateTime(value.toDateTime());
         return QJsonArray{qint64(encoded->tag), encoded->ms};
     }
-    default: return QJsonValue::Null;
+    default:
+        return QJsonValue::Null;
     }
 }
 
@@ -36,10 +41,14 @@ QVariant variantFromJson(const QJsonValue& value, FieldKind kind) {
     if (value.isNull())
         return {};
     switch (kind) {
-    case FieldKind::String: return value.toString();
-    case FieldKind::Float: return value.toDouble();
-    case FieldKind::Integer: return value.toInteger();
-    case FieldKind::Boolean: return value.toBool();
+    case FieldKind::String:
+        return value.toString();
+    case FieldKind::Float:
+        return value.toDouble();
+    case FieldKind::Integer:
+        return value.toInteger();
+    case FieldKind::Boolean:
+        return value.toBool();
     case FieldKind::DateTime: {
         const QJsonArray pair = value.toArray();
         return format::decodeDateTime(quint64(pair.at(0).toInteger()), pair.at(1).toInteger());
@@ -50,16 +59,21 @@ QVariant variantFromJson(const QJsonValue& value, FieldKind kind) {
 
 void appendBare(QCborStreamWriter& cbor, const QVariant& value) {
     switch (value.typeId()) {
-    case QMetaType::QString: return cbor.append(QStringView(value.toString()));
-    case QMetaType::Double: return cbor.append(value.toDouble());
-    case QMetaType::LongLong: return cbor.append(value.toLongLong());
-    case QMetaType::Bool: return cbor.append(value.toBool());
+    case QMetaType::QString:
+        return cbor.append(QStringView(value.toString()));
+    case QMetaType::Double:
+        return cbor.append(value.toDouble());
+    case QMetaType::LongLong:
+        return cbor.append(value.toLongLong());
+    case QMetaType::Bool:
+        return cbor.append(value.toBool());
     case QMetaType::QDateTime: {
         const auto encoded = format::encodeDateTime(value.toDateTime());
         cbor.append(QCborTag(encoded->tag));
         return cbor.append(encoded->ms);
     }
-    default: return cbor.appendNull();
+    default:
+        return cbor.appendNull();
     }
 }
 
@@ -76,10 +90,15 @@ QString readBareString(QCborStreamReader& cbor) {
 QVariant readBare(QCborStreamReader& cbor) {
     QVariant value;
     switch (cbor.type()) {
-    case QCborStreamReader::String: return readBareString(cbor);
-    case QCborStreamReader::Double: value = cbor.toDouble(); break;
+    case QCborStreamReader::String:
+        return readBareString(cbor);
+    case QCborStreamReader::Double:
+        value = cbor.toDouble();
+        break;
     case QCborStreamReader::UnsignedInteger:
-    case QCborStreamReader::NegativeInteger: value = cbor.toInteger(); break;
+    case QCborStreamReader::NegativeInteger:
+        value = cbor.toInteger();
+        break;
     case QCborStreamReader::SimpleType:
         if (cbor.isBool())
             value = cbor.toBool();
@@ -90,7 +109,8 @@ QVariant readBare(QCborStreamReader& cbor) {
         value = format::decodeDateTime(tag, cbor.toInteger());
         break;
     }
-    default: break;
+    default:
+        break;
     }
     cbor.next();
     return value;
@@ -119,7 +139,8 @@ QByteArray encodeJson(const DataPacket& packet) {
             items.append(jsonValue(v));
         rows.append(items);
     }
-    return QJsonDocument(QJsonObject{{"fields", fields}, {"rows", rows}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"fields", fields}, {"rows", rows}})
+        .toJson(QJsonDocument::Compact);
 }
 
 DataPacket decodeJson(const QByteArray& bytes) {
@@ -127,7 +148,8 @@ DataPacket decodeJson(const QByteArray& bytes) {
     DataPacket packet;
     for (const QJsonValue& f : root.value(QLatin1String("fields")).toArray()) {
         const QJsonArray desc = f.toArray();
-        packet.fields.append({desc.at(0).toString(), FieldKind(desc.at(1).toInt()), desc.at(2).toInt()});
+        packet.fields.append(
+            {desc.at(0).toString(), FieldKind(desc.at(1).toInt()), desc.at(2).toInt()});
     }
     const qsizetype n = packet.fields.size();
     const QJsonArray rows = root.value(QLatin1String("rows")).toArray();

@@ -6,7 +6,6 @@
 #include "bench/packet/invoice_rows.h"
 
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -39,11 +38,16 @@ void roundTrip(benchmark::State& state) {
         benchmark::DoNotOptimize(decode(encoded));
     }
     state.counters["bytes"] = double(bytes);
-    state.counters["rows/s"] = benchmark::Counter(double(rowCount), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["rows/s"] =
+        benchmark::Counter(double(rowCount), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-QByteArray encodeCodec(const DataPacket& p) { return encodePacket(p); }
-DataPacket decodeCodec(const QByteArray& b) { return decodePacket(b); }
+QByteArray encodeCodec(const DataPacket& p) {
+    return encodePacket(p);
+}
+DataPacket decodeCodec(const QByteArray& b) {
+    return decodePacket(b);
+}
 
 struct Seconds {
     double real = 0;
@@ -66,16 +70,26 @@ public:
 };
 
 void printRatios(const char* clock, double codec, double json, double bare) {
-    std::printf("%s: codec %.1f ms, JSON %.1f ms, bare CBOR %.1f ms; JSON / codec = %.2fx (target >= 5x), "
-                "codec / bare CBOR = %.2fx (target <= 2x)\n",
-                clock, codec * 1e3, json * 1e3, bare * 1e3, json / codec, codec / bare);
+    std::printf(
+        "%s: codec %.1f ms, JSON %.1f ms, bare CBOR %.1f ms; JSON / codec = %.2fx (target >= 5x), "
+        "codec / bare CBOR = %.2fx (target <= 2x)\n",
+        clock, codec * 1e3, json * 1e3, bare * 1e3, json / codec, codec / bare);
 }
 
 } // namespace
 
-BENCHMARK(roundTrip<encodeCodec, decodeCodec>)->Name("packet_codec")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(roundTrip<nfe::bench::encodeJson, nfe::bench::decodeJson>)->Name("json_baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(roundTrip<nfe::bench::encodeBareCbor, nfe::bench::decodeBareCbor>)->Name("bare_cbor_floor")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(roundTrip<encodeCodec, decodeCodec>)
+    ->Name("packet_codec")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(roundTrip<nfe::bench::encodeJson, nfe::bench::decodeJson>)
+    ->Name("json_baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(roundTrip<nfe::bench::encodeBareCbor, nfe::bench::decodeBareCbor>)
+    ->Name("bare_cbor_floor")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

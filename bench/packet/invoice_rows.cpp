@@ -11,14 +11,14 @@ namespace {
 
 const char* const suppliers[] = {
     "Distribuidora de Alimentos São João Ltda", "Comércio de Peças Açoriana S.A.",
-    "Indústria Metalúrgica Paraná Ltda", "Atacadão Irmãos Gonçalves ME",
+    "Indústria Metalúrgica Paraná Ltda",        "Atacadão Irmãos Gonçalves ME",
     "Transportes e Logística Conceição EIRELI", "Farmácia Popular Ipê Amarelo Ltda",
 };
 const char* const products[] = {
-    "Parafuso sextavado aço inox M8 x 40 mm", "Óleo lubrificante sintético 5W30 1 L",
-    "Arruela de pressão galvanizada ½\"", "Café torrado e moído tradicional 500 g",
+    "Parafuso sextavado aço inox M8 x 40 mm",      "Óleo lubrificante sintético 5W30 1 L",
+    "Arruela de pressão galvanizada ½\"",          "Café torrado e moído tradicional 500 g",
     "Papel sulfite A4 75 g/m² caixa c/ 10 resmas", "Detergente líquido neutro 500 mL",
-    "Cabo flexível 2,5 mm² azul rolo 100 m", "Açúcar cristal especial 5 kg",
+    "Cabo flexível 2,5 mm² azul rolo 100 m",       "Açúcar cristal especial 5 kg",
 };
 const char* const operations[] = {"1.102", "2.102", "1.403", "1.556", "2.910"};
 const char* const units[] = {"UN", "CX", "KG", "L", "M", "PC"};
@@ -43,8 +43,7 @@ QList<FieldDesc> itemFields() {
     };
 }
 
-template <typename T, std::size_t N>
-QString pick(QRandomGenerator& random, const T (&list)[N]) {
+template <typename T, std::size_t N> QString pick(QRandomGenerator& random, const T (&list)[N]) {
     return QString::fromUtf8(list[random.bounded(int(N))]);
 }
 
@@ -63,18 +62,41 @@ QList<QVariant> itemValues(QRandomGenerator& random, int seq) {
     const double total = quantity * price;
     const int invoice = seq / 20;
     const QDateTime entry(QDate(2026, 1, 1).addDays(invoice % 365), QTime(0, 0), Qt::LocalTime);
-    const QDateTime changed = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)
-                                  .addMSecs(qint64(invoice % 365) * 86'400'000 + random.bounded(86'400'000));
+    const QDateTime changed =
+        QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)
+            .addMSecs(qint64(invoice % 365) * 86'400'000 + random.bounded(86'400'000));
     return {
-        QStringLiteral("0001"), digits(random, 14), pick(random, suppliers), digits(random, 8),
-        pick(random, products), pick(random, operations), QStringLiteral("000"), pick(random, units),
-        digits(random, 9), QStringLiteral("1"), digits(random, 44),
-        random.bounded(4) == 0 ? QVariant(QStringLiteral("Mercadoria conferida no recebimento")) : QVariant(),
-        quantity, price, total, random.bounded(4) == 0 ? total * 0.05 : 0.0, total, 18.0, total * 0.18,
+        QStringLiteral("0001"),
+        digits(random, 14),
+        pick(random, suppliers),
+        digits(random, 8),
+        pick(random, products),
+        pick(random, operations),
+        QStringLiteral("000"),
+        pick(random, units),
+        digits(random, 9),
+        QStringLiteral("1"),
+        digits(random, 44),
+        random.bounded(4) == 0 ? QVariant(QStringLiteral("Mercadoria conferida no recebimento"))
+                               : QVariant(),
+        quantity,
+        price,
+        total,
+        random.bounded(4) == 0 ? total * 0.05 : 0.0,
+        total,
+        18.0,
+        total * 0.18,
         random.bounded(3) == 0 ? QVariant() : QVariant(total * 0.1),
-        qint64(seq), qint64(random.bounded(1, 1'000'000)), qint64(random.bounded(1, 5000)),
-        qint64(random.bounded(1, 300)), qint64(1), false, random.bounded(10) == 0,
-        entry, entry.addDays(-(invoice % 7)), changed,
+        qint64(seq),
+        qint64(random.bounded(1, 1'000'000)),
+        qint64(random.bounded(1, 5000)),
+        qint64(random.bounded(1, 300)),
+        qint64(1),
+        false,
+        random.bounded(10) == 0,
+        entry,
+        entry.addDays(-(invoice % 7)),
+        changed,
     };
 }
 

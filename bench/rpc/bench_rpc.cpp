@@ -5,22 +5,20 @@
 //   10,000 rows: an answer of 10,000 invoice rows, decoded into a packet, against the bare server
 //               sending the same answer bytes with no decoding.
 
-#include "platform/rpcserver/app_server.h"
 #include "platform/db/database.h"
 #include "platform/db/password.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/net_connection.h"
 #include "platform/rpc/session.h"
 #include "platform/rpc/wire.h"
+#include "platform/rpcserver/app_server.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-#include <httplib.h>
-
 #include <cstdio>
+#include <httplib.h>
 #include <map>
 #include <thread>
 
@@ -30,17 +28,23 @@ namespace {
 
 data::DataPacket invoiceRows(int n) {
     data::DataPacket p;
-    p.fields = {{"CDFILIAL", data::FieldKind::String, 4},       {"NRLANCTONF", data::FieldKind::String, 10},
-                {"NMRAZSOCFORNNF", data::FieldKind::String, 40}, {"NRNOTAFISC", data::FieldKind::String, 9},
-                {"VRNOTAFISC", data::FieldKind::Float, 0},        {"DTENTRSAID", data::FieldKind::DateTime, 0},
-                {"IDSITUACAO", data::FieldKind::String, 1},       {"QTITENS", data::FieldKind::Integer, 0}};
+    p.fields = {{"CDFILIAL", data::FieldKind::String, 4},
+                {"NRLANCTONF", data::FieldKind::String, 10},
+                {"NMRAZSOCFORNNF", data::FieldKind::String, 40},
+                {"NRNOTAFISC", data::FieldKind::String, 9},
+                {"VRNOTAFISC", data::FieldKind::Float, 0},
+                {"DTENTRSAID", data::FieldKind::DateTime, 0},
+                {"IDSITUACAO", data::FieldKind::String, 1},
+                {"QTITENS", data::FieldKind::Integer, 0}};
     const QDateTime day(QDate(2026, 3, 1), QTime(0, 0));
     for (int i = 0; i < n; ++i)
-        p.rows.append({data::RowState::Unchanged,
-                       {QStringLiteral("0001"), QString::number(i + 1).rightJustified(10, QLatin1Char('0')),
-                        QStringLiteral("Distribuidora de Alimentos São João Ltda"), QString::number(100000 + i),
-                        1000.0 + i * 0.25, day.addDays(i % 28), QStringLiteral("A"), qint64(i % 40)},
-                       {}});
+        p.rows.append(
+            {data::RowState::Unchanged,
+             {QStringLiteral("0001"), QString::number(i + 1).rightJustified(10, QLatin1Char('0')),
+              QStringLiteral("Distribuidora de Alimentos São João Ltda"),
+              QString::number(100000 + i), 1000.0 + i * 0.25, day.addDays(i % 28),
+              QStringLiteral("A"), qint64(i % 40)},
+             {}});
     return p;
 }
 
@@ -72,17 +76,20 @@ struct Setup {
         server->dispatcher().addModule(std::make_unique<RowsModule>());
         server->start();
         {
-            QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(options.databaseUrl), "bench-setup");
+            QSqlDatabase db =
+                db::openConnection(db::DatabaseUrl::parse(options.databaseUrl), "bench-setup");
             const db::PasswordHash h = db::makePasswordHash(QStringLiteral("bench"), 1000);
-            QSqlQuery(db).exec(QStringLiteral("INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, DSSENHAHASH, DSSENHASAL, "
-                                              "NRITERSENHA, IDSUPERVISOR, IDATIVO) VALUES ('BENCH', 'Bench', '%1', "
-                                              "'%2', %3, 'N', 'S')")
-                                   .arg(h.hashHex, h.saltHex)
-                                   .arg(h.iterations));
+            QSqlQuery(db).exec(
+                QStringLiteral(
+                    "INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, DSSENHAHASH, DSSENHASAL, "
+                    "NRITERSENHA, IDSUPERVISOR, IDATIVO) VALUES ('BENCH', 'Bench', '%1', "
+                    "'%2', %3, 'N', 'S')")
+                    .arg(h.hashHex, h.saltHex)
+                    .arg(h.iterations));
         }
         QSqlDatabase::removeDatabase("bench-setup");
-        rpc::ClientSession::process().login(QStringLiteral("127.0.0.1"), server->port(), QStringLiteral("BENCH"),
-                                            QStringLiteral("bench"));
+        rpc::ClientSession::process().login(QStringLiteral("127.0.0.1"), server->port(),
+                                            QStringLiteral("BENCH"), QStringLiteral("bench"));
 
         rpc::Answer answer;
         answer.result = rpc::Value(invoiceRows(10'000));
@@ -121,10 +128,13 @@ host::TNetConnection& connection(const QString& module) {
 }
 
 QByteArray smallRequest() {
-    return rpc::encodeRequest({QStringLiteral("Bench.rdmLinhas"), QStringLiteral("Pequena"),
-                               rpc::nextRequestId(), rpc::ClientSession::process().token(),
-                               {rpc::Arg{rpc::ArgKind::String, true, QStringLiteral("0001")},
-                                rpc::Arg{rpc::ArgKind::String, true, QStringLiteral("0000012345")}}});
+    return rpc::encodeRequest(
+        {QStringLiteral("Bench.rdmLinhas"),
+         QStringLiteral("Pequena"),
+         rpc::nextRequestId(),
+         rpc::ClientSession::process().token(),
+         {rpc::Arg{rpc::ArgKind::String, true, QStringLiteral("0001")},
+          rpc::Arg{rpc::ArgKind::String, true, QStringLiteral("0000012345")}}});
 }
 
 void BM_SmallCall_Echo(benchmark::State& state) {
@@ -143,7 +153,8 @@ void BM_SmallCall_Ours(benchmark::State& state) {
     QString branch = QStringLiteral("0001");
     QString launch = QStringLiteral("0000012345");
     for (auto _ : state) {
-        rpc::Value v = conn.AppServer(QStringLiteral("Pequena"), {host::Ref(branch), host::Ref(launch)});
+        rpc::Value v =
+            conn.AppServer(QStringLiteral("Pequena"), {host::Ref(branch), host::Ref(launch)});
         benchmark::DoNotOptimize(v);
     }
 }
@@ -151,10 +162,13 @@ void BM_SmallCall_Ours(benchmark::State& state) {
 // The same call without the connection component: no hop to the call thread, no local event loop.
 void BM_SmallCall_OursDirect(benchmark::State& state) {
     rpc::HttpTransport transport(QStringLiteral("127.0.0.1"), setup->server->port());
-    const rpc::RemoteCall call{QStringLiteral("Bench.rdmLinhas"), QStringLiteral("Pequena"), rpc::nextRequestId(),
-                               rpc::ClientSession::process().token(),
-                               {rpc::Arg{rpc::ArgKind::String, true, QStringLiteral("0001")},
-                                rpc::Arg{rpc::ArgKind::String, true, QStringLiteral("0000012345")}}};
+    const rpc::RemoteCall call{
+        QStringLiteral("Bench.rdmLinhas"),
+        QStringLiteral("Pequena"),
+        rpc::nextRequestId(),
+        rpc::ClientSession::process().token(),
+        {rpc::Arg{rpc::ArgKind::String, true, QStringLiteral("0001")},
+         rpc::Arg{rpc::ArgKind::String, true, QStringLiteral("0000012345")}}};
     for (auto _ : state) {
         rpc::Answer a = transport.call(call);
         benchmark::DoNotOptimize(a);
@@ -212,7 +226,8 @@ public:
     }
 };
 
-void printRatio(const RatioReporter& r, const char* what, const std::string& ours, const std::string& base) {
+void printRatio(const RatioReporter& r, const char* what, const std::string& ours,
+                const std::string& base) {
     if (!r.seconds.count(ours) || !r.seconds.count(base)) {
         // With --benchmark_repetitions the medians stand for the runs.
         if (ours.find("_median") == std::string::npos)
@@ -220,7 +235,8 @@ void printRatio(const RatioReporter& r, const char* what, const std::string& our
         return;
     }
     const double a = r.seconds.at(ours), b = r.seconds.at(base);
-    std::printf("%-28s ours %10.1f us   baseline %10.1f us   ratio %.2fx\n", what, a * 1e6, b * 1e6, a / b);
+    std::printf("%-28s ours %10.1f us   baseline %10.1f us   ratio %.2fx\n", what, a * 1e6, b * 1e6,
+                a / b);
 }
 
 } // namespace
@@ -232,14 +248,17 @@ BENCHMARK(BM_Rows10k_BareBytes)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rows10k_Ours)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv); // SQL driver plugins; calls then wait in a local event loop, as on screen
+    QCoreApplication app(
+        argc, argv); // SQL driver plugins; calls then wait in a local event loop, as on screen
     benchmark::Initialize(&argc, argv);
     Setup s;
     setup = &s;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    printRatio(reporter, "small call vs bare echo", "BM_SmallCall_Ours/real_time", "BM_SmallCall_Echo/real_time");
-    printRatio(reporter, "10,000 rows vs bare bytes", "BM_Rows10k_Ours/real_time", "BM_Rows10k_BareBytes/real_time");
+    printRatio(reporter, "small call vs bare echo", "BM_SmallCall_Ours/real_time",
+               "BM_SmallCall_Echo/real_time");
+    printRatio(reporter, "10,000 rows vs bare bytes", "BM_Rows10k_Ours/real_time",
+               "BM_Rows10k_BareBytes/real_time");
     benchmark::Shutdown();
     return 0;
 }

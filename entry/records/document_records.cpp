@@ -16,35 +16,37 @@ using namespace records;
 using namespace Cli_dfe99000;
 
 void TLancNFEntradaRecords::declareDocumentRecords() {
-    declareFields(cdsItemEncargo, nfe::contract::layouts::itemEncargo(), {
-                                      {"NMENCARGO", "Encargo"},
-                                      {"VRITEMENCA", "Valor", Shown, "###0.00"},
-                                      {"CDFILIAL", nullptr, Hidden},
-                                      {"NRLANCTONF", nullptr, Hidden},
-                                      {"CDENCARGO", nullptr, Hidden},
-                                      {"IDENCARGO", nullptr, Hidden},
-                                  });
+    declareFields(cdsItemEncargo, nfe::contract::layouts::itemEncargo(),
+                  {
+                      {"NMENCARGO", "Encargo"},
+                      {"VRITEMENCA", "Valor", Shown, "###0.00"},
+                      {"CDFILIAL", nullptr, Hidden},
+                      {"NRLANCTONF", nullptr, Hidden},
+                      {"CDENCARGO", nullptr, Hidden},
+                      {"IDENCARGO", nullptr, Hidden},
+                  });
     cdsItemEncargo.BeforePost = bind(this, &R::cdsItemEncargoBeforePost);
     cdsItemEncargo.BeforeDelete = bind(this, &R::cdsItemEncargoBeforeDelete);
     cdsItemEncargo.OnNewRecord = bind(this, &R::cdsItemEncargoNewRecord);
 
-    declareFields(cdsContaPagar, nfe::contract::layouts::contaPagar(), {
-                                     {"QTDIASVENPAG", "Nº de Dias"},
-                                     {"DTORIGVENPAG", "Vencimento"},
-                                     {"VRORIGPAG", "Valor", Shown, "###0.00"},
-                                     {"IDSTATPAG", "Status"},
-                                     {"CDFILIAL", nullptr, Hidden},
-                                     {"NRLANCTONF", nullptr, Hidden},
-                                     {"NRSEQVENPAG", nullptr, Hidden},
-                                     {"NRPARCELAPAG"},
-                                     {"DTATUAVENPAG", nullptr, Hidden},
-                                     {"VRATUAPAG", nullptr, Hidden},
-                                     {"CDFILIBPAG", nullptr, Hidden},
-                                     {"NRLANBOLPAG", nullptr, Hidden},
-                                     {"DSCONTAPAG", "Descrição"},
-                                     {"CDTPCTPAGAR"},
-                                     {"CDCLASSFINA"},
-                                 });
+    declareFields(cdsContaPagar, nfe::contract::layouts::contaPagar(),
+                  {
+                      {"QTDIASVENPAG", "Nº de Dias"},
+                      {"DTORIGVENPAG", "Vencimento"},
+                      {"VRORIGPAG", "Valor", Shown, "###0.00"},
+                      {"IDSTATPAG", "Status"},
+                      {"CDFILIAL", nullptr, Hidden},
+                      {"NRLANCTONF", nullptr, Hidden},
+                      {"NRSEQVENPAG", nullptr, Hidden},
+                      {"NRPARCELAPAG"},
+                      {"DTATUAVENPAG", nullptr, Hidden},
+                      {"VRATUAPAG", nullptr, Hidden},
+                      {"CDFILIBPAG", nullptr, Hidden},
+                      {"NRLANBOLPAG", nullptr, Hidden},
+                      {"DSCONTAPAG", "Descrição"},
+                      {"CDTPCTPAGAR"},
+                      {"CDCLASSFINA"},
+                  });
     cdsContaPagar.FieldByName("DTORIGVENPAG").SetEditMask(host::DateMask());
     cdsContaPagar.AddIndex(QStringLiteral("idxContaPagar"),
                            QStringLiteral("DTORIGVENPAG;NRSEQVENPAG"));
@@ -58,32 +60,34 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
     cdsContaPagar.FieldByName("DTORIGVENPAG").OnSetText =
         bind(this, &R::cdsContaPagarDTORIGVENPAGSetText);
 
-    declareFields(cdsDadosAdic, nfe::contract::layouts::dadosAdic(), {
-                                    {"CDFILIAL", nullptr, Hidden},
-                                    {"NRLANCTONF", nullptr, Hidden},
-                                    {"NRDADOADIC", nullptr, Hidden},
-                                    {"CDMENSAGEM", nullptr, Hidden},
-                                    {"DSDADOADIC", "Mensagem"},
-                                    {"IDLOCALEMIS", nullptr, Hidden},
-                                });
+    declareFields(cdsDadosAdic, nfe::contract::layouts::dadosAdic(),
+                  {
+                      {"CDFILIAL", nullptr, Hidden},
+                      {"NRLANCTONF", nullptr, Hidden},
+                      {"NRDADOADIC", nullptr, Hidden},
+                      {"CDMENSAGEM", nullptr, Hidden},
+                      {"DSDADOADIC", "Mensagem"},
+                      {"IDLOCALEMIS", nullptr, Hidden},
+                  });
     cdsDadosAdic.BeforeInsert = bind(this, &R::cdsDadosAdicBeforeInsert);
     cdsDadosAdic.AfterDelete = bind(this, &R::cdsDadosAdicAfterDelete);
     cdsDadosAdic.OnNewRecord = bind(this, &R::cdsDadosAdicNewRecord);
 
-    declareFields(cdsItemNotaFisc, nfe::contract::layouts::itemNotaFisc(), {
-                                       {"LANCAMENTO", "Lançamento"},
-                                       {"NRLANCTONF", nullptr, Hidden},
-                                       {"CDSERIEENTR", "Série"},
-                                       {"NRNOTAFISC", "Nº da NF"},
-                                       {"NMRAZSOCFORN", "Fornecedor"},
-                                       {"CDFILIAL", nullptr, Hidden},
-                                       {"VRNOTAFISC", "Valor", Shown, "#,##0.00"},
-                                       {"CDFILIALIT", "Filial"},
-                                       {"NRLANCTONFIT", "Lançamento"},
-                                       {"NRSEQUITNOTA", nullptr, Hidden},
-                                       {"CDSERIE"},
-                                       {"NRINSJURNF", nullptr, Hidden},
-                                   });
+    declareFields(cdsItemNotaFisc, nfe::contract::layouts::itemNotaFisc(),
+                  {
+                      {"LANCAMENTO", "Lançamento"},
+                      {"NRLANCTONF", nullptr, Hidden},
+                      {"CDSERIEENTR", "Série"},
+                      {"NRNOTAFISC", "Nº da NF"},
+                      {"NMRAZSOCFORN", "Fornecedor"},
+                      {"CDFILIAL", nullptr, Hidden},
+                      {"VRNOTAFISC", "Valor", Shown, "#,##0.00"},
+                      {"CDFILIALIT", "Filial"},
+                      {"NRLANCTONFIT", "Lançamento"},
+                      {"NRSEQUITNOTA", nullptr, Hidden},
+                      {"CDSERIE"},
+                      {"NRINSJURNF", nullptr, Hidden},
+                  });
     cdsItemNotaFisc.BeforeInsert = bind(this, &R::cdsItemNotaFiscBeforeInsert);
     cdsItemNotaFisc.BeforePost = bind(this, &R::cdsItemNotaFiscBeforePost);
     cdsItemNotaFisc.AfterPost = bind(this, &R::cdsItemNotaFiscAfterPost);
@@ -91,24 +95,25 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
     cdsItemNotaFisc.BeforeDelete = bind(this, &R::cdsItemNotaFiscBeforeDelete);
     cdsItemNotaFisc.OnNewRecord = bind(this, &R::cdsItemNotaFiscNewRecord);
 
-    declareFields(cdsItemNFOrigem, nfe::contract::layouts::itemNFOrigem(), {
-                                       {"NRSEQITPROD", nullptr, Hidden},
-                                       {"CDPRODUTO", nullptr, Hidden},
-                                       {"CDARVPROD", "Código"},
-                                       {"NMPRODUTO", "Nome"},
-                                       {"CDNVPRODUTO", nullptr, Hidden},
-                                       {"SGUNIDADE", nullptr, Hidden},
-                                       {"CDSITUTRIBPR", nullptr, Hidden},
-                                       {"CDPRODESTO", nullptr, Hidden},
-                                       {"VRDESCITEM", nullptr, Hidden},
-                                       {"VRCONTITEM", nullptr, Hidden},
-                                       {"VRBRUTITEM", nullptr, Hidden},
-                                       {"QTITEMPROD", nullptr, Hidden},
-                                       {"VRTOTAITEM", nullptr, Hidden},
-                                       {"VRUNITITEM", nullptr, Hidden},
-                                       {"NRLOTEESTQ", nullptr, Hidden},
-                                       {"NRSUBLOTE", nullptr, Hidden},
-                                   });
+    declareFields(cdsItemNFOrigem, nfe::contract::layouts::itemNFOrigem(),
+                  {
+                      {"NRSEQITPROD", nullptr, Hidden},
+                      {"CDPRODUTO", nullptr, Hidden},
+                      {"CDARVPROD", "Código"},
+                      {"NMPRODUTO", "Nome"},
+                      {"CDNVPRODUTO", nullptr, Hidden},
+                      {"SGUNIDADE", nullptr, Hidden},
+                      {"CDSITUTRIBPR", nullptr, Hidden},
+                      {"CDPRODESTO", nullptr, Hidden},
+                      {"VRDESCITEM", nullptr, Hidden},
+                      {"VRCONTITEM", nullptr, Hidden},
+                      {"VRBRUTITEM", nullptr, Hidden},
+                      {"QTITEMPROD", nullptr, Hidden},
+                      {"VRTOTAITEM", nullptr, Hidden},
+                      {"VRUNITITEM", nullptr, Hidden},
+                      {"NRLOTEESTQ", nullptr, Hidden},
+                      {"NRSUBLOTE", nullptr, Hidden},
+                  });
     cdsItemNFOrigem.FieldByName("CDARVPROD").SetEditMask(host::DBPict(host::kPictProduto));
     cdsItemNFOrigem.OnFilterRecord = bind(this, &R::cdsItemNFOrigemFilterRecord);
 
@@ -119,20 +124,21 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
                                   });
     cdsErrosVisual.FieldByName("DSERRO").OnGetText = bind(this, &R::cdsErrosVisualDSERROGetText);
 
-    declareFields(cdsNFRelacAF, nfe::contract::layouts::nfRelacAF(), {
-                                    {"CDFILIAL"},
-                                    {"CDFILLANC"},
-                                    {"NRLANCTONF"},
-                                    {"CDFILDEST"},
-                                    {"NRAUTOFORN"},
-                                    {"CDPRODUTO"},
-                                    {"CDMARCA"},
-                                    {"DTPROGENTAF"},
-                                    {"QTNFRELACAF"},
-                                    {"VRNFRELACAF"},
-                                    {"IDDELETE"},
-                                    {"CDFORNECED"},
-                                });
+    declareFields(cdsNFRelacAF, nfe::contract::layouts::nfRelacAF(),
+                  {
+                      {"CDFILIAL"},
+                      {"CDFILLANC"},
+                      {"NRLANCTONF"},
+                      {"CDFILDEST"},
+                      {"NRAUTOFORN"},
+                      {"CDPRODUTO"},
+                      {"CDMARCA"},
+                      {"DTPROGENTAF"},
+                      {"QTNFRELACAF"},
+                      {"VRNFRELACAF"},
+                      {"IDDELETE"},
+                      {"CDFORNECED"},
+                  });
 }
 
 // ---- cdsItemEncargo

@@ -37,8 +37,8 @@ void declareFields(TClientDataSet& dataSet, const QList<FieldDesc>& layout,
                                        .arg(next)
                                        .toStdString());
         const FieldDesc& d = layout[next++];
-        present(dataSet.AddField(name, d.kind, d.kind == ftString ? d.size : 0),
-                v.title, v.flags, v.displayFormat);
+        present(dataSet.AddField(name, d.kind, d.kind == ftString ? d.size : 0), v.title, v.flags,
+                v.displayFormat);
     }
     if (next != layout.size())
         throw std::logic_error(QStringLiteral("%1 does not show the shared layout's field %2")

@@ -10,7 +10,6 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
-
 #include <stdexcept>
 
 namespace nfe::data {

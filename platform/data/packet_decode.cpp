@@ -17,19 +17,25 @@ using namespace packet_format;
 
 class PacketParser {
 public:
-    PacketParser(QByteArrayView bytes, const PacketLimits& limits) : in_(bytes, limits), limits_(limits) {}
+    PacketParser(QByteArrayView bytes, const PacketLimits& limits)
+        : in_(bytes, limits), limits_(limits) {}
 
     DataPacket parse() {
         const qsizetype items = in_.enterArray(QStringLiteral("lista do pacote"));
         if (quint64(items) != topLevelItems)
-            in_.fail(QStringLiteral("o pacote tem %1 itens, esperados %2").arg(items).arg(topLevelItems));
+            in_.fail(QStringLiteral("o pacote tem %1 itens, esperados %2")
+                         .arg(items)
+                         .arg(topLevelItems));
         if (in_.type() != QCborStreamReader::TextString)
             in_.fail(QStringLiteral("não é um pacote de dados (falta a marca %1)").arg(magic));
         if (in_.readText(QStringLiteral("marca"), 64, false) != magic)
             in_.fail(QStringLiteral("não é um pacote de dados (marca diferente de %1)").arg(magic));
-        const quint64 packetVersion = in_.readUnsigned(QStringLiteral("versão"), std::numeric_limits<quint64>::max());
+        const quint64 packetVersion =
+            in_.readUnsigned(QStringLiteral("versão"), std::numeric_limits<quint64>::max());
         if (packetVersion != version)
-            in_.fail(QStringLiteral("versão %1 não suportada (esta lê a versão %2)").arg(packetVersion).arg(version));
+            in_.fail(QStringLiteral("versão %1 não suportada (esta lê a versão %2)")
+                         .arg(packetVersion)
+                         .arg(version));
         DataPacket packet;
         readFields(packet.fields);
         in_.setFields(&packet.fields);
@@ -49,15 +55,19 @@ private:
         fields.reserve(count);
         for (qsizetype i = 0; i < count; ++i) {
             if (in_.enterArray(QStringLiteral("descrição de campo")) != qsizetype(fieldDescItems))
-                in_.fail(QStringLiteral("descrição do campo %1 sem os %2 itens nome, tipo e tamanho")
-                             .arg(i + 1).arg(fieldDescItems));
+                in_.fail(
+                    QStringLiteral("descrição do campo %1 sem os %2 itens nome, tipo e tamanho")
+                        .arg(i + 1)
+                        .arg(fieldDescItems));
             FieldDesc field;
             field.name = in_.readText(QStringLiteral("nome de campo"));
-            const quint64 kind = in_.readUnsigned(QStringLiteral("tipo do campo"), std::numeric_limits<quint64>::max());
+            const quint64 kind = in_.readUnsigned(QStringLiteral("tipo do campo"),
+                                                  std::numeric_limits<quint64>::max());
             if (kind < 1 || kind > maxKind)
                 in_.fail(QStringLiteral("tipo de campo desconhecido %1").arg(kind));
             field.kind = FieldKind(kind);
-            field.size = int(in_.readUnsigned(QStringLiteral("tamanho do campo"), quint64(std::numeric_limits<int>::max())));
+            field.size = int(in_.readUnsigned(QStringLiteral("tamanho do campo"),
+                                              quint64(std::numeric_limits<int>::max())));
             in_.leaveArray();
             fields.append(std::move(field));
         }
@@ -86,17 +96,22 @@ private:
         if (items == 0)
             in_.fail(QStringLiteral("linha vazia, sem estado"));
         PacketRow row;
-        const quint64 state = in_.readUnsigned(QStringLiteral("estado da linha"), std::numeric_limits<quint64>::max());
+        const quint64 state = in_.readUnsigned(QStringLiteral("estado da linha"),
+                                               std::numeric_limits<quint64>::max());
         if (state > maxState)
             in_.fail(QStringLiteral("estado de linha desconhecido %1").arg(state));
         row.state = RowState(state);
         const bool modified = row.state == RowState::Modified;
         if (items != (modified ? 1 + 2 * n : 1 + n)) {
             if (n > 0 && !modified && items == 1 + 2 * n)
-                in_.fail(QStringLiteral("valores originais numa linha %1").arg(stateName(row.state)));
+                in_.fail(
+                    QStringLiteral("valores originais numa linha %1").arg(stateName(row.state)));
             if (n > 0 && modified && items == 1 + n)
                 in_.fail(QStringLiteral("linha alterada sem os valores originais"));
-            in_.fail(QStringLiteral("linha %1 com %2 itens para %3 campos").arg(stateName(row.state)).arg(items).arg(n));
+            in_.fail(QStringLiteral("linha %1 com %2 itens para %3 campos")
+                         .arg(stateName(row.state))
+                         .arg(items)
+                         .arg(n));
         }
         row.values = readValues(fields, false);
         if (modified)
@@ -123,11 +138,16 @@ private:
         }
         const QString& expected = expectedNames_[int(field.kind)];
         switch (field.kind) {
-        case FieldKind::String: return readString(field, column, expected);
-        case FieldKind::Float: return readFloat(expected);
-        case FieldKind::Integer: return in_.readInteger(expected);
-        case FieldKind::Boolean: return in_.readBool(expected);
-        case FieldKind::DateTime: return readDateTime(expected);
+        case FieldKind::String:
+            return readString(field, column, expected);
+        case FieldKind::Float:
+            return readFloat(expected);
+        case FieldKind::Integer:
+            return in_.readInteger(expected);
+        case FieldKind::Boolean:
+            return in_.readBool(expected);
+        case FieldKind::DateTime:
+            return readDateTime(expected);
         }
         Q_UNREACHABLE();
     }
@@ -142,7 +162,8 @@ private:
             return last;
         if (!fitsSize(text, field.size))
             in_.fail(QStringLiteral("texto de %1 caracteres excede o tamanho %2")
-                         .arg(characterCount(text)).arg(field.size));
+                         .arg(characterCount(text))
+                         .arg(field.size));
         last = std::move(text);
         return last;
     }

@@ -6,7 +6,6 @@
 
 #include <QCborStreamWriter>
 #include <QStringEncoder>
-
 #include <cmath>
 #include <limits>
 
@@ -40,7 +39,8 @@ private:
             where += QStringLiteral("linha %1, ").arg(row_ + 1);
         if (field_ >= 0)
             where += QStringLiteral("campo %1%2: ")
-                         .arg(fields_->at(field_).name, original_ ? QStringLiteral(" (original)") : QString());
+                         .arg(fields_->at(field_).name,
+                              original_ ? QStringLiteral(" (original)") : QString());
         throw PacketError(QStringLiteral("pacote inválido: %1%2").arg(where, why).toStdString());
     }
 
@@ -67,8 +67,11 @@ private:
         if (row.values.size() != n)
             fail(QStringLiteral("%1 valores para %2 campos").arg(row.values.size()).arg(n));
         if (row.original.size() != (modified ? n : 0))
-            fail(modified ? QStringLiteral("%1 valores originais para %2 campos").arg(row.original.size()).arg(n)
-                          : QStringLiteral("valores originais numa linha %1").arg(stateName(row.state)));
+            fail(modified
+                     ? QStringLiteral("%1 valores originais para %2 campos")
+                           .arg(row.original.size())
+                           .arg(n)
+                     : QStringLiteral("valores originais numa linha %1").arg(stateName(row.state)));
         cbor_.startArray(quint64(modified ? 1 + 2 * n : 1 + n));
         cbor_.append(quint64(row.state));
         writeValues(row.values, false);
@@ -90,14 +93,18 @@ private:
             return;
         }
         switch (field.kind) {
-        case FieldKind::String: return writeString(field, value);
-        case FieldKind::Float: return writeFloat(value);
-        case FieldKind::Integer: return writeInteger(value);
+        case FieldKind::String:
+            return writeString(field, value);
+        case FieldKind::Float:
+            return writeFloat(value);
+        case FieldKind::Integer:
+            return writeInteger(value);
         case FieldKind::Boolean:
             if (value.typeId() != QMetaType::Bool)
                 wrongType(field, value);
             return cbor_.append(value.toBool());
-        case FieldKind::DateTime: return writeDateTime(field, value);
+        case FieldKind::DateTime:
+            return writeDateTime(field, value);
         }
         fail(QStringLiteral("tipo de campo desconhecido %1").arg(int(field.kind)));
     }
@@ -108,7 +115,8 @@ private:
         const QString& text = *static_cast<const QString*>(value.constData());
         if (!fitsSize(text, field.size))
             fail(QStringLiteral("texto de %1 caracteres excede o tamanho %2")
-                     .arg(characterCount(text)).arg(field.size));
+                     .arg(characterCount(text))
+                     .arg(field.size));
         appendText(text);
     }
 
@@ -126,11 +134,18 @@ private:
     void writeFloat(const QVariant& value) {
         double number = 0;
         switch (value.typeId()) {
-        case QMetaType::Double: number = *static_cast<const double*>(value.constData()); break;
-        case QMetaType::Float: number = *static_cast<const float*>(value.constData()); break;
+        case QMetaType::Double:
+            number = *static_cast<const double*>(value.constData());
+            break;
+        case QMetaType::Float:
+            number = *static_cast<const float*>(value.constData());
+            break;
         case QMetaType::Int:
-        case QMetaType::LongLong: number = double(value.toLongLong()); break;
-        default: wrongType(fields_->at(field_), value);
+        case QMetaType::LongLong:
+            number = double(value.toLongLong());
+            break;
+        default:
+            wrongType(fields_->at(field_), value);
         }
         // NaN and infinity have no place in quantities and amounts, and NaN breaks comparisons.
         if (!std::isfinite(number))
@@ -140,18 +155,22 @@ private:
 
     void writeInteger(const QVariant& value) {
         switch (value.typeId()) {
-        case QMetaType::LongLong: return cbor_.append(*static_cast<const qint64*>(value.constData()));
+        case QMetaType::LongLong:
+            return cbor_.append(*static_cast<const qint64*>(value.constData()));
         case QMetaType::Int:
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::UInt:
-        case QMetaType::Long: return cbor_.append(value.toLongLong());
+        case QMetaType::Long:
+            return cbor_.append(value.toLongLong());
         case QMetaType::ULongLong:
         case QMetaType::ULong:
             if (value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
-                fail(QStringLiteral("inteiro %1 acima do limite de 64 bits").arg(value.toULongLong()));
+                fail(QStringLiteral("inteiro %1 acima do limite de 64 bits")
+                         .arg(value.toULongLong()));
             return cbor_.append(value.toLongLong());
-        default: wrongType(fields_->at(field_), value);
+        default:
+            wrongType(fields_->at(field_), value);
         }
     }
 
@@ -164,7 +183,8 @@ private:
             return cbor_.appendNull();
         const auto encoded = encodeDateTime(dateTime);
         if (!encoded)
-            fail(QStringLiteral("data %1 fora dos anos 1 a 9999").arg(dateTime.toString(Qt::ISODateWithMs)));
+            fail(QStringLiteral("data %1 fora dos anos 1 a 9999")
+                     .arg(dateTime.toString(Qt::ISODateWithMs)));
         cbor_.append(QCborTag(encoded->tag));
         cbor_.append(encoded->ms);
     }

@@ -18,11 +18,16 @@ qint64 wallClockMs(const QDate& date, const QTime& time) {
 
 QString kindName(FieldKind kind) {
     switch (kind) {
-    case FieldKind::String: return QStringLiteral("texto");
-    case FieldKind::Float: return QStringLiteral("número decimal");
-    case FieldKind::Integer: return QStringLiteral("inteiro");
-    case FieldKind::Boolean: return QStringLiteral("lógico");
-    case FieldKind::DateTime: return QStringLiteral("data e hora");
+    case FieldKind::String:
+        return QStringLiteral("texto");
+    case FieldKind::Float:
+        return QStringLiteral("número decimal");
+    case FieldKind::Integer:
+        return QStringLiteral("inteiro");
+    case FieldKind::Boolean:
+        return QStringLiteral("lógico");
+    case FieldKind::DateTime:
+        return QStringLiteral("data e hora");
     }
     return QStringLiteral("desconhecido");
 }
@@ -34,10 +39,13 @@ QString fieldsProblem(const QList<FieldDesc>& fields) {
         if (field.name.isEmpty())
             return QStringLiteral("campo sem nome");
         if (quint64(field.kind) < 1 || quint64(field.kind) > maxKind)
-            return QStringLiteral("campo %1 de tipo desconhecido %2").arg(field.name).arg(int(field.kind));
+            return QStringLiteral("campo %1 de tipo desconhecido %2")
+                .arg(field.name)
+                .arg(int(field.kind));
         if (field.size < 0 || (field.kind != FieldKind::String && field.size != 0))
             return QStringLiteral("campo %1 do tipo %2 com tamanho %3; só campos texto têm tamanho")
-                .arg(field.name, kindName(field.kind)).arg(field.size);
+                .arg(field.name, kindName(field.kind))
+                .arg(field.size);
         // Field names are column names, which the database compares without case.
         const QString key = field.name.toUpper();
         if (names.contains(key))
@@ -49,10 +57,14 @@ QString fieldsProblem(const QList<FieldDesc>& fields) {
 
 QString stateName(RowState state) {
     switch (state) {
-    case RowState::Unchanged: return QStringLiteral("inalterada");
-    case RowState::Inserted: return QStringLiteral("inserida");
-    case RowState::Modified: return QStringLiteral("alterada");
-    case RowState::Deleted: return QStringLiteral("excluída");
+    case RowState::Unchanged:
+        return QStringLiteral("inalterada");
+    case RowState::Inserted:
+        return QStringLiteral("inserida");
+    case RowState::Modified:
+        return QStringLiteral("alterada");
+    case RowState::Deleted:
+        return QStringLiteral("excluída");
     }
     return QStringLiteral("desconhecida");
 }

@@ -8,15 +8,14 @@
 
 #include <QDateTime>
 #include <QLatin1StringView>
-
 #include <optional>
 
 namespace nfe::data::packet_format {
 
 inline constexpr QLatin1StringView magic{"NFEP"};
 inline constexpr quint64 version = 1;
-inline constexpr quint64 topLevelItems = 4;   // magic, version, fields, rows
-inline constexpr quint64 fieldDescItems = 3;  // name, kind, size
+inline constexpr quint64 topLevelItems = 4;  // magic, version, fields, rows
+inline constexpr quint64 fieldDescItems = 3; // name, kind, size
 
 // A DateTime cell is one of these tags around milliseconds since 1970-01-01T00:00:00: an instant
 // (UTC) or a wall-clock reading (local time, shown the same in every time zone).

@@ -1,7 +1,6 @@
 #include "platform/data/packet_reader.h"
 
 #include <QStringList>
-
 #include <algorithm>
 #include <limits>
 
@@ -11,13 +10,20 @@ namespace {
 
 QString describe(QCborStreamReader& cbor) {
     switch (cbor.type()) {
-    case QCborStreamReader::UnsignedInteger: return QStringLiteral("inteiro sem sinal");
-    case QCborStreamReader::NegativeInteger: return QStringLiteral("inteiro negativo");
-    case QCborStreamReader::ByteString: return QStringLiteral("sequência de bytes");
-    case QCborStreamReader::TextString: return QStringLiteral("texto");
-    case QCborStreamReader::Array: return QStringLiteral("lista");
-    case QCborStreamReader::Map: return QStringLiteral("mapa");
-    case QCborStreamReader::Tag: return QStringLiteral("etiqueta %1").arg(quint64(cbor.toTag()));
+    case QCborStreamReader::UnsignedInteger:
+        return QStringLiteral("inteiro sem sinal");
+    case QCborStreamReader::NegativeInteger:
+        return QStringLiteral("inteiro negativo");
+    case QCborStreamReader::ByteString:
+        return QStringLiteral("sequência de bytes");
+    case QCborStreamReader::TextString:
+        return QStringLiteral("texto");
+    case QCborStreamReader::Array:
+        return QStringLiteral("lista");
+    case QCborStreamReader::Map:
+        return QStringLiteral("mapa");
+    case QCborStreamReader::Tag:
+        return QStringLiteral("etiqueta %1").arg(quint64(cbor.toTag()));
     case QCborStreamReader::SimpleType:
         if (cbor.isNull())
             return QStringLiteral("nulo");
@@ -26,23 +32,31 @@ QString describe(QCborStreamReader& cbor) {
         return QStringLiteral("valor simples %1").arg(int(cbor.toSimpleType()));
     case QCborStreamReader::Float16:
     case QCborStreamReader::Float:
-    case QCborStreamReader::Double: return QStringLiteral("número decimal");
-    case QCborStreamReader::Invalid: break;
+    case QCborStreamReader::Double:
+        return QStringLiteral("número decimal");
+    case QCborStreamReader::Invalid:
+        break;
     }
     return QStringLiteral("item inválido");
 }
 
 QString describe(QCborError error) {
     switch (error.c) {
-    case QCborError::NoError: return QStringLiteral("a lista acaba antes do esperado");
-    case QCborError::EndOfFile: return QStringLiteral("os dados terminam antes do fim do pacote");
-    case QCborError::InvalidUtf8String: return QStringLiteral("texto com UTF-8 inválido");
-    case QCborError::UnexpectedBreak: return QStringLiteral("marca de fim fora de lugar");
+    case QCborError::NoError:
+        return QStringLiteral("a lista acaba antes do esperado");
+    case QCborError::EndOfFile:
+        return QStringLiteral("os dados terminam antes do fim do pacote");
+    case QCborError::InvalidUtf8String:
+        return QStringLiteral("texto com UTF-8 inválido");
+    case QCborError::UnexpectedBreak:
+        return QStringLiteral("marca de fim fora de lugar");
     case QCborError::IllegalType:
     case QCborError::IllegalNumber:
     case QCborError::IllegalSimpleType:
-    case QCborError::UnknownType: return QStringLiteral("byte de cabeçalho CBOR inválido");
-    default: return QStringLiteral("CBOR inválido (%1)").arg(error.toString());
+    case QCborError::UnknownType:
+        return QStringLiteral("byte de cabeçalho CBOR inválido");
+    default:
+        return QStringLiteral("CBOR inválido (%1)").arg(error.toString());
     }
 }
 
@@ -59,14 +73,17 @@ QString PacketReader::where() const {
     if (row_ >= 0)
         place << QStringLiteral("linha %1").arg(row_ + 1);
     if (field_ >= 0 && fields_ && field_ < fields_->size())
-        place << QStringLiteral("campo %1%2").arg(fields_->at(field_).name,
-                                                   original_ ? QStringLiteral(" (original)") : QString());
+        place << QStringLiteral("campo %1%2")
+                     .arg(fields_->at(field_).name,
+                          original_ ? QStringLiteral(" (original)") : QString());
     return place.isEmpty() ? QString() : place.join(QLatin1String(", ")) + QLatin1String(": ");
 }
 
 void PacketReader::fail(const QString& why) const {
     throw PacketError(QStringLiteral("pacote corrompido: %1%2 (byte %3)")
-                          .arg(where(), why).arg(cbor_.currentOffset()).toStdString());
+                          .arg(where(), why)
+                          .arg(cbor_.currentOffset())
+                          .toStdString());
 }
 
 void PacketReader::tooLarge(const QString& why) const {
@@ -109,7 +126,10 @@ qsizetype PacketReader::enterArray(const QString& what, qsizetype minItemBytes) 
         fail(QStringLiteral("%1 de tamanho indefinido").arg(what));
     const quint64 count = cbor_.length();
     if (count > quint64(remaining() / minItemBytes))
-        fail(QStringLiteral("%1 declara %2 itens e restam %3 bytes").arg(what).arg(count).arg(remaining()));
+        fail(QStringLiteral("%1 declara %2 itens e restam %3 bytes")
+                 .arg(what)
+                 .arg(count)
+                 .arg(remaining()));
     if (!cbor_.enterContainer())
         fail(describe(cbor_.lastError()));
     return qsizetype(count);
@@ -129,9 +149,14 @@ QString PacketReader::readText(const QString& what, qsizetype maxBytes, bool lim
         fail(QStringLiteral("%1 de tamanho indefinido").arg(what));
     const quint64 length = cbor_.length();
     if (length > quint64(remaining()))
-        fail(QStringLiteral("%1 declara %2 bytes e restam %3").arg(what).arg(length).arg(remaining()));
+        fail(QStringLiteral("%1 declara %2 bytes e restam %3")
+                 .arg(what)
+                 .arg(length)
+                 .arg(remaining()));
     if (limited && length > quint64(limits_.maxStringBytes))
-        tooLarge(QStringLiteral("texto de %1 bytes (limite %2)").arg(length).arg(limits_.maxStringBytes));
+        tooLarge(QStringLiteral("texto de %1 bytes (limite %2)")
+                     .arg(length)
+                     .arg(limits_.maxStringBytes));
     if (maxBytes >= 0 && length > quint64(maxBytes))
         fail(QStringLiteral("texto longo demais: %1 bytes (máximo %2)").arg(length).arg(maxBytes));
     QString text;
@@ -178,10 +203,17 @@ qint64 PacketReader::readInteger(const QString& what) {
 double PacketReader::readFloat(const QString& what) {
     double value = 0;
     switch (type()) {
-    case QCborStreamReader::Float16: value = double(float(cbor_.toFloat16())); break;
-    case QCborStreamReader::Float: value = double(cbor_.toFloat()); break;
-    case QCborStreamReader::Double: value = cbor_.toDouble(); break;
-    default: unexpected(what);
+    case QCborStreamReader::Float16:
+        value = double(float(cbor_.toFloat16()));
+        break;
+    case QCborStreamReader::Float:
+        value = double(cbor_.toFloat());
+        break;
+    case QCborStreamReader::Double:
+        value = cbor_.toDouble();
+        break;
+    default:
+        unexpected(what);
     }
     advance();
     return value;

@@ -18,7 +18,10 @@ public:
     // one of the row's originals. Kept as plain numbers so setting it per cell costs nothing.
     void setFields(const QList<FieldDesc>* fields) { fields_ = fields; }
     void setRow(qsizetype row) { row_ = row; }
-    void setField(qsizetype field, bool original) { field_ = field; original_ = original; }
+    void setField(qsizetype field, bool original) {
+        field_ = field;
+        original_ = original;
+    }
 
     QCborStreamReader::Type type();
     bool atNull();

@@ -5,13 +5,13 @@
 
 #include <QScopeGuard>
 #include <QSqlError>
-
 #include <algorithm>
 #include <exception>
 
 namespace nfe::db {
 
-BulkInsert::BulkInsert(QSqlDatabase& db, const QString& table, const QStringList& columns, int rowsPerStatement)
+BulkInsert::BulkInsert(QSqlDatabase& db, const QString& table, const QStringList& columns,
+                       int rowsPerStatement)
     : db_(db), table_(table), columns_(columns) {
     const int byLimit = SqlDialect::of(db).preferredBoundValues() / int(columns.size());
     rowsPerStatement_ = std::max(1, std::min(rowsPerStatement, byLimit));
@@ -25,9 +25,11 @@ BulkInsert::~BulkInsert() noexcept(false) {
 }
 
 QString BulkInsert::statementFor(int rows) const {
-    QString one = QStringLiteral("(") + QStringList(columns_.size(), QStringLiteral("?")).join(',') + ')';
+    QString one =
+        QStringLiteral("(") + QStringList(columns_.size(), QStringLiteral("?")).join(',') + ')';
     QStringList all(rows, one);
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, columns_.join(',')) + all.join(',');
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, columns_.join(',')) +
+           all.join(',');
 }
 
 void BulkInsert::execute(QSqlQuery& q, int rows) {
@@ -49,7 +51,9 @@ void BulkInsert::add(const QVariantList& row) {
     if (!full_) {
         full_.emplace(db_);
         if (!full_->prepare(statementFor(rowsPerStatement_)))
-            throw DbError(("Falha ao preparar gravação em " + table_ + ": " + full_->lastError().text()).toStdString());
+            throw DbError(
+                ("Falha ao preparar gravação em " + table_ + ": " + full_->lastError().text())
+                    .toStdString());
     }
     // A failed batch is dropped, not retried by a later flush: the caller rolls back.
     const auto dropPending = qScopeGuard([this] { pending_.clear(); });
@@ -63,7 +67,8 @@ void BulkInsert::flush() {
     const auto dropPending = qScopeGuard([this] { pending_.clear(); });
     QSqlQuery q(db_);
     if (!q.prepare(statementFor(rows)))
-        throw DbError(("Falha ao preparar gravação em " + table_ + ": " + q.lastError().text()).toStdString());
+        throw DbError(("Falha ao preparar gravação em " + table_ + ": " + q.lastError().text())
+                          .toStdString());
     execute(q, rows);
 }
 

@@ -9,14 +9,14 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-
 #include <optional>
 
 namespace nfe::db {
 
 class BulkInsert {
 public:
-    BulkInsert(QSqlDatabase& db, const QString& table, const QStringList& columns, int rowsPerStatement = 500);
+    BulkInsert(QSqlDatabase& db, const QString& table, const QStringList& columns,
+               int rowsPerStatement = 500);
     ~BulkInsert() noexcept(false);
     BulkInsert(const BulkInsert&) = delete;
     BulkInsert& operator=(const BulkInsert&) = delete;

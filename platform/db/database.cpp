@@ -20,8 +20,8 @@ DatabaseUrl DatabaseUrl::parse(const QString& text) {
         return url;
     }
     const QUrl parsed(text, QUrl::StrictMode);
-    if (parsed.isValid() &&
-        (parsed.scheme() == QLatin1String("postgresql") || parsed.scheme() == QLatin1String("postgres"))) {
+    if (parsed.isValid() && (parsed.scheme() == QLatin1String("postgresql") ||
+                             parsed.scheme() == QLatin1String("postgres"))) {
         url.dialect = Dialect::PostgreSQL;
         url.host = parsed.host().isEmpty() ? QStringLiteral("127.0.0.1") : parsed.host();
         url.port = parsed.port(5432);
@@ -67,7 +67,8 @@ QSqlDatabase openConnection(const DatabaseUrl& url, const QString& connectionNam
     // reads a TIMESTAMP back as UTC, so the session must agree or every value shifts by the
     // server's offset; "already exists, skipping" notices would go to every process's stderr.
     const QStringList settings =
-        sqlite ? QStringList{QStringLiteral("PRAGMA journal_mode=WAL"), QStringLiteral("PRAGMA foreign_keys=ON"),
+        sqlite ? QStringList{QStringLiteral("PRAGMA journal_mode=WAL"),
+                             QStringLiteral("PRAGMA foreign_keys=ON"),
                              QStringLiteral("PRAGMA synchronous=NORMAL")}
                : QStringList{QStringLiteral("SET TIME ZONE 'UTC'"),
                              QStringLiteral("SET client_min_messages TO WARNING")};

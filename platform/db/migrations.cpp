@@ -7,12 +7,13 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <algorithm>
-#include <optional>
 #include <map>
+#include <optional>
 
-static void initSchemaResources() { Q_INIT_RESOURCE(schema); }
+static void initSchemaResources() {
+    Q_INIT_RESOURCE(schema);
+}
 
 namespace nfe::db {
 namespace {
@@ -23,7 +24,8 @@ constexpr qint64 kMigrationLockKey = 0x4E46450001LL;
 void exec(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
-        throw DbError(("Falha no banco de dados: " + q.lastError().text() + "\nComando: " + sql).toStdString());
+        throw DbError(("Falha no banco de dados: " + q.lastError().text() + "\nComando: " + sql)
+                          .toStdString());
 }
 
 QString readResource(const QString& path) {
@@ -36,7 +38,8 @@ QString readResource(const QString& path) {
 std::vector<Migration> loadMigrations() {
     initSchemaResources();
     const QDir dir(QStringLiteral(":/nfe/db/schema"));
-    static const QRegularExpression pattern(QStringLiteral(R"(^(\d{4})_(\w+?)(\.sqlite|\.pg)?\.sql$)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})_(\w+?)(\.sqlite|\.pg)?\.sql$)"));
     std::map<int, Migration> byVersion;
     for (const QString& file : dir.entryList(QDir::Files, QDir::Name)) {
         const auto m = pattern.match(file);
@@ -67,11 +70,10 @@ bool isApplied(QSqlDatabase& db, int version) {
     return q.next();
 }
 
-const char* kCreateVersionTable =
-    "CREATE TABLE IF NOT EXISTS SCHEMA_VERSION ("
-    " NRVERSAO INTEGER NOT NULL PRIMARY KEY,"
-    " NMMIGRACAO VARCHAR(80) NOT NULL,"
-    " DTHRAPLICACAO {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)";
+const char* kCreateVersionTable = "CREATE TABLE IF NOT EXISTS SCHEMA_VERSION ("
+                                  " NRVERSAO INTEGER NOT NULL PRIMARY KEY,"
+                                  " NMMIGRACAO VARCHAR(80) NOT NULL,"
+                                  " DTHRAPLICACAO {TIMESTAMP} NOT NULL DEFAULT CURRENT_TIMESTAMP)";
 
 // Holds PostgreSQL's session-wide migration lock for as long as it lives.
 class AdvisoryLock {
@@ -103,15 +105,18 @@ bool applyOne(QSqlDatabase& db, const SqlDialect& dialect, const Migration& mig)
             QSqlQuery q(db);
             if (!q.exec(statement))
                 throw DbError(QStringLiteral("Migração %1 (%2) falhou: %3\nComando: %4")
-                                  .arg(mig.version).arg(mig.name, q.lastError().text(), statement)
+                                  .arg(mig.version)
+                                  .arg(mig.name, q.lastError().text(), statement)
                                   .toStdString());
         }
         QSqlQuery record(db);
-        record.prepare(QStringLiteral("INSERT INTO SCHEMA_VERSION (NRVERSAO, NMMIGRACAO) VALUES (:V, :N)"));
+        record.prepare(
+            QStringLiteral("INSERT INTO SCHEMA_VERSION (NRVERSAO, NMMIGRACAO) VALUES (:V, :N)"));
         record.bindValue(QStringLiteral(":V"), mig.version);
         record.bindValue(QStringLiteral(":N"), mig.name);
         if (!record.exec())
-            throw DbError(("Falha ao registrar a migração: " + record.lastError().text()).toStdString());
+            throw DbError(
+                ("Falha ao registrar a migração: " + record.lastError().text()).toStdString());
         record.finish();
         exec(db, QStringLiteral("COMMIT"));
         return true;
@@ -128,7 +133,9 @@ const std::vector<Migration>& builtinMigrations() {
     return migrations;
 }
 
-int migrate(QSqlDatabase& db) { return migrate(db, builtinMigrations()); }
+int migrate(QSqlDatabase& db) {
+    return migrate(db, builtinMigrations());
+}
 
 int migrate(QSqlDatabase& db, const std::vector<Migration>& migrations) {
     const SqlDialect dialect = SqlDialect::of(db);

@@ -1,11 +1,9 @@
 #include "platform/db/password.h"
 
 #include <QByteArray>
-
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
 #include <stdexcept>
 
 namespace nfe::db {
@@ -18,8 +16,8 @@ QByteArray derive(const QString& password, const QByteArray& salt, int iteration
     const QByteArray secret = password.toUtf8();
     QByteArray out(kHashBytes, Qt::Uninitialized);
     if (PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
-                          reinterpret_cast<const unsigned char*>(salt.constData()), int(salt.size()),
-                          iterations, EVP_sha256(), kHashBytes,
+                          reinterpret_cast<const unsigned char*>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), kHashBytes,
                           reinterpret_cast<unsigned char*>(out.data())) != 1)
         throw std::runtime_error("PBKDF2 falhou");
     return out;
@@ -48,7 +46,8 @@ QString hashPassword(const QString& password, const QString& saltHex, int iterat
         throw std::invalid_argument("salt is not hex");
     if (iterations <= 0)
         throw std::invalid_argument("iteration count must be positive");
-    return QString::fromLatin1(derive(password, QByteArray::fromHex(saltHex.toLatin1()), iterations).toHex());
+    return QString::fromLatin1(
+        derive(password, QByteArray::fromHex(saltHex.toLatin1()), iterations).toHex());
 }
 
 PasswordHash makePasswordHash(const QString& password, int iterations) {

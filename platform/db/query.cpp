@@ -42,9 +42,15 @@ PositionalSql toPositional(const QString& sql) {
     return out;
 }
 
-QString TField::AsString() const { return value_.isNull() ? QString() : value_.toString(); }
-double TField::AsFloat() const { return value_.toDouble(); }
-int TField::AsInteger() const { return value_.toInt(); }
+QString TField::AsString() const {
+    return value_.isNull() ? QString() : value_.toString();
+}
+double TField::AsFloat() const {
+    return value_.toDouble();
+}
+int TField::AsInteger() const {
+    return value_.toInt();
+}
 
 QDateTime TField::AsDateTime() const {
     if (value_.isNull())
@@ -88,7 +94,9 @@ TParam& TADOIBQuery::ParamByName(const QString& name) {
     return *it->second;
 }
 
-bool TADOIBQuery::HasParam(const QString& name) const { return params_.count(name.toUpper()) > 0; }
+bool TADOIBQuery::HasParam(const QString& name) const {
+    return params_.count(name.toUpper()) > 0;
+}
 
 QStringList TADOIBQuery::ParamNames() const {
     QStringList names;
@@ -103,7 +111,8 @@ void TADOIBQuery::Open() {
     QSqlQuery q(db_);
     q.setForwardOnly(true);
     if (!q.prepare(prepared.sql))
-        throw DbError(("Consulta inválida: " + q.lastError().text() + "\n" + prepared.sql).toStdString());
+        throw DbError(
+            ("Consulta inválida: " + q.lastError().text() + "\n" + prepared.sql).toStdString());
     for (int i = 0; i < prepared.names.size(); ++i) {
         const QVariant& v = params_.at(prepared.names[i])->Value();
         // A null without a type makes QPSQL guess; an untyped null is sent as a null text.
@@ -135,7 +144,9 @@ void TADOIBQuery::Close() {
     active_ = false;
 }
 
-int TADOIBQuery::fieldIndex(const QString& name) const { return int(fields_.indexOf(name.toUpper())); }
+int TADOIBQuery::fieldIndex(const QString& name) const {
+    return int(fields_.indexOf(name.toUpper()));
+}
 
 TField TADOIBQuery::FieldByName(const QString& name) const {
     const int index = fieldIndex(name);
@@ -184,7 +195,8 @@ QVariant valueAsKind(QVariant v, FieldKind kind) {
         if (v.typeId() == QMetaType::LongLong)
             return v;
         return v.toLongLong();
-    case FieldKind::Boolean: return v.toBool();
+    case FieldKind::Boolean:
+        return v.toBool();
     case FieldKind::DateTime: {
         const QDateTime dt = TField(QString(), std::move(v)).AsDateTime();
         return dt.isValid() ? QVariant(dt) : QVariant();

@@ -24,7 +24,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-
 #include <map>
 #include <memory>
 
@@ -32,11 +31,14 @@ namespace nfe::db {
 
 class TParam {
 public:
-    explicit TParam(QString name) : AsString(this), AsFloat(this), AsInteger(this), AsDateTime(this), name_(std::move(name)) {}
+    explicit TParam(QString name)
+        : AsString(this), AsFloat(this), AsInteger(this), AsDateTime(this), name_(std::move(name)) {
+    }
     TParam(const TParam&) = delete;
     TParam& operator=(const TParam&) = delete;
 
-    // Delphi-style properties: q.ParamByName("X").AsString = "0001"; QString s = q.ParamByName("X").AsString;
+    // Delphi-style properties: q.ParamByName("X").AsString = "0001"; QString s =
+    // q.ParamByName("X").AsString;
     template <class T> class Property {
     public:
         explicit Property(TParam* owner) : owner_(owner) {}
@@ -107,7 +109,10 @@ public:
     int RecordCount() const { return int(rows_.size()); }
     int RecNo() const { return row_ + 1; }
     void First() { row_ = 0; }
-    void Next() { if (row_ < rows_.size()) ++row_; }
+    void Next() {
+        if (row_ < rows_.size())
+            ++row_;
+    }
     void Last() { row_ = rows_.isEmpty() ? 0 : int(rows_.size()) - 1; }
 
     // Fields of the current row; FieldByName throws DbError for an unknown field or no row.

@@ -13,29 +13,35 @@ namespace nfe::db {
 void seed(QSqlDatabase& db, const SeedOptions& options) {
     QSqlQuery existing(db);
     if (existing.exec(QStringLiteral("SELECT 1 FROM FILIAL")) && existing.next())
-        throw DbError("O banco de dados já contém dados; a carga de demonstração só é feita num banco vazio.");
+        throw DbError("O banco de dados já contém dados; a carga de demonstração só é feita num "
+                      "banco vazio.");
     existing.finish();
     QSqlQuery begin(db);
     if (!begin.exec(SqlDialect::of(db).beginWrite()))
-        throw DbError(("Falha ao iniciar a carga de demonstração: " + begin.lastError().text()).toStdString());
+        throw DbError(("Falha ao iniciar a carga de demonstração: " + begin.lastError().text())
+                          .toStdString());
     try {
         seeding::SeedContext context(db, options);
         seeding::seedReference(context);
         seeding::seedInvoices(context);
         QSqlQuery commit(db);
         if (!commit.exec(QStringLiteral("COMMIT")))
-            throw DbError(("Falha ao confirmar a carga de demonstração: " + commit.lastError().text()).toStdString());
+            throw DbError(
+                ("Falha ao confirmar a carga de demonstração: " + commit.lastError().text())
+                    .toStdString());
     } catch (...) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         throw;
     }
 }
 
-bool setOperatorPassword(QSqlDatabase& db, const QString& operatorCode, const QString& password, int iterations) {
+bool setOperatorPassword(QSqlDatabase& db, const QString& operatorCode, const QString& password,
+                         int iterations) {
     const PasswordHash h = makePasswordHash(password, iterations);
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("UPDATE OPERADOR SET DSSENHAHASH = :H, DSSENHASAL = :S, NRITERSENHA = :I "
-                             "WHERE CDOPERADOR = :C"));
+    q.prepare(
+        QStringLiteral("UPDATE OPERADOR SET DSSENHAHASH = :H, DSSENHASAL = :S, NRITERSENHA = :I "
+                       "WHERE CDOPERADOR = :C"));
     q.bindValue(QStringLiteral(":H"), h.hashHex);
     q.bindValue(QStringLiteral(":S"), h.saltHex);
     q.bindValue(QStringLiteral(":I"), h.iterations);

@@ -13,10 +13,10 @@ struct SeedOptions {
     int invoices = 500;
     int suppliers = 200;
     int clients = 100;
-    int products = 2000;    // last-level products of the tree
+    int products = 2000; // last-level products of the tree
     int openAfs = 60;
     int nfeDocuments = 40;
-    int passwordIterations = 600000; // tests lower it: logins then cost nothing
+    int passwordIterations = 600000;    // tests lower it: logins then cost nothing
     QDate today = QDate::currentDate(); // closed invoices fall in the months before it
     quint32 randomSeed = 20240611;
 

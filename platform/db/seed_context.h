@@ -7,7 +7,6 @@
 
 #include <QDateTime>
 #include <QStringList>
-
 #include <random>
 
 namespace nfe::db::seeding {
@@ -55,7 +54,9 @@ public:
     double money(double lo, double hi) {
         return std::round(std::uniform_real_distribution<double>(lo, hi)(rng) * 100.0) / 100.0;
     }
-    template <class T> const T& pick(const QVector<T>& v) { return v[between(0, int(v.size()) - 1)]; }
+    template <class T> const T& pick(const QVector<T>& v) {
+        return v[between(0, int(v.size()) - 1)];
+    }
     QString pick(const QStringList& v) { return v[between(0, int(v.size()) - 1)]; }
     QString digits(int n) {
         QString s;
@@ -90,8 +91,8 @@ namespace nfe::db::seeding {
 struct InvoiceRows {
     QVector<QVariantList> headers, items, itemTaxes, taxTotals, charges, payables, notes;
 };
-extern const QStringList kInvoiceColumns, kItemColumns, kItemTaxColumns, kTaxTotalColumns, kChargeColumns,
-    kPayableColumns, kNoteColumns;
+extern const QStringList kInvoiceColumns, kItemColumns, kItemTaxColumns, kTaxTotalColumns,
+    kChargeColumns, kPayableColumns, kNoteColumns;
 
 void seedReference(SeedContext& c); // everything but the closed invoices
 InvoiceRows makeInvoiceRows(SeedContext& c, int first, int count);

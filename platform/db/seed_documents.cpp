@@ -1,14 +1,18 @@
-#include "platform/fiscal/brazil_ids.h"
 #include "platform/db/seed_context.h"
+#include "platform/fiscal/brazil_ids.h"
 
 #include <cmath>
 
 namespace nfe::db::seeding {
 namespace {
 
-double round2(double v) { return std::round(v * 100.0) / 100.0; }
+double round2(double v) {
+    return std::round(v * 100.0) / 100.0;
+}
 
-QVariant null() { return QVariant(QMetaType(QMetaType::QString)); }
+QVariant null() {
+    return QVariant(QMetaType(QMetaType::QString));
+}
 
 const Party& activeCompanySupplier(SeedContext& c) {
     for (;;) {
@@ -20,16 +24,19 @@ const Party& activeCompanySupplier(SeedContext& c) {
 
 QString ufCode(const QString& uf) {
     static const QHash<QString, QString> codes = {
-        {"AC", "12"}, {"AL", "27"}, {"AP", "16"}, {"AM", "13"}, {"BA", "29"}, {"CE", "23"}, {"DF", "53"},
-        {"ES", "32"}, {"GO", "52"}, {"MA", "21"}, {"MT", "51"}, {"MS", "50"}, {"MG", "31"}, {"PA", "15"},
-        {"PB", "25"}, {"PR", "41"}, {"PE", "26"}, {"PI", "22"}, {"RJ", "33"}, {"RN", "24"}, {"RS", "43"},
-        {"RO", "11"}, {"RR", "14"}, {"SC", "42"}, {"SP", "35"}, {"SE", "28"}, {"TO", "17"}};
+        {"AC", "12"}, {"AL", "27"}, {"AP", "16"}, {"AM", "13"}, {"BA", "29"}, {"CE", "23"},
+        {"DF", "53"}, {"ES", "32"}, {"GO", "52"}, {"MA", "21"}, {"MT", "51"}, {"MS", "50"},
+        {"MG", "31"}, {"PA", "15"}, {"PB", "25"}, {"PR", "41"}, {"PE", "26"}, {"PI", "22"},
+        {"RJ", "33"}, {"RN", "24"}, {"RS", "43"}, {"RO", "11"}, {"RR", "14"}, {"SC", "42"},
+        {"SP", "35"}, {"SE", "28"}, {"TO", "17"}};
     return codes.value(uf, "35");
 }
 
-QString accessKey(SeedContext& c, const Party& issuer, const QDate& issued, const QString& series, qint64 number) {
-    return fiscal::completeAccessKey(ufCode(issuer.state) + issued.toString("yyMM") + issuer.taxId + "55" + pad(series.toInt(), 3) +
-                             pad(number, 9) + "1" + c.digits(8));
+QString accessKey(SeedContext& c, const Party& issuer, const QDate& issued, const QString& series,
+                  qint64 number) {
+    return fiscal::completeAccessKey(ufCode(issuer.state) + issued.toString("yyMM") + issuer.taxId +
+                                     "55" + pad(series.toInt(), 3) + pad(number, 9) + "1" +
+                                     c.digits(8));
 }
 
 // Splits a total into instalments whose sum is exactly the total.
@@ -47,29 +54,38 @@ struct TaxRule {
     double rate;
     const char* cst;
 };
-const TaxRule kItemTaxes[] = {{"01", 18.0, "000"}, {"02", 5.0, "50"}, {"03", 1.65, "50"}, {"04", 7.6, "50"}};
+const TaxRule kItemTaxes[] = {
+    {"01", 18.0, "000"}, {"02", 5.0, "50"}, {"03", 1.65, "50"}, {"04", 7.6, "50"}};
 
 } // namespace
 
 const QStringList kInvoiceColumns = {
-    "CDFILIAL", "NRLANCTONF", "CDEMPRESA", "CDFILIRECE", "CDINSCESTA", "IDENTRSAIDOP", "CDTIPOOPER", "IDORIGDESTNF",
-    "IDTPIJURNF", "NRINSJURNF", "CDFORNECED", "CDCLIENTE", "CDFILIEMIT", "CDSERIEENTR", "NRNOTAFISC", "CDMODDOCFISC",
-    "DTEMISSAO", "DTENTRSAID", "DTLANCAMENNF", "DTCOMPFATUR", "VRPRODUTOS", "VRNOTAFISC", "IDSTATUS", "IDBLOQUEADO",
-    "IDDOCFISCAL", "IDDOCFINANC", "IDSISTEMA", "IDGERAVENC", "IDUTILVENC", "CDFISOPENTF", "NRACESSONFE",
-    "IDSTATUSNFE", "IDTPAMBNFE", "IDTIPOEMISNFE", "IDNFGERADAVIAXML", "NRPROTOCOLONFE", "DTHRPROTOCOLNFE",
-    "NRINSJURTRAN", "IDTPIJURTRAN", "IDPGTOFRETE", "NRLANCESTQ", "CDOPERADOR", "DTHRREGISTRO"};
-const QStringList kItemColumns = {"CDFILIAL", "NRLANCTONF", "NRSEQITPROD", "CDPRODUTO", "SGUNIDADE", "QTITEMPROD",
-                                  "VRUNITITEM", "VRTOTAITEM", "VRDESCITEM", "VRBRUTITEM", "VRCONTITEM", "CDFISOPEITEM",
-                                  "CDSITUTRIBPR", "CDPRODEMIS", "DSPRODEMIS", "IDCONFORITEM", "IDATUVRESTOQ",
-                                  "IDITEMORIGEM", "VRFATOCONV", "CDALMOXARIFE", "CDLOCALESTOQ"};
-const QStringList kItemTaxColumns = {"CDFILIAL", "NRLANCTONF", "NRSEQITPROD", "CDIMPOSTO", "NRITPROIMPOS", "CDPRODUTO",
-                                     "VRCONTITIMP", "VRPERREDBCIT", "VRBASECALCIT", "VRALIQITEM", "VRPARDEDIT",
-                                     "VRIMPOSTOIT", "CDFISCALIT", "CDSITUTRIBIT", "CDFISCOPERIT", "IDVALORINFIT"};
-const QStringList kTaxTotalColumns = {"CDFILIAL", "NRLANCTONF", "CDIMPOSTO", "VRTOTIMPONF", "VRTOTBCALCNF"};
+    "CDFILIAL",       "NRLANCTONF",      "CDEMPRESA",    "CDFILIRECE",    "CDINSCESTA",
+    "IDENTRSAIDOP",   "CDTIPOOPER",      "IDORIGDESTNF", "IDTPIJURNF",    "NRINSJURNF",
+    "CDFORNECED",     "CDCLIENTE",       "CDFILIEMIT",   "CDSERIEENTR",   "NRNOTAFISC",
+    "CDMODDOCFISC",   "DTEMISSAO",       "DTENTRSAID",   "DTLANCAMENNF",  "DTCOMPFATUR",
+    "VRPRODUTOS",     "VRNOTAFISC",      "IDSTATUS",     "IDBLOQUEADO",   "IDDOCFISCAL",
+    "IDDOCFINANC",    "IDSISTEMA",       "IDGERAVENC",   "IDUTILVENC",    "CDFISOPENTF",
+    "NRACESSONFE",    "IDSTATUSNFE",     "IDTPAMBNFE",   "IDTIPOEMISNFE", "IDNFGERADAVIAXML",
+    "NRPROTOCOLONFE", "DTHRPROTOCOLNFE", "NRINSJURTRAN", "IDTPIJURTRAN",  "IDPGTOFRETE",
+    "NRLANCESTQ",     "CDOPERADOR",      "DTHRREGISTRO"};
+const QStringList kItemColumns = {
+    "CDFILIAL",     "NRLANCTONF",   "NRSEQITPROD", "CDPRODUTO",    "SGUNIDADE",    "QTITEMPROD",
+    "VRUNITITEM",   "VRTOTAITEM",   "VRDESCITEM",  "VRBRUTITEM",   "VRCONTITEM",   "CDFISOPEITEM",
+    "CDSITUTRIBPR", "CDPRODEMIS",   "DSPRODEMIS",  "IDCONFORITEM", "IDATUVRESTOQ", "IDITEMORIGEM",
+    "VRFATOCONV",   "CDALMOXARIFE", "CDLOCALESTOQ"};
+const QStringList kItemTaxColumns = {
+    "CDFILIAL",    "NRLANCTONF",   "NRSEQITPROD",  "CDIMPOSTO",   "NRITPROIMPOS", "CDPRODUTO",
+    "VRCONTITIMP", "VRPERREDBCIT", "VRBASECALCIT", "VRALIQITEM",  "VRPARDEDIT",   "VRIMPOSTOIT",
+    "CDFISCALIT",  "CDSITUTRIBIT", "CDFISCOPERIT", "IDVALORINFIT"};
+const QStringList kTaxTotalColumns = {"CDFILIAL", "NRLANCTONF", "CDIMPOSTO", "VRTOTIMPONF",
+                                      "VRTOTBCALCNF"};
 const QStringList kChargeColumns = {"CDFILIAL", "NRLANCTONF", "CDENCARGO", "VRITEMENCA"};
-const QStringList kPayableColumns = {"CDFILIAL", "NRLANCTONF", "NRSEQVENPAG", "NRPARCELAPAG", "QTDIASVENPAG",
-                                     "DTORIGVENPAG", "VRORIGPAG", "IDSTATPAG", "CDTPCTPAGAR", "CDCLASSFINA"};
-const QStringList kNoteColumns = {"CDFILIAL", "NRLANCTONF", "NRDADOADIC", "CDMENSAGEM", "DSDADOADIC", "IDLOCALEMIS"};
+const QStringList kPayableColumns = {"CDFILIAL",     "NRLANCTONF",   "NRSEQVENPAG", "NRPARCELAPAG",
+                                     "QTDIASVENPAG", "DTORIGVENPAG", "VRORIGPAG",   "IDSTATPAG",
+                                     "CDTPCTPAGAR",  "CDCLASSFINA"};
+const QStringList kNoteColumns = {"CDFILIAL",   "NRLANCTONF", "NRDADOADIC",
+                                  "CDMENSAGEM", "DSDADOADIC", "IDLOCALEMIS"};
 
 InvoiceRows makeInvoiceRows(SeedContext& c, int first, int count) {
     InvoiceRows rows;
@@ -82,8 +98,8 @@ InvoiceRows makeInvoiceRows(SeedContext& c, int first, int count) {
         const QDate issued = entry.addDays(-c.between(0, 5));
         const qint64 number = 1000 + n;
         const QString series = "1";
-        QVariant supplier = null(), client = null(), fromBranch = null(), key = null(), protocol = null(),
-                 protocolAt = null();
+        QVariant supplier = null(), client = null(), fromBranch = null(), key = null(),
+                 protocol = null(), protocolAt = null();
         QString origin = "F", personKind = "J", taxId, model = "01";
         if (type == "01") {
             const Party& p = activeCompanySupplier(c);
@@ -114,13 +130,16 @@ InvoiceRows makeInvoiceRows(SeedContext& c, int first, int count) {
             const double total = round2(qty * p.price);
             products += total;
             const QString seq = pad(i, 4);
-            const QString cfop = type == "01" ? (branch.state == "SP" ? "1102" : "2102") : type == "03" ? "1202" : "1152";
-            rows.items.push_back({branch.code, launch, seq, p.code, p.unit, qty, p.price, total, 0.0, total, 0.0,
-                                  cfop, "000", p.code, null(), "S", "S", "N", 1.0, "000001", "000001"});
+            const QString cfop = type == "01"   ? (branch.state == "SP" ? "1102" : "2102")
+                                 : type == "03" ? "1202"
+                                                : "1152";
+            rows.items.push_back({branch.code, launch, seq,   p.code, p.unit, qty,      p.price,
+                                  total,       0.0,    total, 0.0,    cfop,   "000",    p.code,
+                                  null(),      "S",    "S",   "N",    1.0,    "000001", "000001"});
             for (const TaxRule& t : kItemTaxes) {
                 const double value = round2(total * t.rate / 100.0);
-                rows.itemTaxes.push_back({branch.code, launch, seq, t.code, "1", p.code, total, 0.0, total, t.rate, 0.0,
-                                          value, "1", t.cst, cfop, "N"});
+                rows.itemTaxes.push_back({branch.code, launch, seq, t.code, "1", p.code, total, 0.0,
+                                          total, t.rate, 0.0, value, "1", t.cst, cfop, "N"});
                 totals[t.code].first += value;
                 totals[t.code].second += total;
                 if (QLatin1String(t.code) == QLatin1String("02"))
@@ -130,44 +149,85 @@ InvoiceRows makeInvoiceRows(SeedContext& c, int first, int count) {
         products = round2(products);
         const double invoiceTotal = round2(products + ipi);
         for (auto it = totals.begin(); it != totals.end(); ++it)
-            rows.taxTotals.push_back({branch.code, launch, it.key(), round2(it->first), round2(it->second)});
+            rows.taxTotals.push_back(
+                {branch.code, launch, it.key(), round2(it->first), round2(it->second)});
         const bool cancelled = n % 37 == 36;
-        rows.headers.push_back({branch.code, launch, c.companyCode, branch.code, branch.stateRegistration, "E", type,
-                                origin, personKind, taxId, supplier, client, fromBranch, series, pad(number, 9), model,
-                                c.at(issued), c.at(entry), c.at(entry, 9, 0), c.at(entry), products, invoiceTotal,
-                                cancelled ? "C" : "F", "N", "S", "S", "DFE", type == "01" ? "S" : "N",
-                                type == "01" ? "S" : "N", null(), key, model == "55" ? "A" : "P", "1", "1",
-                                model == "55" ? "S" : "N", protocol, protocolAt, c.pick(c.carriers), "J", "1", launch,
-                                "DEMO", c.at(entry, 9, 15)});
+        rows.headers.push_back({branch.code,
+                                launch,
+                                c.companyCode,
+                                branch.code,
+                                branch.stateRegistration,
+                                "E",
+                                type,
+                                origin,
+                                personKind,
+                                taxId,
+                                supplier,
+                                client,
+                                fromBranch,
+                                series,
+                                pad(number, 9),
+                                model,
+                                c.at(issued),
+                                c.at(entry),
+                                c.at(entry, 9, 0),
+                                c.at(entry),
+                                products,
+                                invoiceTotal,
+                                cancelled ? "C" : "F",
+                                "N",
+                                "S",
+                                "S",
+                                "DFE",
+                                type == "01" ? "S" : "N",
+                                type == "01" ? "S" : "N",
+                                null(),
+                                key,
+                                model == "55" ? "A" : "P",
+                                "1",
+                                "1",
+                                model == "55" ? "S" : "N",
+                                protocol,
+                                protocolAt,
+                                c.pick(c.carriers),
+                                "J",
+                                "1",
+                                launch,
+                                "DEMO",
+                                c.at(entry, 9, 15)});
         if (type == "01") {
             const int parts = c.between(1, 3);
             const QVector<double> values = instalments(invoiceTotal, parts);
             for (int p = 0; p < parts; ++p)
-                rows.payables.push_back({branch.code, launch, pad(p + 1, 2), pad(p + 1, 2), 30.0 * (p + 1),
-                                         c.at(entry.addDays(30 * (p + 1))), values[p], entry.addDays(30 * (p + 1)) < c.opts.today ? "B" : "A",
-                                         "000001", "210101"});
+                rows.payables.push_back(
+                    {branch.code, launch, pad(p + 1, 2), pad(p + 1, 2), 30.0 * (p + 1),
+                     c.at(entry.addDays(30 * (p + 1))), values[p],
+                     entry.addDays(30 * (p + 1)) < c.opts.today ? "B" : "A", "000001", "210101"});
         }
         if (n % 3 == 0)
             rows.charges.push_back({branch.code, launch, "01", c.money(20, 400)});
         if (n % 5 == 0)
-            rows.notes.push_back({branch.code, launch, "001", "001", "Mercadoria recebida conforme pedido.", "N"});
+            rows.notes.push_back(
+                {branch.code, launch, "001", "001", "Mercadoria recebida conforme pedido.", "N"});
     }
     return rows;
 }
 
 void seedInvoices(SeedContext& c) {
-    BulkInsert headers(c.db, "NOTAFISCAL", kInvoiceColumns), items(c.db, "ITEMPRODUTO", kItemColumns),
-        itemTaxes(c.db, "ITEMPROIMPOS", kItemTaxColumns), totals(c.db, "IMPOSNFTOT", kTaxTotalColumns),
-        charges(c.db, "ITEMENCARGO", kChargeColumns), payables(c.db, "CONTAPAGAR", kPayableColumns),
-        notes(c.db, "DADOSADIC", kNoteColumns);
+    BulkInsert headers(c.db, "NOTAFISCAL", kInvoiceColumns),
+        items(c.db, "ITEMPRODUTO", kItemColumns), itemTaxes(c.db, "ITEMPROIMPOS", kItemTaxColumns),
+        totals(c.db, "IMPOSNFTOT", kTaxTotalColumns), charges(c.db, "ITEMENCARGO", kChargeColumns),
+        payables(c.db, "CONTAPAGAR", kPayableColumns), notes(c.db, "DADOSADIC", kNoteColumns);
     // Parents are written before their children in every chunk: foreign keys are checked per
     // statement on PostgreSQL.
     constexpr int kChunk = 500;
     for (int first = 0; first < c.opts.invoices; first += kChunk) {
-        const InvoiceRows rows = makeInvoiceRows(c, first, std::min(kChunk, c.opts.invoices - first));
+        const InvoiceRows rows =
+            makeInvoiceRows(c, first, std::min(kChunk, c.opts.invoices - first));
         const std::pair<BulkInsert*, const QVector<QVariantList>*> order[] = {
-            {&headers, &rows.headers}, {&items, &rows.items}, {&itemTaxes, &rows.itemTaxes},
-            {&totals, &rows.taxTotals}, {&charges, &rows.charges}, {&payables, &rows.payables}, {&notes, &rows.notes}};
+            {&headers, &rows.headers},  {&items, &rows.items},     {&itemTaxes, &rows.itemTaxes},
+            {&totals, &rows.taxTotals}, {&charges, &rows.charges}, {&payables, &rows.payables},
+            {&notes, &rows.notes}};
         for (auto [writer, data] : order) {
             for (const QVariantList& r : *data)
                 writer->add(r);
@@ -178,8 +238,9 @@ void seedInvoices(SeedContext& c) {
 
 void seedPurchaseAuthorisations(SeedContext& c) {
     BulkInsert afs(c.db, "AUTOFORNE",
-                   {"CDFILDEST", "CDFILLANC", "NRAUTOFORN", "DTAUTOFORN", "CDFORNECED", "CDEMPRESA", "CDOPERADOR",
-                    "CDTIPOOPER", "CDFORMAPAGTO", "VRTOTALAF", "IDSITUAF", "IDUTILEDINF", "IDAFDESTALMOXPIL"});
+                   {"CDFILDEST", "CDFILLANC", "NRAUTOFORN", "DTAUTOFORN", "CDFORNECED", "CDEMPRESA",
+                    "CDOPERADOR", "CDTIPOOPER", "CDFORMAPAGTO", "VRTOTALAF", "IDSITUAF",
+                    "IDUTILEDINF", "IDAFDESTALMOXPIL"});
     QVector<QVariantList> itemRows, deliveryRows;
     for (int i = 0; i < c.opts.openAfs; ++i) {
         const Branch& b = c.branches[i % c.branches.size()];
@@ -196,25 +257,30 @@ void seedPurchaseAuthorisations(SeedContext& c) {
             const QString brand = c.pick(c.brands);
             const double qty = c.between(10, 200), value = round2(qty * p.price);
             total += value;
-            itemRows.push_back({b.code, b.code, number, p.code, brand, qty, p.price, 0.0, value, 0.0, 0.0, null()});
+            itemRows.push_back({b.code, b.code, number, p.code, brand, qty, p.price, 0.0, value,
+                                0.0, 0.0, null()});
             const int deliveries = c.between(1, 2);
             for (int d = 0; d < deliveries; ++d)
-                deliveryRows.push_back({b.code, b.code, number, p.code, brand, c.at(c.opts.today.addDays(7 + 14 * d)),
-                                        qty / deliveries, 0.0, pad(i * 2 + d + 1, 10), null(), null()});
+                deliveryRows.push_back({b.code, b.code, number, p.code, brand,
+                                        c.at(c.opts.today.addDays(7 + 14 * d)), qty / deliveries,
+                                        0.0, pad(i * 2 + d + 1, 10), null(), null()});
         }
-        afs.add({b.code, b.code, number, c.at(c.opts.today.addDays(-c.between(1, 30))), s.code, c.companyCode, "DEMO",
-                 "01", pad(c.between(1, 4), 3), round2(total), "A", "N", b.code == "0002" ? "S" : "N"});
+        afs.add({b.code, b.code, number, c.at(c.opts.today.addDays(-c.between(1, 30))), s.code,
+                 c.companyCode, "DEMO", "01", pad(c.between(1, 4), 3), round2(total), "A", "N",
+                 b.code == "0002" ? "S" : "N"});
     }
     afs.flush();
     BulkInsert items(c.db, "ITEMAUTOFORNE",
-                     {"CDFILDEST", "CDFILLANC", "NRAUTOFORN", "CDPRODUTO", "CDMARCA", "QTITEMAF", "VRPREUNIAF",
-                      "VRPERDESAF", "VRITEMTOTA", "VRITEMDESC", "VRIMPITMAF", "CDPRODPRODAF"});
+                     {"CDFILDEST", "CDFILLANC", "NRAUTOFORN", "CDPRODUTO", "CDMARCA", "QTITEMAF",
+                      "VRPREUNIAF", "VRPERDESAF", "VRITEMTOTA", "VRITEMDESC", "VRIMPITMAF",
+                      "CDPRODPRODAF"});
     for (const auto& r : itemRows)
         items.add(r);
     items.flush();
     BulkInsert deliveries(c.db, "PROGENTAF",
-                          {"CDFILDEST", "CDFILLANC", "NRAUTOFORN", "CDPRODUTO", "CDMARCA", "DTPROGENTAF", "QTPROGENTAF",
-                           "QTENTREGUE", "NRENTREGA", "NRLOTEESTQ", "NRSUBLOTE"});
+                          {"CDFILDEST", "CDFILLANC", "NRAUTOFORN", "CDPRODUTO", "CDMARCA",
+                           "DTPROGENTAF", "QTPROGENTAF", "QTENTREGUE", "NRENTREGA", "NRLOTEESTQ",
+                           "NRSUBLOTE"});
     for (const auto& r : deliveryRows)
         deliveries.add(r);
 }
@@ -236,46 +302,73 @@ void seedNfeDocuments(SeedContext& c) {
             const double qty = c.between(1, 100), total = round2(qty * p.price);
             products += total;
             const QString seq = pad(k, 4);
-            items.push_back({key, seq, supplierCode, "PRODUTO " + supplierCode, null(), p.unit, qty, p.price, total, 0.0,
-                             "5102", "000", "0"});
+            items.push_back({key, seq, supplierCode, "PRODUTO " + supplierCode, null(), p.unit, qty,
+                             p.price, total, 0.0, "5102", "000", "0"});
             const double icms = round2(total * 0.18), ipiValue = round2(total * 0.05);
             ipi += ipiValue;
-            taxes.push_back({key, seq, "01", total, 0.0, total, 18.0, icms, "000", "5102", "3", null()});
-            taxes.push_back({key, seq, "02", total, 0.0, total, 5.0, ipiValue, "50", "5102", null(), null()});
+            taxes.push_back(
+                {key, seq, "01", total, 0.0, total, 18.0, icms, "000", "5102", "3", null()});
+            taxes.push_back(
+                {key, seq, "02", total, 0.0, total, 5.0, ipiValue, "50", "5102", null(), null()});
             if (!mapped.contains(s.code + supplierCode)) {
                 mapped.insert(s.code + supplierCode);
                 mapping.push_back({s.code, supplierCode, p.code});
             }
         }
         const double total = round2(products + ipi);
-        headers.push_back({key, b.code, c.companyCode, b.stateRegistration, "J", s.taxId, s.code, "55", "1",
-                           pad(number, 9), c.at(issued), null(), round2(products), total, "A", "Autorizado o uso da NF-e",
-                           "1" + ufCode(s.state) + c.digits(12), "1", "1", c.at(issued, 14, 5), "0", null(),
+        headers.push_back({key,
+                           b.code,
+                           c.companyCode,
+                           b.stateRegistration,
+                           "J",
+                           s.taxId,
+                           s.code,
+                           "55",
+                           "1",
+                           pad(number, 9),
+                           c.at(issued),
+                           null(),
+                           round2(products),
+                           total,
+                           "A",
+                           "Autorizado o uso da NF-e",
+                           "1" + ufCode(s.state) + c.digits(12),
+                           "1",
+                           "1",
+                           c.at(issued, 14, 5),
+                           "0",
+                           null(),
                            c.at(issued, 18, 0)});
         const QVector<double> values = instalments(total, 2);
         for (int p = 0; p < 2; ++p)
-            dues.push_back({key, pad(p + 1, 2), pad(p + 1, 2), c.at(issued.addDays(30 * (p + 1))), values[p]});
+            dues.push_back(
+                {key, pad(p + 1, 2), pad(p + 1, 2), c.at(issued.addDays(30 * (p + 1))), values[p]});
     }
-    const auto write = [&](const char* table, const QStringList& cols, const QVector<QVariantList>& data) {
+    const auto write = [&](const char* table, const QStringList& cols,
+                           const QVector<QVariantList>& data) {
         BulkInsert w(c.db, table, cols);
         for (const auto& r : data)
             w.add(r);
     };
     write("NOTANFE",
-          {"NRACESSONFE", "CDFILIRECE", "CDEMPRESA", "CDINSCESTA", "IDTPIJURNF", "NRINSJURNF", "CDFORNECED",
-           "CDMODDOCFISC", "CDSERIEENTR", "NRNOTAFISC", "DTEMISSAO", "DTENTRSAID", "VRPRODUTOS", "VRNOTAFISC",
-           "IDSTATUSNFE", "DSOBSSTATUSNFE", "NRPROTOCOLONFE", "IDTIPOEMISNFE", "IDTPAMBNFE", "DTHRPROTOCOLNFE",
-           "IDSTATUSMANIF", "DSXMLNFE", "DTHRRECEBIDO"},
+          {"NRACESSONFE",    "CDFILIRECE",     "CDEMPRESA",     "CDINSCESTA",  "IDTPIJURNF",
+           "NRINSJURNF",     "CDFORNECED",     "CDMODDOCFISC",  "CDSERIEENTR", "NRNOTAFISC",
+           "DTEMISSAO",      "DTENTRSAID",     "VRPRODUTOS",    "VRNOTAFISC",  "IDSTATUSNFE",
+           "DSOBSSTATUSNFE", "NRPROTOCOLONFE", "IDTIPOEMISNFE", "IDTPAMBNFE",  "DTHRPROTOCOLNFE",
+           "IDSTATUSMANIF",  "DSXMLNFE",       "DTHRRECEBIDO"},
           headers);
     write("ITEMNFE",
-          {"NRACESSONFE", "NRSEQITPROD", "CDPRODUTO", "NMPRODIMP", "CDPRODEAN", "SGUNIDADE", "QTITEMPROD", "VRUNITITEM",
-           "VRTOTAITEM", "VRDESCITEM", "CDFISOPEITEM", "CDSITUTRIBPR", "IDORIGEMPROD"},
+          {"NRACESSONFE", "NRSEQITPROD", "CDPRODUTO", "NMPRODIMP", "CDPRODEAN", "SGUNIDADE",
+           "QTITEMPROD", "VRUNITITEM", "VRTOTAITEM", "VRDESCITEM", "CDFISOPEITEM", "CDSITUTRIBPR",
+           "IDORIGEMPROD"},
           items);
     write("IMPOSNFE",
-          {"NRACESSONFE", "NRSEQIMPOIT", "CDIMPOSTO", "VRCONTITIMP", "VRPERREDBCIT", "VRBASECALCIT", "VRALIQITEM",
-           "VRIMPOSTOIT", "CDSITUTRIBIT", "CDFISCOPERIT", "IDMODBCITNFE", "IDMODBCSTITNFE"},
+          {"NRACESSONFE", "NRSEQIMPOIT", "CDIMPOSTO", "VRCONTITIMP", "VRPERREDBCIT", "VRBASECALCIT",
+           "VRALIQITEM", "VRIMPOSTOIT", "CDSITUTRIBIT", "CDFISCOPERIT", "IDMODBCITNFE",
+           "IDMODBCSTITNFE"},
           taxes);
-    write("VENCNFE", {"NRACESSONFE", "NRSEQVENPAG", "NRPARCELAPAG", "DTORIGVENPAG", "VRORIGPAG"}, dues);
+    write("VENCNFE", {"NRACESSONFE", "NRSEQVENPAG", "NRPARCELAPAG", "DTORIGVENPAG", "VRORIGPAG"},
+          dues);
     write("PRODFORNE", {"CDFORNECED", "CDPRODFORN", "CDPRODUTO"}, mapping);
 }
 

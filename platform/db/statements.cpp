@@ -9,7 +9,8 @@ namespace nfe::db {
 namespace {
 
 [[noreturn]] void fail(const QSqlQuery& q, const QString& sql) {
-    throw DbError((q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']')).toStdString());
+    throw DbError(
+        (q.lastError().text() + QStringLiteral(" [") + sql + QLatin1Char(']')).toStdString());
 }
 
 } // namespace

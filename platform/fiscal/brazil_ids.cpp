@@ -3,7 +3,9 @@
 namespace nfe::fiscal {
 namespace {
 
-int valueOf(QChar c) { return c.unicode() - '0'; }
+int valueOf(QChar c) {
+    return c.unicode() - '0';
+}
 
 QChar mod11Digit(int sum) {
     const int r = sum % 11;

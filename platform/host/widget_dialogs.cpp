@@ -235,7 +235,8 @@ SearchAnswer WidgetDialogs::search(const SearchRequest& request) {
     return dialog.answer();
 }
 
-std::optional<Credentials> WidgetDialogs::askCredentials(const QString& title, const QString& prompt) {
+std::optional<Credentials> WidgetDialogs::askCredentials(const QString& title,
+                                                         const QString& prompt) {
     if (!hasWindows())
         return std::nullopt;
     CredentialsDialog dialog(title, prompt, dialogParent(progress_.data()));

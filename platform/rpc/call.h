@@ -6,7 +6,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <stdexcept>
 
 namespace nfe::rpc {
@@ -27,11 +26,11 @@ enum class ErrorCode : quint16 {
     LoginRefused = 2,     // unknown operator, wrong password or inactive operator (one answer)
     UnknownModule = 3,
     UnknownMethod = 4,
-    BadArguments = 5,     // wrong count or kinds for the method's signatures
-    NotImplemented = 6,   // registered with its signature; its behaviour is not built yet
-    Refused = 7,          // the method itself refused (a business rule)
-    ServerFailure = 8,    // the database or the server failed; nothing was written
-    RequestIdReused = 9,  // the request id belongs to another session
+    BadArguments = 5,    // wrong count or kinds for the method's signatures
+    NotImplemented = 6,  // registered with its signature; its behaviour is not built yet
+    Refused = 7,         // the method itself refused (a business rule)
+    ServerFailure = 8,   // the database or the server failed; nothing was written
+    RequestIdReused = 9, // the request id belongs to another session
 };
 
 struct RefValue {
@@ -42,13 +41,15 @@ struct RefValue {
 };
 
 struct Answer {
-    ErrorCode error{};  // meaningful only when failed
-    QString message;    // Portuguese, shown to the user as it stands
+    ErrorCode error{}; // meaningful only when failed
+    QString message;   // Portuguese, shown to the user as it stands
     Value result;
     QList<RefValue> refs; // the new values of the by-reference arguments, in argument order
 
     bool failed() const { return error != ErrorCode{}; }
-    static Answer failure(ErrorCode code, const QString& message) { return {code, message, {}, {}}; }
+    static Answer failure(ErrorCode code, const QString& message) {
+        return {code, message, {}, {}};
+    }
 
     friend bool operator==(const Answer&, const Answer&) = default;
 };

@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
-
 #include <chrono>
 #include <exception>
 
@@ -46,7 +45,8 @@ void CallWorker::loop() {
         done_ = true;
         if (waiting_) {
             QEventLoop* loop = waiting_;
-            QMetaObject::invokeMethod(loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                loop, [loop] { loop->quit(); }, Qt::QueuedConnection);
         }
         wake_.notify_all();
     }

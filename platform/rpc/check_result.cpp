@@ -9,8 +9,9 @@ nfe::data::DataPacket CheckResultServ(const nfe::rpc::Value& result, bool raiseO
         return result.toPacket();
     if (!raiseOnError)
         return {};
-    throw nfe::rpc::RpcError(QStringLiteral("O servidor de aplicação devolveu %1 onde se esperava um pacote de dados")
-                                 .arg(nfe::rpc::typeName(result.type())));
+    throw nfe::rpc::RpcError(
+        QStringLiteral("O servidor de aplicação devolveu %1 onde se esperava um pacote de dados")
+            .arg(nfe::rpc::typeName(result.type())));
 }
 
 } // namespace host

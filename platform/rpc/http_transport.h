@@ -5,7 +5,6 @@
 #include "platform/rpc/call.h"
 
 #include <QString>
-
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -28,7 +27,8 @@ public:
     // The process's connection to that server, shared by every component bound to it: one
     // keep-alive socket per server instead of one per data module, so a host holds one server
     // thread, not five. Calls through it are serialised.
-    static std::shared_ptr<HttpTransport> shared(const QString& host, int port, const Timeouts& timeouts = {});
+    static std::shared_ptr<HttpTransport> shared(const QString& host, int port,
+                                                 const Timeouts& timeouts = {});
 
     // host: a name or address, or a URL such as "http://erp.example:8080" (its host is taken).
     HttpTransport(const QString& host, int port, const Timeouts& timeouts = {});

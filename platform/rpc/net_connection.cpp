@@ -24,9 +24,8 @@ Param Ref(QDateTime& d) {
 }
 
 Param Ref(double& d) {
-    return Param(ArgKind::Float, d, [&d](const Value& v) {
-        d = v.type() == ValueType::Float ? v.toDouble() : 0.0;
-    });
+    return Param(ArgKind::Float, d,
+                 [&d](const Value& v) { d = v.type() == ValueType::Float ? v.toDouble() : 0.0; });
 }
 
 Param Ref(Value& value) {
@@ -59,7 +58,10 @@ void TNetConnection::connect() {
     if (OnBeforeConnect)
         OnBeforeConnect(*this);
     auto transport = HttpTransport::shared(Host, Port, timeouts_);
-    RemoteCall check{kSessionModule, QStringLiteral("Conecta"), freshRequestId(), session_->token(),
+    RemoteCall check{kSessionModule,
+                     QStringLiteral("Conecta"),
+                     freshRequestId(),
+                     session_->token(),
                      {Arg{ArgKind::String, false, ServerName}}};
     Answer answer;
     worker_.run([&] { answer = transport->call(check); });
@@ -88,8 +90,10 @@ Value TNetConnection::call(const QString& method, QList<Arg>& args) {
     throwIfFailed(answer);
     for (const RefValue& ref : answer.refs) {
         if (ref.index < 0 || ref.index >= args.size() || !args[ref.index].byRef)
-            throw TransportError(QStringLiteral("O servidor devolveu o argumento %1 de %2, que não é por referência")
-                                     .arg(ref.index + 1).arg(method));
+            throw TransportError(
+                QStringLiteral("O servidor devolveu o argumento %1 de %2, que não é por referência")
+                    .arg(ref.index + 1)
+                    .arg(method));
         args[ref.index].value = ref.value;
     }
     return answer.result;

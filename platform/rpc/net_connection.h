@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -46,7 +45,8 @@ public:
     friend Param Ref(nfe::rpc::Value& v);
 
 private:
-    Param(nfe::rpc::ArgKind kind, const nfe::rpc::Value& v, std::function<void(const nfe::rpc::Value&)> a)
+    Param(nfe::rpc::ArgKind kind, const nfe::rpc::Value& v,
+          std::function<void(const nfe::rpc::Value&)> a)
         : arg_{kind, true, v}, assign_(std::move(a)) {}
     nfe::rpc::Arg arg_;
     std::function<void(const nfe::rpc::Value&)> assign_;

@@ -10,7 +10,9 @@ namespace {
 
 thread_local RetryScope* currentScope = nullptr;
 
-QString freshId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString freshId() {
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
 } // namespace
 
@@ -22,8 +24,12 @@ ClientSession& ClientSession::process() {
 void ClientSession::login(const QString& host, int port, const QString& operatorCode,
                           const QString& password) {
     HttpTransport transport(host, port);
-    RemoteCall call{kSessionModule, QStringLiteral("Login"), nextRequestId(), {},
-                    {Arg{ArgKind::String, false, operatorCode}, Arg{ArgKind::String, false, password}}};
+    RemoteCall call{
+        kSessionModule,
+        QStringLiteral("Login"),
+        nextRequestId(),
+        {},
+        {Arg{ArgKind::String, false, operatorCode}, Arg{ArgKind::String, false, password}}};
     const Answer answer = transport.call(call);
     throwIfFailed(answer);
     if (answer.result.type() != ValueType::String)
@@ -66,8 +72,12 @@ QString nextRequestId() {
 
 // A scope opened inside another's attempt takes its base from the outer numbering, so when the
 // outer operation is retried the inner calls repeat their ids too.
-RetryScope::RetryScope() : base_(nextRequestId()), outer_(currentScope) { currentScope = this; }
+RetryScope::RetryScope() : base_(nextRequestId()), outer_(currentScope) {
+    currentScope = this;
+}
 
-RetryScope::~RetryScope() { currentScope = outer_; }
+RetryScope::~RetryScope() {
+    currentScope = outer_;
+}
 
 } // namespace nfe::rpc

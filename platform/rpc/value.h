@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <variant>
 
@@ -60,8 +59,14 @@ QString typeName(ValueType type);
 QString describe(const Value& value);
 
 // The argument kinds of the method table: S, D, F, B, I and V (a packet, an array or any value).
-enum class ArgKind : quint8 { String = 1, DateTime = 2, Float = 3, Boolean = 4, Integer = 5,
-                              Variant = 6 };
+enum class ArgKind : quint8 {
+    String = 1,
+    DateTime = 2,
+    Float = 3,
+    Boolean = 4,
+    Integer = 5,
+    Variant = 6
+};
 
 // Whether a value may travel as an argument of the kind. A null fits D and V: a date the user left
 // empty and a dataset without changes both travel as null.

@@ -4,7 +4,6 @@
 
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
-
 #include <cmath>
 #include <limits>
 
@@ -16,8 +15,12 @@ namespace {
 
 void writeValue(QCborStreamWriter& w, const Value& v) {
     switch (v.type()) {
-    case ValueType::Null: w.append(nullptr); break;
-    case ValueType::String: w.append(v.toString()); break;
+    case ValueType::Null:
+        w.append(nullptr);
+        break;
+    case ValueType::String:
+        w.append(v.toString());
+        break;
     case ValueType::DateTime:
         // The packets' own date-time tags, so a date means the same in an argument and in a row.
         if (const auto dt = data::packet_format::encodeDateTime(v.toDateTime())) {
@@ -32,9 +35,15 @@ void writeValue(QCborStreamWriter& w, const Value& v) {
             throw WireError("número não finito (NaN ou infinito) não pode ser enviado");
         w.append(v.toDouble());
         break;
-    case ValueType::Boolean: w.append(v.toBool()); break;
-    case ValueType::Integer: w.append(v.toInteger()); break;
-    case ValueType::Packet: w.append(data::encodePacket(v.toPacket())); break;
+    case ValueType::Boolean:
+        w.append(v.toBool());
+        break;
+    case ValueType::Integer:
+        w.append(v.toInteger());
+        break;
+    case ValueType::Packet:
+        w.append(data::encodePacket(v.toPacket()));
+        break;
     case ValueType::Array:
         w.startArray(quint64(v.toArray().size()));
         for (const Value& item : v.toArray())
@@ -59,7 +68,8 @@ public:
     }
 
     [[noreturn]] void fail(const QString& why) const {
-        throw WireError(QStringLiteral("%1 inválida: %2").arg(QString::fromUtf8(what_), why).toStdString());
+        throw WireError(
+            QStringLiteral("%1 inválida: %2").arg(QString::fromUtf8(what_), why).toStdString());
     }
 
     // Enters a definite-length array whose element count is within [minLen, maxLen].
@@ -70,10 +80,15 @@ public:
         const quint64 n = r_.length();
         // Each element takes at least one byte: a count past the input's end is a lie.
         if (n > quint64(remaining()))
-            fail(QStringLiteral("%1 declara %2 elementos além do fim dos dados").arg(QString::fromUtf8(name)).arg(n));
+            fail(QStringLiteral("%1 declara %2 elementos além do fim dos dados")
+                     .arg(QString::fromUtf8(name))
+                     .arg(n));
         if (n < quint64(minLen) || n > quint64(maxLen))
             fail(QStringLiteral("%1 com %2 elementos (esperado de %3 a %4)")
-                     .arg(QString::fromUtf8(name)).arg(n).arg(minLen).arg(maxLen));
+                     .arg(QString::fromUtf8(name))
+                     .arg(n)
+                     .arg(minLen)
+                     .arg(maxLen));
         r_.enterContainer();
         check();
         return qsizetype(n);
@@ -113,7 +128,8 @@ public:
             chunk = r_.readString();
         }
         if (chunk.status == QCborStreamReader::Error)
-            fail(QStringLiteral("%1: texto corrompido (%2)").arg(QString::fromUtf8(name), r_.lastError().toString()));
+            fail(QStringLiteral("%1: texto corrompido (%2)")
+                     .arg(QString::fromUtf8(name), r_.lastError().toString()));
         return out;
     }
 
@@ -151,8 +167,10 @@ public:
             r_.next();
             return Value(-qint64(magnitude - 1) - 1);
         }
-        case QCborStreamReader::String: return Value(readText(limits_.maxStringBytes, "texto"));
-        case QCborStreamReader::ByteArray: return readPacket();
+        case QCborStreamReader::String:
+            return Value(readText(limits_.maxStringBytes, "texto"));
+        case QCborStreamReader::ByteArray:
+            return readPacket();
         case QCborStreamReader::Array: {
             const qsizetype n = enterArray(0, limits_.maxArrayLength, "vetor");
             QList<Value> items;
@@ -162,7 +180,8 @@ public:
             leaveArray("vetor");
             return Value(std::move(items));
         }
-        case QCborStreamReader::Tag: return readDateTime();
+        case QCborStreamReader::Tag:
+            return readDateTime();
         case QCborStreamReader::SimpleType:
             if (r_.isNull()) {
                 r_.next();
@@ -176,8 +195,10 @@ public:
             fail(QStringLiteral("valor simples desconhecido"));
         case QCborStreamReader::Float16:
         case QCborStreamReader::Float:
-        case QCborStreamReader::Double: return Value(readFloat());
-        default: fail(QStringLiteral("tipo de valor não aceito (%1)").arg(int(r_.type())));
+        case QCborStreamReader::Double:
+            return Value(readFloat());
+        default:
+            fail(QStringLiteral("tipo de valor não aceito (%1)").arg(int(r_.type())));
         }
     }
 
@@ -209,9 +230,14 @@ private:
             fail(QStringLiteral("%1 com tamanho indefinido").arg(QString::fromUtf8(name)));
         const quint64 n = r_.length();
         if (n > quint64(remaining()))
-            fail(QStringLiteral("%1 declara %2 bytes além do fim dos dados").arg(QString::fromUtf8(name)).arg(n));
+            fail(QStringLiteral("%1 declara %2 bytes além do fim dos dados")
+                     .arg(QString::fromUtf8(name))
+                     .arg(n));
         if (n > quint64(maxBytes))
-            fail(QStringLiteral("%1 com %2 bytes passa do máximo de %3").arg(QString::fromUtf8(name)).arg(n).arg(maxBytes));
+            fail(QStringLiteral("%1 com %2 bytes passa do máximo de %3")
+                     .arg(QString::fromUtf8(name))
+                     .arg(n)
+                     .arg(maxBytes));
     }
 
     double readFloat() {
@@ -243,7 +269,9 @@ private:
         const quint64 tag = quint64(r_.toTag());
         if (tag != pf::utcDateTimeTag && tag != pf::localDateTimeTag)
             fail(QStringLiteral("etiqueta CBOR %1 não aceita (só as de data-hora, %2 e %3)")
-                     .arg(tag).arg(pf::utcDateTimeTag).arg(pf::localDateTimeTag));
+                     .arg(tag)
+                     .arg(pf::utcDateTimeTag)
+                     .arg(pf::localDateTimeTag));
         r_.next();
         check();
         if (!r_.isUnsignedInteger() && !r_.isNegativeInteger())
@@ -316,7 +344,9 @@ RemoteCall decodeRequest(QByteArrayView bytes, const WireLimits& limits) {
         arg.value = in.readValue(0);
         if (!fits(arg.kind, arg.value))
             in.fail(QStringLiteral("argumento %1 do tipo %2 traz um valor %3")
-                        .arg(i + 1).arg(kindLetter(arg.kind)).arg(typeName(arg.value.type())));
+                        .arg(i + 1)
+                        .arg(kindLetter(arg.kind))
+                        .arg(typeName(arg.value.type())));
         in.leaveArray("argumento");
         call.args.append(std::move(arg));
     }

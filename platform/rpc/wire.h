@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-
 #include <stdexcept>
 
 namespace nfe::rpc {
@@ -22,12 +21,12 @@ public:
 
 struct WireLimits {
     qsizetype maxBodyBytes = 64 * 1024 * 1024;
-    int maxDepth = 16;                  // arrays inside arrays, counted from the argument value
+    int maxDepth = 16; // arrays inside arrays, counted from the argument value
     qsizetype maxArrayLength = 1'000'000;
     qsizetype maxArgs = 256;
     qsizetype maxStringBytes = 16 * 1024 * 1024;
-    qsizetype maxNameBytes = 128;       // module and method names
-    qsizetype maxIdBytes = 64;          // request id and token (their database columns hold 64)
+    qsizetype maxNameBytes = 128; // module and method names
+    qsizetype maxIdBytes = 64;    // request id and token (their database columns hold 64)
     data::PacketLimits packet;
 };
 

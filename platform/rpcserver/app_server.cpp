@@ -6,10 +6,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSqlQuery>
-
-#include <httplib.h>
-
 #include <cstdio>
+#include <httplib.h>
 #include <mutex>
 
 namespace nfe::rpcserver {
@@ -41,10 +39,11 @@ constexpr const char* kText = "text/plain; charset=utf-8";
 
 AppServer::AppServer(ServerOptions options)
     : options_(std::move(options)), sessions_(options_.sessionIdle), dispatcher_(sessions_),
-      id_(nextServerId++) {
-}
+      id_(nextServerId++) {}
 
-AppServer::~AppServer() { stop(); }
+AppServer::~AppServer() {
+    stop();
+}
 
 void AppServer::log(const QString& line) const {
     if (options_.log) {
@@ -52,14 +51,16 @@ void AppServer::log(const QString& line) const {
         return;
     }
     static std::mutex mutex;
-    const QByteArray bytes = (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) + QLatin1Char(' ') + line +
-                              QLatin1Char('\n')).toUtf8();
+    const QByteArray bytes = (QDateTime::currentDateTime().toString(Qt::ISODateWithMs) +
+                              QLatin1Char(' ') + line + QLatin1Char('\n'))
+                                 .toUtf8();
     std::lock_guard lock(mutex);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
 }
 
 QSqlDatabase AppServer::threadDatabase() {
-    if (threadConnection.server != id_ || !QSqlDatabase::database(threadConnection.name, false).isOpen()) {
+    if (threadConnection.server != id_ ||
+        !QSqlDatabase::database(threadConnection.name, false).isOpen()) {
         threadConnection.drop();
         const QString name = QStringLiteral("nfe-appserver-%1-%2").arg(id_).arg(nextConnectionId++);
         db::openConnection(db::DatabaseUrl::parse(options_.databaseUrl), name);
@@ -76,7 +77,8 @@ void AppServer::start() {
         // Migrate once, before any worker touches the schema.
         const QString name = QStringLiteral("nfe-appserver-%1-start").arg(id_);
         {
-            QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(options_.databaseUrl), name);
+            QSqlDatabase db =
+                db::openConnection(db::DatabaseUrl::parse(options_.databaseUrl), name);
             if (options_.migrate)
                 db::migrate(db);
             db.close();
@@ -124,15 +126,17 @@ void AppServer::start() {
             message = QStringLiteral("requisição inválida: corpo maior que o máximo de %1 bytes")
                           .arg(options_.limits.maxBodyBytes);
         } else if (res.status == 404) {
-            message = QStringLiteral("caminho desconhecido: %1 %2 (use POST /rpc ou GET /health)")
-                          .arg(QString::fromStdString(req.method), QString::fromStdString(req.path));
+            message =
+                QStringLiteral("caminho desconhecido: %1 %2 (use POST /rpc ou GET /health)")
+                    .arg(QString::fromStdString(req.method), QString::fromStdString(req.path));
         } else {
             message = QStringLiteral("requisição HTTP recusada (%1)").arg(res.status);
         }
         log(QStringLiteral("http %1 %2").arg(res.status).arg(message));
         res.set_content((message + QLatin1Char('\n')).toStdString(), kText);
     });
-    http.set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
+    http.set_exception_handler([this](const httplib::Request&, httplib::Response& res,
+                                      std::exception_ptr ep) {
         QString why = QStringLiteral("erro desconhecido");
         try {
             std::rethrow_exception(ep);
@@ -155,7 +159,9 @@ void AppServer::start() {
     if (port_ <= 0) {
         http_.reset();
         throw std::runtime_error(QStringLiteral("não foi possível escutar em %1:%2")
-                                     .arg(options_.host).arg(options_.port).toStdString());
+                                     .arg(options_.host)
+                                     .arg(options_.port)
+                                     .toStdString());
     }
     listenerEnded_ = false;
     listener_ = std::thread([this] {
@@ -176,12 +182,14 @@ void AppServer::stop() {
     http_.reset();
 }
 
-void AppServer::serveCall(const std::string& body, std::string& out, int& status, std::string& type) {
+void AppServer::serveCall(const std::string& body, std::string& out, int& status,
+                          std::string& type) {
     QElapsedTimer timer;
     timer.start();
     rpc::RemoteCall call;
     try {
-        call = rpc::decodeRequest(QByteArrayView(body.data(), qsizetype(body.size())), options_.limits);
+        call = rpc::decodeRequest(QByteArrayView(body.data(), qsizetype(body.size())),
+                                  options_.limits);
     } catch (const rpc::WireError& e) {
         status = 400;
         type = kText;
@@ -191,8 +199,9 @@ void AppServer::serveCall(const std::string& body, std::string& out, int& status
     }
     const QString what = call.module + QLatin1Char('.') + call.method;
     // Reads carry no request id: the log line and the clerk's message share a server reference.
-    const QString reference =
-        call.requestId.isEmpty() ? QStringLiteral("S%1-%2").arg(id_).arg(nextReference_++) : call.requestId;
+    const QString reference = call.requestId.isEmpty()
+                                  ? QStringLiteral("S%1-%2").arg(id_).arg(nextReference_++)
+                                  : call.requestId;
     Outcome outcome;
     try {
         QSqlDatabase db = threadDatabase();
@@ -203,10 +212,12 @@ void AppServer::serveCall(const std::string& body, std::string& out, int& status
     status = 200;
     type = "application/cbor";
     out.assign(outcome.body.constData(), size_t(outcome.body.size()));
-    const QString result = outcome.error == rpc::ErrorCode{}
-                               ? (outcome.replayed ? QStringLiteral("ok (resposta repetida)") : QStringLiteral("ok"))
-                               : QStringLiteral("erro %1: %2").arg(int(outcome.error)).arg(outcome.message);
-    const QString detail = outcome.detail.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(outcome.detail);
+    const QString result =
+        outcome.error == rpc::ErrorCode{}
+            ? (outcome.replayed ? QStringLiteral("ok (resposta repetida)") : QStringLiteral("ok"))
+            : QStringLiteral("erro %1: %2").arg(int(outcome.error)).arg(outcome.message);
+    const QString detail =
+        outcome.detail.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(outcome.detail);
     log(QStringLiteral("rpc %1 ref %2 %3 ms %4%5")
             .arg(what, reference)
             .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 2)

@@ -5,12 +5,11 @@
 // Each worker thread of the pool holds its own database connection. Runs as the nfe-appserver
 // process or inside another process on a loopback port (the demo host, the tests).
 
+#include "platform/rpc/wire.h"
 #include "platform/rpcserver/dispatcher.h"
 #include "platform/rpcserver/sessions.h"
-#include "platform/rpc/wire.h"
 
 #include <QString>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -24,15 +23,15 @@ class Server;
 namespace nfe::rpcserver {
 
 struct ServerOptions {
-    QString databaseUrl;                // sqlite:/path/file.db or postgresql://user@host:port/db
+    QString databaseUrl; // sqlite:/path/file.db or postgresql://user@host:port/db
     QString host = QStringLiteral("127.0.0.1");
-    int port = 0;                       // 0: any free port, see AppServer::port()
-    int threads = 16;                   // each idle keep-alive client holds one while it waits
+    int port = 0;     // 0: any free port, see AppServer::port()
+    int threads = 16; // each idle keep-alive client holds one while it waits
     std::chrono::seconds sessionIdle = std::chrono::hours(8);
-    std::chrono::seconds keepAlive{5};  // how long an idle client connection keeps its thread
+    std::chrono::seconds keepAlive{5}; // how long an idle client connection keeps its thread
     std::chrono::seconds readTimeout{30};
     rpc::WireLimits limits;
-    bool migrate = true;                // apply the schema migrations at start
+    bool migrate = true; // apply the schema migrations at start
     // One line per call; default: standard error.
     std::function<void(const QString&)> log;
 };

@@ -15,13 +15,26 @@ Signature parseSignature(const QString& text) {
         ArgDecl decl;
         decl.byRef = token.size() == 2;
         switch (token[0].toLatin1()) {
-        case 'S': decl.kind = rpc::ArgKind::String; break;
-        case 'D': decl.kind = rpc::ArgKind::DateTime; break;
-        case 'F': decl.kind = rpc::ArgKind::Float; break;
-        case 'B': decl.kind = rpc::ArgKind::Boolean; break;
-        case 'I': decl.kind = rpc::ArgKind::Integer; break;
-        case 'V': decl.kind = rpc::ArgKind::Variant; break;
-        default: throw std::invalid_argument("argument kind not understood: " + token.toStdString());
+        case 'S':
+            decl.kind = rpc::ArgKind::String;
+            break;
+        case 'D':
+            decl.kind = rpc::ArgKind::DateTime;
+            break;
+        case 'F':
+            decl.kind = rpc::ArgKind::Float;
+            break;
+        case 'B':
+            decl.kind = rpc::ArgKind::Boolean;
+            break;
+        case 'I':
+            decl.kind = rpc::ArgKind::Integer;
+            break;
+        case 'V':
+            decl.kind = rpc::ArgKind::Variant;
+            break;
+        default:
+            throw std::invalid_argument("argument kind not understood: " + token.toStdString());
         }
         sig.append(decl);
     }
@@ -33,7 +46,8 @@ QString signatureText(const Signature& signature) {
         return QStringLiteral("(nenhum)");
     QStringList parts;
     for (const ArgDecl& decl : signature)
-        parts << QString(rpc::kindLetter(decl.kind)) + (decl.byRef ? QStringLiteral("&") : QString());
+        parts << QString(rpc::kindLetter(decl.kind)) +
+                     (decl.byRef ? QStringLiteral("&") : QString());
     return parts.join(QLatin1Char(' '));
 }
 
@@ -45,7 +59,7 @@ const MethodEntry* DataModule::find(const QString& method) const {
 }
 
 MethodEntry& DataModule::add(const QString& method, const QString& signatures, Access access,
-                            Handler handler, int branchArg) {
+                             Handler handler, int branchArg) {
     if (find(method))
         throw std::invalid_argument("method registered twice: " + method.toStdString());
     MethodEntry entry{method, {}, access, std::move(handler), branchArg};

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
-
 #include <functional>
 #include <vector>
 
@@ -49,7 +48,9 @@ public:
     SessionStore& sessions;
 
     const rpc::Value& arg(int i) const { return args_.at(i).value; }
-    QString text(int i) const { return arg(i).type() == rpc::ValueType::String ? arg(i).toString() : QString(); }
+    QString text(int i) const {
+        return arg(i).type() == rpc::ValueType::String ? arg(i).toString() : QString();
+    }
     void setRef(int i, const rpc::Value& v) { args_[i].value = v; }
     const QList<rpc::Arg>& args() const { return args_; }
 
@@ -67,7 +68,7 @@ struct MethodEntry {
     QString name;
     QList<Signature> signatures;
     Access access = Access::Read;
-    Handler handler; // empty: registered, not built yet
+    Handler handler;    // empty: registered, not built yet
     int branchArg = -1; // the argument naming a branch the operator must work at; -1: none
 };
 
@@ -83,7 +84,7 @@ public:
 protected:
     // signatures: one or two texts separated by " / ", as in the method table.
     MethodEntry& add(const QString& method, const QString& signatures, Access access,
-                    Handler handler = {}, int branchArg = -1);
+                     Handler handler = {}, int branchArg = -1);
 
 private:
     QString name_;

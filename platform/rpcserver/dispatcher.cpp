@@ -1,16 +1,15 @@
 #include "platform/rpcserver/dispatcher.h"
 
-#include "platform/rpcserver/session_module.h"
-#include "platform/rpcserver/transaction.h"
 #include "platform/db/database.h"
 #include "platform/db/statements.h"
 #include "platform/rpc/session.h"
 #include "platform/rpc/wire.h"
+#include "platform/rpcserver/session_module.h"
+#include "platform/rpcserver/transaction.h"
 
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <algorithm>
 #include <optional>
 
@@ -34,7 +33,8 @@ bool matches(const Signature& sig, const QList<rpc::Arg>& args) {
     if (sig.size() != args.size())
         return false;
     for (qsizetype i = 0; i < sig.size(); ++i)
-        if (sig[i].kind != args[i].kind || sig[i].byRef != args[i].byRef || !rpc::fits(sig[i].kind, args[i].value))
+        if (sig[i].kind != args[i].kind || sig[i].byRef != args[i].byRef ||
+            !rpc::fits(sig[i].kind, args[i].value))
             return false;
     return true;
 }
@@ -51,9 +51,11 @@ bool isLogin(const rpc::RemoteCall& call) {
 }
 
 // The stored answer of an earlier call with this id, if any; refuses an id of another session.
-std::optional<QByteArray> storedAnswer(QSqlDatabase& db, const QString& id, const Session& session) {
+std::optional<QByteArray> storedAnswer(QSqlDatabase& db, const QString& id,
+                                       const Session& session) {
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("SELECT DSTOKEN, DSRESPOSTA FROM REQUISICAORPC WHERE IDREQUISICAO = ?"));
+    q.prepare(
+        QStringLiteral("SELECT DSTOKEN, DSRESPOSTA FROM REQUISICAORPC WHERE IDREQUISICAO = ?"));
     q.addBindValue(id);
     db::execOrThrow(q);
     if (!q.next())
@@ -62,15 +64,18 @@ std::optional<QByteArray> storedAnswer(QSqlDatabase& db, const QString& id, cons
         throw ServerError(ErrorCode::RequestIdReused,
                           QStringLiteral("O id de requisição %1 pertence a outra sessão.").arg(id));
     if (q.value(1).isNull())
-        throw ServerError(ErrorCode::ServerFailure,
-                          QStringLiteral("A mesma requisição ainda está em andamento no servidor; tente de novo."));
+        throw ServerError(
+            ErrorCode::ServerFailure,
+            QStringLiteral(
+                "A mesma requisição ainda está em andamento no servidor; tente de novo."));
     return q.value(1).toByteArray();
 }
 
 } // namespace
 
 Dispatcher::Dispatcher(SessionStore& sessions) : sessions_(sessions) {
-    addModule(std::make_unique<SessionModule>([this](const QString& name) { return module(name) != nullptr; }));
+    addModule(std::make_unique<SessionModule>(
+        [this](const QString& name) { return module(name) != nullptr; }));
 }
 
 void Dispatcher::addModule(std::unique_ptr<DataModule> module) {
@@ -88,19 +93,23 @@ Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
     const DataModule* mod = module(call.module);
     if (!mod)
         return refuse(ErrorCode::UnknownModule,
-                      QStringLiteral("Módulo remoto desconhecido no servidor de aplicação: %1").arg(call.module));
+                      QStringLiteral("Módulo remoto desconhecido no servidor de aplicação: %1")
+                          .arg(call.module));
     const MethodEntry* entry = mod->find(call.method);
     if (!entry)
-        return refuse(ErrorCode::UnknownMethod,
-                      QStringLiteral("O módulo %1 não tem o método %2").arg(call.module, call.method));
+        return refuse(
+            ErrorCode::UnknownMethod,
+            QStringLiteral("O módulo %1 não tem o método %2").arg(call.module, call.method));
     if (std::none_of(entry->signatures.begin(), entry->signatures.end(),
                      [&](const Signature& s) { return matches(s, call.args); })) {
         QStringList expected;
         for (const Signature& s : entry->signatures)
             expected << QLatin1Char('(') + signatureText(s) + QLatin1Char(')');
-        return refuse(ErrorCode::BadArguments,
-                      QStringLiteral("Argumentos de %1.%2 não conferem: recebidos (%3), esperados %4")
-                          .arg(call.module, call.method, received(call.args), expected.join(QStringLiteral(" ou "))));
+        return refuse(
+            ErrorCode::BadArguments,
+            QStringLiteral("Argumentos de %1.%2 não conferem: recebidos (%3), esperados %4")
+                .arg(call.module, call.method, received(call.args),
+                     expected.join(QStringLiteral(" ou "))));
     }
     try {
         if (isLogin(call))
@@ -140,7 +149,8 @@ Outcome failure(std::exception_ptr error, const QString& reference) {
     }
 }
 
-Answer Dispatcher::invoke(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session* session) {
+Answer Dispatcher::invoke(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
+                          const Session* session) {
     CallContext ctx(db, session, call.token, call.args, sessions_);
     if (entry.branchArg >= 0 && branchCheck_)
         branchCheck_(ctx, ctx.text(entry.branchArg));
@@ -152,14 +162,16 @@ Answer Dispatcher::invoke(QSqlDatabase& db, const MethodEntry& entry, rpc::Remot
     return answer;
 }
 
-Outcome Dispatcher::run(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session* session) {
+Outcome Dispatcher::run(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
+                        const Session* session) {
     Transaction tx(db, entry.access);
     const Answer answer = invoke(db, entry, call, session);
     tx.commit();
     return answered(answer);
 }
 
-Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session& session) {
+Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
+                             const Session& session) {
     Transaction tx(db, Access::Write);
     if (auto stored = storedAnswer(db, call.requestId, session)) {
         tx.commit();
@@ -169,8 +181,9 @@ Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::Re
     // The id is claimed before the work: a concurrent twin (PostgreSQL) waits on this row and
     // then fails its insert instead of writing a second time.
     QSqlQuery claim(db);
-    claim.prepare(QStringLiteral("INSERT INTO REQUISICAORPC (IDREQUISICAO, DSTOKEN, NMMETODO, DTHRREGISTRO) "
-                                 "VALUES (?, ?, ?, ?)"));
+    claim.prepare(
+        QStringLiteral("INSERT INTO REQUISICAORPC (IDREQUISICAO, DSTOKEN, NMMETODO, DTHRREGISTRO) "
+                       "VALUES (?, ?, ?, ?)"));
     claim.addBindValue(call.requestId);
     claim.addBindValue(session.key);
     claim.addBindValue(call.module.left(40) + QLatin1Char('.') + call.method.left(39));

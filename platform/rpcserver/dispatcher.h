@@ -11,7 +11,6 @@
 
 #include <QByteArray>
 #include <QSqlDatabase>
-
 #include <exception>
 #include <functional>
 #include <memory>
@@ -49,9 +48,12 @@ public:
     void setBranchCheck(BranchCheck check) { branchCheck_ = std::move(check); }
 
 private:
-    Outcome run(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session* session);
-    Outcome runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session& session);
-    rpc::Answer invoke(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call, const Session* session);
+    Outcome run(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
+                const Session* session);
+    Outcome runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
+                     const Session& session);
+    rpc::Answer invoke(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
+                       const Session* session);
 
     SessionStore& sessions_;
     std::vector<std::unique_ptr<DataModule>> modules_;

@@ -1,7 +1,7 @@
 #include "platform/rpcserver/session_module.h"
 
-#include "platform/rpcserver/sessions.h"
 #include "platform/rpc/session.h"
+#include "platform/rpcserver/sessions.h"
 
 namespace nfe::rpcserver {
 
@@ -17,11 +17,14 @@ SessionModule::SessionModule(std::function<bool(const QString&)> serves)
     // and the server serves the module the connection is bound to.
     add(QStringLiteral("Conecta"), QStringLiteral("S"), Access::Read, [serves](CallContext& c) {
         if (!serves(c.text(0)))
-            throw rpc::ServerError(rpc::ErrorCode::UnknownModule,
-                                   QStringLiteral("Módulo remoto desconhecido no servidor de aplicação: %1").arg(c.text(0)));
+            throw rpc::ServerError(
+                rpc::ErrorCode::UnknownModule,
+                QStringLiteral("Módulo remoto desconhecido no servidor de aplicação: %1")
+                    .arg(c.text(0)));
         return rpc::Value(true);
     });
-    add(QStringLiteral("Eco"), QStringLiteral("V"), Access::Read, [](CallContext& c) { return c.arg(0); });
+    add(QStringLiteral("Eco"), QStringLiteral("V"), Access::Read,
+        [](CallContext& c) { return c.arg(0); });
 }
 
 } // namespace nfe::rpcserver

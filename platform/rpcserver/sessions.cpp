@@ -9,7 +9,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
-
 #include <array>
 #include <stdexcept>
 
@@ -33,7 +32,8 @@ QString newToken() {
     std::array<quint32, 8> words{};
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     const QByteArray bytes(reinterpret_cast<const char*>(words.data()), sizeof words);
-    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 } // namespace
@@ -41,18 +41,24 @@ QString newToken() {
 SessionStore::SessionStore(std::chrono::seconds idleLimit) : idleLimit_(idleLimit) {}
 
 QString SessionStore::keyOf(const QString& token) {
-    return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(
+        QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 Session SessionStore::validate(QSqlDatabase& db, const QString& token) {
     if (token.isEmpty())
-        throw ServerError(ErrorCode::NotAuthenticated,
-                          QStringLiteral("Chamada sem sessão: entre no sistema antes de usar o servidor de aplicação."));
+        throw ServerError(
+            ErrorCode::NotAuthenticated,
+            QStringLiteral(
+                "Chamada sem sessão: entre no sistema antes de usar o servidor de aplicação."));
     const QString key = keyOf(token);
-    QSqlQuery q = runQuery(db, QStringLiteral("SELECT CDOPERADOR, DTHRULTACESSO FROM SESSAOOPER WHERE DSTOKEN = ?"), {key});
+    QSqlQuery q = runQuery(
+        db, QStringLiteral("SELECT CDOPERADOR, DTHRULTACESSO FROM SESSAOOPER WHERE DSTOKEN = ?"),
+        {key});
     if (!q.next())
-        throw ServerError(ErrorCode::NotAuthenticated,
-                          QStringLiteral("Sessão inválida ou encerrada: entre novamente no sistema."));
+        throw ServerError(
+            ErrorCode::NotAuthenticated,
+            QStringLiteral("Sessão inválida ou encerrada: entre novamente no sistema."));
     const QString op = q.value(0).toString();
     const QDateTime last = q.value(1).toDateTime();
     q.finish();
@@ -60,21 +66,26 @@ Session SessionStore::validate(QSqlDatabase& db, const QString& token) {
     const qint64 idle = last.isValid() ? last.secsTo(now) : 0;
     if (idle > idleLimit_.count()) {
         runQuery(db, QStringLiteral("DELETE FROM SESSAOOPER WHERE DSTOKEN = ?"), {key});
-        throw ServerError(ErrorCode::NotAuthenticated,
-                          QStringLiteral("Sessão expirada por inatividade: entre novamente no sistema."));
+        throw ServerError(
+            ErrorCode::NotAuthenticated,
+            QStringLiteral("Sessão expirada por inatividade: entre novamente no sistema."));
     }
     if (idle >= kTouchEverySeconds || idle < 0)
-        runQuery(db, QStringLiteral("UPDATE SESSAOOPER SET DTHRULTACESSO = ? WHERE DSTOKEN = ?"), {now, key});
+        runQuery(db, QStringLiteral("UPDATE SESSAOOPER SET DTHRULTACESSO = ? WHERE DSTOKEN = ?"),
+                 {now, key});
     return {key, op};
 }
 
-bool operatorPasswordMatches(QSqlDatabase& db, const QString& operatorCode, const QString& password) {
-    QSqlQuery q = runQuery(db,
-                      QStringLiteral("SELECT DSSENHAHASH, DSSENHASAL, NRITERSENHA, IDATIVO FROM OPERADOR "
-                                     "WHERE CDOPERADOR = ?"),
-                      {operatorCode.trimmed()});
+bool operatorPasswordMatches(QSqlDatabase& db, const QString& operatorCode,
+                             const QString& password) {
+    QSqlQuery q = runQuery(
+        db,
+        QStringLiteral("SELECT DSSENHAHASH, DSSENHASAL, NRITERSENHA, IDATIVO FROM OPERADOR "
+                       "WHERE CDOPERADOR = ?"),
+        {operatorCode.trimmed()});
     if (q.next())
-        return db::verifyPassword(password, q.value(1).toString(), q.value(2).toInt(), q.value(0).toString()) &&
+        return db::verifyPassword(password, q.value(1).toString(), q.value(2).toInt(),
+                                  q.value(0).toString()) &&
                q.value(3).toString() == QLatin1String("S");
     // Spend the same work as a real check, so the time taken does not reveal the code is free.
     db::verifyPassword(password, QStringLiteral("00000000000000000000000000000000"),
@@ -82,20 +93,23 @@ bool operatorPasswordMatches(QSqlDatabase& db, const QString& operatorCode, cons
     return false;
 }
 
-QString SessionStore::login(QSqlDatabase& db, const QString& operatorCode, const QString& password) {
+QString SessionStore::login(QSqlDatabase& db, const QString& operatorCode,
+                            const QString& password) {
     if (!operatorPasswordMatches(db, operatorCode, password))
         throw ServerError(ErrorCode::LoginRefused, kOperatorOrPasswordInvalid);
 
     const QDateTime now = QDateTime::currentDateTime();
     // Housekeeping rides on the login, the one write every operator makes anyway.
     runQuery(db, QStringLiteral("DELETE FROM SESSAOOPER WHERE DTHRULTACESSO < ?"),
-        {now.addSecs(-idleLimit_.count())});
-    runQuery(db, QStringLiteral("DELETE FROM REQUISICAORPC WHERE DTHRREGISTRO < ?"), {now.addDays(-kKeepAnswersDays)});
+             {now.addSecs(-idleLimit_.count())});
+    runQuery(db, QStringLiteral("DELETE FROM REQUISICAORPC WHERE DTHRREGISTRO < ?"),
+             {now.addDays(-kKeepAnswersDays)});
 
     const QString token = newToken();
     runQuery(db,
-        QStringLiteral("INSERT INTO SESSAOOPER (DSTOKEN, CDOPERADOR, DTHRINICIO, DTHRULTACESSO) VALUES (?, ?, ?, ?)"),
-        {keyOf(token), operatorCode.trimmed(), now, now});
+             QStringLiteral("INSERT INTO SESSAOOPER (DSTOKEN, CDOPERADOR, DTHRINICIO, "
+                            "DTHRULTACESSO) VALUES (?, ?, ?, ?)"),
+             {keyOf(token), operatorCode.trimmed(), now, now});
     return token;
 }
 

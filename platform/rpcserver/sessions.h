@@ -8,14 +8,14 @@
 
 #include <QSqlDatabase>
 #include <QString>
-
 #include <chrono>
 
 namespace nfe::rpcserver {
 
 // Whether the operator exists, is active and has this password. An unknown operator costs the
 // same work as a known one, so the time taken tells nobody which operator codes exist.
-bool operatorPasswordMatches(QSqlDatabase& db, const QString& operatorCode, const QString& password);
+bool operatorPasswordMatches(QSqlDatabase& db, const QString& operatorCode,
+                             const QString& password);
 
 // The one answer to an unknown operator, a wrong password and an inactive operator.
 inline const QString kOperatorOrPasswordInvalid = QStringLiteral("Operador ou senha inválidos.");

@@ -5,7 +5,6 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <stdexcept>
 
 namespace nfe::rpcserver {

@@ -6,9 +6,9 @@
 #include "apps/nfe-host/login_dialog.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
+#include "tests/support/host/scripted_dialogs.h"
 #include "tests/support/server/demo_seed.h"
 #include "tests/support/server/test_server.h"
-#include "tests/support/host/scripted_dialogs.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -16,7 +16,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,7 +28,8 @@ protected:
     // Fills the login dialog as the operator would and presses Enter.
     void logIn(LoginDialog& dialog, const QString& password) {
         dialog.setServer(QStringLiteral("127.0.0.1:%1").arg(server.port()));
-        dialog.findChild<QLineEdit*>(QStringLiteral("edtOperador"))->setText(nfe::fixture::kOperator);
+        dialog.findChild<QLineEdit*>(QStringLiteral("edtOperador"))
+            ->setText(nfe::fixture::kOperator);
         dialog.findChild<QLineEdit*>(QStringLiteral("edtSenha"))->setText(password);
         dialog.findChild<QLineEdit*>(QStringLiteral("edtFilial"))->setText(QStringLiteral("2"));
         dialog.findChild<QDateEdit*>(QStringLiteral("dteDataProc"))->setDate(QDate(2026, 11, 30));
@@ -68,7 +68,8 @@ TEST_F(HostApp, ARefusedLoginKeepsTheDialogOpenWithTheReason) {
 TEST_F(HostApp, TheModuleMenuOpensTheEntryScreenInTheMdiArea) {
     // The entry screen reads its lookups and the branch's parameters as it opens.
     nfe::fixture::seedDemoCompany(server);
-    nfe::rpc::ClientSession::process().login("127.0.0.1", server.port(), "DEMO", nfe::fixture::kPassword);
+    nfe::rpc::ClientSession::process().login("127.0.0.1", server.port(), "DEMO",
+                                             nfe::fixture::kPassword);
     context.filiProc = QStringLiteral("0001");
     context.webPort = server.port();
     context.databaseUrl = server.url();
@@ -81,7 +82,8 @@ TEST_F(HostApp, TheModuleMenuOpensTheEntryScreenInTheMdiArea) {
               QStringLiteral("frmLancNFEntrada"));
     window.openInvoiceEntry();
     EXPECT_EQ(window.mdiArea()->subWindowList().size(), 1) << "the entry screen is reused";
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty()) << dialogs.log().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty())
+        << dialogs.log().join('\n').toStdString();
     nfe::rpc::ClientSession::process().setToken({});
 }
 
@@ -89,7 +91,9 @@ TEST_F(HostApp, AMissingPackageIsReportedNotFatal) {
     HostWindow window(QStringLiteral("/nao/existe/libRez_ada99000.so"));
     EXPECT_THROW(window.openInvoiceEntry(), host::EAbort);
     ASSERT_EQ(dialogs.shown(QStringLiteral("error")).size(), 1);
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).first().contains(QStringLiteral("Não foi possível carregar")));
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("error"))
+                    .first()
+                    .contains(QStringLiteral("Não foi possível carregar")));
 }
 
 } // namespace

@@ -1,8 +1,7 @@
-#include "tests/support/server/test_server.h"
-
 #include "platform/db/seed.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/session.h"
+#include "tests/support/server/test_server.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +30,10 @@ TEST(Modules, GetParamDFEAnswersTheBranchParametersInTheScreensLayout) {
     HttpTransport transport("127.0.0.1", server.port());
 
     for (bool byRef : {false, true}) {
-        const Answer a = transport.call({"Dfe00000.rdmDocFiscEntrada", "GetParamDFE", nextRequestId(), session.token(),
+        const Answer a = transport.call({"Dfe00000.rdmDocFiscEntrada",
+                                         "GetParamDFE",
+                                         nextRequestId(),
+                                         session.token(),
                                          {Arg{ArgKind::String, byRef, branch}}});
         ASSERT_FALSE(a.failed()) << a.message.toStdString();
         const data::DataPacket& p = a.result.toPacket();
@@ -50,8 +52,12 @@ TEST(Modules, GetParamDFEAnswersTheBranchParametersInTheScreensLayout) {
     }
     // The branch argument is checked before the method runs: a branch the operator does not
     // work at is refused, not answered with its (or no) parameters.
-    const Answer foreign = transport.call({"Dfe00000.rdmDocFiscEntrada", "GetParamDFE", nextRequestId(),
-                                           session.token(), {Arg{ArgKind::String, false, QStringLiteral("9999")}}});
+    const Answer foreign = transport.call({"Dfe00000.rdmDocFiscEntrada",
+                                           "GetParamDFE",
+                                           nextRequestId(),
+                                           session.token(),
+                                           {Arg{ArgKind::String, false, QStringLiteral("9999")}}});
     EXPECT_EQ(foreign.error, ErrorCode::Refused);
-    EXPECT_EQ(foreign.message, QStringLiteral("O operador %1 não tem acesso à filial 9999.").arg(op));
+    EXPECT_EQ(foreign.message,
+              QStringLiteral("O operador %1 não tem acesso à filial 9999.").arg(op));
 }

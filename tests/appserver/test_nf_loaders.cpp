@@ -1,5 +1,5 @@
-#include "appserver/modules.h"
 #include "appserver/common/nf_access.h"
+#include "appserver/modules.h"
 #include "contract/layouts.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/session.h"

@@ -7,7 +7,6 @@
 #include "tests/entry/records_fixture.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 using namespace nfe;
@@ -32,8 +31,9 @@ TEST(Contract, TheServerServesEveryContractMethodAsDeclaredAndNothingElse) {
         SCOPED_TRACE((module + '.' + name).toStdString());
         ASSERT_EQ(served.erase({module, name}), 1u);
     }
-    EXPECT_TRUE(served.empty()) << "served outside the contract: "
-                                << (served.empty() ? QString() : served.begin()->second).toStdString();
+    EXPECT_TRUE(served.empty())
+        << "served outside the contract: "
+        << (served.empty() ? QString() : served.begin()->second).toStdString();
 
     for (const auto& module : appserver::standardModules())
         for (const rpcserver::MethodEntry& m : module->methods()) {
@@ -44,7 +44,8 @@ TEST(Contract, TheServerServesEveryContractMethodAsDeclaredAndNothingElse) {
             for (const QString& s : text(spec->signatures).split('/'))
                 declared.append(rpcserver::parseSignature(s));
             EXPECT_EQ(m.signatures, declared);
-            EXPECT_EQ(m.access == rpcserver::Access::Write, spec->access == contract::Access::Write);
+            EXPECT_EQ(m.access == rpcserver::Access::Write,
+                      spec->access == contract::Access::Write);
             EXPECT_EQ(m.branchArg, spec->branchArg);
             EXPECT_EQ(bool(m.handler), spec->state == contract::State::Built);
         }
@@ -101,8 +102,9 @@ TEST(Contract, AModuleThatDisagreesWithTheContractDoesNotStart) {
     };
     const appserver::Handler answer = [](rpcserver::CallContext&) { return rpc::Value(true); };
     EXPECT_NO_THROW(Module({{"GetParamDFE", answer}}));
-    EXPECT_THROW(Module({}), std::logic_error);                                   // built, no handler
-    EXPECT_THROW(Module({{"GetParamDFE", answer}, {"Extra", answer}}), std::logic_error); // not listed
+    EXPECT_THROW(Module({}), std::logic_error); // built, no handler
+    EXPECT_THROW(Module({{"GetParamDFE", answer}, {"Extra", answer}}),
+                 std::logic_error); // not listed
     struct Planned : appserver::ContractModule {
         Planned() : ContractModule(contract::kNFComplemento, handlersWithPlanned()) {}
         static appserver::Handlers handlersWithPlanned() {

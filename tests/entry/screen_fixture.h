@@ -11,13 +11,12 @@
 #include "package/module_vars.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
+#include "tests/support/host/scripted_dialogs.h"
 #include "tests/support/server/demo_seed.h"
 #include "tests/support/server/test_server.h"
-#include "tests/support/host/scripted_dialogs.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace entry::test {

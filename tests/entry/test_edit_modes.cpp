@@ -24,7 +24,8 @@ using nfe::rpc::Value;
 
 namespace {
 
-const QString kLocked = QStringLiteral("Operação bloqueada. Lançamento em alteração por outro usuário.");
+const QString kLocked =
+    QStringLiteral("Operação bloqueada. Lançamento em alteração por outro usuário.");
 
 class EditModes : public entry::test::EntryScreenTest {
 protected:
@@ -58,10 +59,10 @@ protected:
                 client;
         QDateTime from, to, emittedFrom, emittedTo;
         const Value list = net->AppServer(
-            "GetRomaneioNF", {host::Ref(branch), host::Ref(series), host::Ref(types),
-                              host::Ref(taxId), host::Ref(emitter), host::Ref(from), host::Ref(to),
-                              host::Ref(emittedFrom), host::Ref(emittedTo), host::Ref(kind),
-                              host::Ref(noEmission), host::Ref(client)});
+            "GetRomaneioNF",
+            {host::Ref(branch), host::Ref(series), host::Ref(types), host::Ref(taxId),
+             host::Ref(emitter), host::Ref(from), host::Ref(to), host::Ref(emittedFrom),
+             host::Ref(emittedTo), host::Ref(kind), host::Ref(noEmission), host::Ref(client)});
         TLancNFEntradaRecords::LoadServerPacket(r.cdsRomaneioNF, list.toPacket());
         s.dtsRomaneioNF->SetEnabled(true);
         r.cdsRomaneioNF.SetRecNo(row);
@@ -75,9 +76,9 @@ protected:
             {field("CDFILIAL"), field("NRLANCTONF"), field("IDTPIJURNF"), field("NRINSJURNF"),
              field("CDFILIEMIT"), host::Ref(operKind), Value("N"), Value("N"),
              field("IDORIGDESTNF"), Value("N"), host::Ref(state), host::Ref(returns)});
-        TClientDataSet* targets[] = {&r.cdsNotaFiscal, &r.cdsItemNotaFisc, &r.cdsItemProduto,
-                                     &r.cdsItemEncargo, &r.cdsContaPagar, &r.cdsDadosAdic,
-                                     &r.cdsImposNFTot, &r.cdsItemProImpos};
+        TClientDataSet* targets[] = {&r.cdsNotaFiscal,  &r.cdsItemNotaFisc, &r.cdsItemProduto,
+                                     &r.cdsItemEncargo, &r.cdsContaPagar,   &r.cdsDadosAdic,
+                                     &r.cdsImposNFTot,  &r.cdsItemProImpos};
         for (int i = 0; i < int(std::size(targets)); ++i)
             TLancNFEntradaRecords::LoadServerPacket(*targets[i],
                                                     whole.toArray().at(i + 2).toPacket());
@@ -118,17 +119,72 @@ TEST_F(EditModes, CommandsFollowTheRowAndTheHeaderState) {
     } cases[] = {
         {"a plain row", {}, "N", "N", false, false, true, true, true, false, true},
         {"date-locked", {}, "N", "N", true, false, true, false, false, false, false},
-        {"blocked", {{"IDBLOQUEADO", "S"}}, "N", "N", false, false, true, false, false, false, false},
-        {"blocked, payable released", {{"IDBLOQUEADO", "S"}}, "L", "N", false, false, true, true,
-         true, false, true},
-        {"external operator's return", {{"IDNFDEVOOL", "S"}}, "N", "N", false, false, true, false,
-         true, false, true},
-        {"replicated", {{"IDDOCREPLIC", "00010000000001"}}, "N", "N", false, false, true, false,
-         false, false, true},
-        {"from an NF-e file it must equal", {{"IDNFGERADAVIAXML", "S"}}, "N", "S", false, false,
-         true, false, true, false, true},
-        {"from an NF-e file, branch lets it differ", {{"IDNFGERADAVIAXML", "S"}}, "N", "N", false,
-         false, true, true, true, false, true},
+        {"blocked",
+         {{"IDBLOQUEADO", "S"}},
+         "N",
+         "N",
+         false,
+         false,
+         true,
+         false,
+         false,
+         false,
+         false},
+        {"blocked, payable released",
+         {{"IDBLOQUEADO", "S"}},
+         "L",
+         "N",
+         false,
+         false,
+         true,
+         true,
+         true,
+         false,
+         true},
+        {"external operator's return",
+         {{"IDNFDEVOOL", "S"}},
+         "N",
+         "N",
+         false,
+         false,
+         true,
+         false,
+         true,
+         false,
+         true},
+        {"replicated",
+         {{"IDDOCREPLIC", "00010000000001"}},
+         "N",
+         "N",
+         false,
+         false,
+         true,
+         false,
+         false,
+         false,
+         true},
+        {"from an NF-e file it must equal",
+         {{"IDNFGERADAVIAXML", "S"}},
+         "N",
+         "S",
+         false,
+         false,
+         true,
+         false,
+         true,
+         false,
+         true},
+        {"from an NF-e file, branch lets it differ",
+         {{"IDNFGERADAVIAXML", "S"}},
+         "N",
+         "N",
+         false,
+         false,
+         true,
+         true,
+         true,
+         false,
+         true},
         {"header being changed", {}, "N", "N", false, true, false, false, false, true, false},
     };
     int row = 1;
@@ -379,7 +435,9 @@ TEST_F(EditModes, AnEntryDateOutsideTheWindowAsksForASupervisorOnce) {
         SCOPED_TRACE(c.name);
         TfrmLancNFEntrada& s = screenOn(row++);
         auto& r = s.Records();
-        store(r.cdsParamDFE, {{"IDLANCDTMENFIL", "N"}, {"IDLANCDTMAIFIL", "N"}, {"IDLANCDTMEN", "N"},
+        store(r.cdsParamDFE, {{"IDLANCDTMENFIL", "N"},
+                              {"IDLANCDTMAIFIL", "N"},
+                              {"IDLANCDTMEN", "N"},
                               {"IDLANCDTMAI", QString::fromLatin1(c.laterAllowed)},
                               {"NRDIASENTRPD", "5"}});
         boAlteraNF = false;
@@ -414,9 +472,10 @@ TEST_F(EditModes, ChangingAnInvoiceOfAnImplantedDayAsksFirst) {
         return r.cdsNotaFiscal.FieldByName(QString::fromLatin1(f)).AsString();
     };
     // The implantation of the invoice's own entry day, stored as the database stores its dates.
-    server().exec(QStringLiteral("INSERT INTO IMPLANTESTQ (CDFILIAL, DTIMPLANT) SELECT CDFILIRECE, "
-                                 "DTENTRSAID FROM NOTAFISCAL WHERE CDFILIAL = '%1' AND NRLANCTONF = '%2'")
-                      .arg(header("CDFILIAL"), header("NRLANCTONF")));
+    server().exec(
+        QStringLiteral("INSERT INTO IMPLANTESTQ (CDFILIAL, DTIMPLANT) SELECT CDFILIRECE, "
+                       "DTENTRSAID FROM NOTAFISCAL WHERE CDFILIAL = '%1' AND NRLANCTONF = '%2'")
+            .arg(header("CDFILIAL"), header("NRLANCTONF")));
     boAlteraLib = false;
     dialogs.answerMessage(host::mrNo);
     EXPECT_THROW(r.cdsNotaFiscal.Edit(), host::EAbort);
@@ -427,7 +486,8 @@ TEST_F(EditModes, ChangingAnInvoiceOfAnImplantedDayAsksFirst) {
     r.cdsNotaFiscal.Edit();
     EXPECT_EQ(r.cdsNotaFiscal.State(), dsEdit);
     EXPECT_TRUE(boAlteraLib);
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("message")).first().startsWith(QStringLiteral("Implantação")));
+    EXPECT_TRUE(
+        dialogs.shown(QStringLiteral("message")).first().startsWith(QStringLiteral("Implantação")));
     s.mnuCancelar->trigger();
 }
 

@@ -52,8 +52,8 @@ TEST_F(RecordsTest, OperationNameTellsCancelledAndBlockedInvoicesExceptForTypeTe
                                  {"IDDOCFINANC", c.rowIdDocFinanc}});
         EXPECT_EQ(rec.cdsRomaneioNF.FieldByName("NMTIPOOPER").DisplayText(),
                   QString::fromUtf8(c.expected))
-            << c.cdTipoOper << " " << c.idStatus << " " << c.idBloqueado << " "
-            << c.rowIdDocFinanc << " " << c.headerIdDocFinanc;
+            << c.cdTipoOper << " " << c.idStatus << " " << c.idBloqueado << " " << c.rowIdDocFinanc
+            << " " << c.headerIdDocFinanc;
     }
 }
 

@@ -128,8 +128,8 @@ TEST_F(ScreenLoadingTest, TheScreenOpensWithTheServerDownAndAsksWhetherToReconne
             EXPECT_TRUE(screen.isVisible());
             const QStringList alerts = asked.shown(QStringLiteral("alert"));
             ASSERT_EQ(alerts.size(), 1);
-            EXPECT_TRUE(alerts[0].startsWith(
-                QStringLiteral("Ocorreu um erro na conexão com o servidor:")));
+            EXPECT_TRUE(
+                alerts[0].startsWith(QStringLiteral("Ocorreu um erro na conexão com o servidor:")));
             EXPECT_TRUE(asked.shown(QStringLiteral("error")).isEmpty());
             EXPECT_EQ(screen.cdsImpImpoXML.Active(), c.loaded);
         }
@@ -273,9 +273,9 @@ TEST_F(ScreenLoadingTest, RefreshReRunsTheListOnItsTabAndReloadsTheInvoiceElsewh
     EXPECT_EQ(reRuns, 1);
     // Each section is named by its catalogue text, which is not always its key.
     QStringList sections;
-    for (const char* section : {"Corpo", "Documentos relacionados...", "Produtos", "Encargos",
-                                "Conta pagar", "Dados Adicionais", "Totalização de impostos",
-                                "Impostos por produto"})
+    for (const char* section :
+         {"Corpo", "Documentos relacionados...", "Produtos", "Encargos", "Conta pagar",
+          "Dados Adicionais", "Totalização de impostos", "Impostos por produto"})
         sections << QStringLiteral("Recebendo nota fiscal (%1) do servidor...")
                         .arg(QString::fromUtf8(section));
     EXPECT_EQ(dialogs.shown(QStringLiteral("progress")).filter(QStringLiteral("Recebendo nota")),

@@ -43,8 +43,9 @@ TEST_F(LookupsTest, OperationTypeQueryOffersTheEntryTypesInUseAndNamesTheCounter
     // Every entry type in use, the purchase a new invoice starts with first; no exit type.
     ASSERT_FALSE(codes.isEmpty());
     EXPECT_EQ(codes.first(), QStringLiteral("01"));
-    EXPECT_EQ(codes.size(), server().exec(QStringLiteral("SELECT COUNT(*) FROM TIPOOPERAC WHERE "
-                                                         "IDENTRSAIDOP = 'E' AND IDUTILOPER <> 'N'")));
+    EXPECT_EQ(codes.size(),
+              server().exec(QStringLiteral("SELECT COUNT(*) FROM TIPOOPERAC WHERE "
+                                           "IDENTRSAIDOP = 'E' AND IDUTILOPER <> 'N'")));
     EXPECT_FALSE(codes.contains(QStringLiteral("51")));
 }
 

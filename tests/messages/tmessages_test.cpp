@@ -1,7 +1,6 @@
 #include "messages/tmessages.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using messages::Format;
@@ -10,20 +9,16 @@ using messages::TMessages;
 
 namespace {
 
-QString q(const char* utf8) { return QString::fromUtf8(utf8); }
+QString q(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
 
 TMessages sample() {
     return TMessages(QStringLiteral("TfrmTeste.msgPadrao"),
-                     {q("Nota|Notas Fiscais|Não há notas fiscais cadastradas."),
-                      q("L| (Filial) "),
-                      q("1|janeiro"),
-                      q("10|outubro"),
-                      q("DataEntr > DataEmiss|Datas"),
-                      q("PerTab<>PerInf|1/ (Aviso)Percentual"),
-                      q("Vazio|"),
-                      q("abc|minúsculo"),
-                      q("ABC|maiúsculo"),
-                      q("Fili_Inf|Filial deve ser informada.")});
+                     {q("Nota|Notas Fiscais|Não há notas fiscais cadastradas."), q("L| (Filial) "),
+                      q("1|janeiro"), q("10|outubro"), q("DataEntr > DataEmiss|Datas"),
+                      q("PerTab<>PerInf|1/ (Aviso)Percentual"), q("Vazio|"), q("abc|minúsculo"),
+                      q("ABC|maiúsculo"), q("Fili_Inf|Filial deve ser informada.")});
 }
 
 } // namespace
@@ -40,9 +35,8 @@ TEST(TMessages, TextIsEverythingAfterTheFirstBarExactlyAsStored) {
 }
 
 TEST(TMessages, KeepsKeysInCatalogueOrder) {
-    EXPECT_EQ(sample().Keys(),
-              QStringList({"Nota", "L", "1", "10", "DataEntr > DataEmiss", "PerTab<>PerInf", "Vazio",
-                           "abc", "ABC", "Fili_Inf"}));
+    EXPECT_EQ(sample().Keys(), QStringList({"Nota", "L", "1", "10", "DataEntr > DataEmiss",
+                                            "PerTab<>PerInf", "Vazio", "abc", "ABC", "Fili_Inf"}));
 }
 
 TEST(TMessages, MissingKeyThrowsNamingCatalogueAndKey) {
@@ -73,8 +67,9 @@ TEST(TMessages, ExactCaseWinsAndAnotherCaseResolvesOnlyToASingleEntry) {
 }
 
 TEST(TMessages, ReadsFileContentWithBomCrlfAndBlankLines) {
-    const TMessages m = TMessages::fromText(
-        "arquivo", q("\xEF\xBB\xBF" "Sim|Sim\r\nDsErro|Erro: \r\n\r\nNao|Não\n"));
+    const TMessages m =
+        TMessages::fromText("arquivo", q("\xEF\xBB\xBF"
+                                         "Sim|Sim\r\nDsErro|Erro: \r\n\r\nNao|Não\n"));
     EXPECT_EQ(m.Keys(), QStringList({"Sim", "DsErro", "Nao"}));
     EXPECT_EQ(m.Msg("DsErro"), q("Erro: "));
     EXPECT_EQ(m.Msg("Nao"), q("Não"));
@@ -101,9 +96,11 @@ TEST(Format, FillsPlaceholdersInOrder) {
         QStringList values;
         const char* expected;
     } cases[] = {
-        {"Recebendo nota fiscal (%s) do servidor...", {"Produtos"},
+        {"Recebendo nota fiscal (%s) do servidor...",
+         {"Produtos"},
          "Recebendo nota fiscal (Produtos) do servidor..."},
-        {"Atenção! Filial %s já atingiu %s %s do valor orçado.", {"0001", "85", "%"},
+        {"Atenção! Filial %s já atingiu %s %s do valor orçado.",
+         {"0001", "85", "%"},
          "Atenção! Filial 0001 já atingiu 85 % do valor orçado."},
         {"Confirma exclusão d%s ?", {"o produto"}, "Confirma exclusão do produto ?"},
         {"Sem marcador.", {}, "Sem marcador."},

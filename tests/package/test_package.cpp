@@ -13,15 +13,14 @@
 #include "tests/support/host/modal.h"
 
 #include <QApplication>
-#include <QStatusBar>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QLibrary>
-#include <QTimer>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -110,9 +109,9 @@ TEST_F(PackageTest, FromTheFilterAtStartToAnInvoiceAndThroughTheModes) {
     // On the list the status line counts the invoices listed.
     const QString position = QStringLiteral("Registro 1 de %1").arg(r.cdsRomaneioNF.RecordCount());
     const auto labels = screen->stbPadrao->findChildren<QLabel*>();
-    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(),
-                            [&](const QLabel* l) { return l->text() == position; }))
-        << position.toStdString();
+    EXPECT_TRUE(std::any_of(labels.cbegin(), labels.cend(), [&](const QLabel* l) {
+        return l->text() == position;
+    })) << position.toStdString();
 
     const QString launch = r.cdsRomaneioNF.FieldByName(QStringLiteral("NRLANCTONF")).AsString();
     screen->mnuFormulario->trigger();
@@ -123,10 +122,12 @@ TEST_F(PackageTest, FromTheFilterAtStartToAnInvoiceAndThroughTheModes) {
                     .match(screen->dbeNrInsJurNF->text())
                     .hasMatch())
         << screen->dbeNrInsJurNF->text().toStdString();
-    EXPECT_EQ(r.cdsItemProduto.RecordCount(),
-              server().exec(QStringLiteral("SELECT COUNT(*) FROM ITEMPRODUTO WHERE CDFILIAL = '%1' "
-                                           "AND NRLANCTONF = '%2'")
-                                .arg(r.cdsRomaneioNF.FieldByName(QStringLiteral("CDFILIAL")).AsString(), launch)));
+    EXPECT_EQ(
+        r.cdsItemProduto.RecordCount(),
+        server().exec(
+            QStringLiteral("SELECT COUNT(*) FROM ITEMPRODUTO WHERE CDFILIAL = '%1' "
+                           "AND NRLANCTONF = '%2'")
+                .arg(r.cdsRomaneioNF.FieldByName(QStringLiteral("CDFILIAL")).AsString(), launch)));
 
     // The seeded invoices lie before the branch's window: changing one takes a supervisor.
     dialogs.answerCredentials(QStringLiteral("SUPERVISOR"), QStringLiteral("super"));
@@ -138,12 +139,16 @@ TEST_F(PackageTest, FromTheFilterAtStartToAnInvoiceAndThroughTheModes) {
     EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsBrowse);
 
     screen->mnuIncluir->trigger();
-    EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsInsert) << dialogs.log().join('\n').toStdString();
-    EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("NRLANCTONF")).AsString(), QStringLiteral("NOVOCODIGO"));
-    EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("CDTIPOOPER")).AsString(), QStringLiteral("01"));
+    EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsInsert)
+        << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("NRLANCTONF")).AsString(),
+              QStringLiteral("NOVOCODIGO"));
+    EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("CDTIPOOPER")).AsString(),
+              QStringLiteral("01"));
     screen->mnuCancelar->trigger();
     EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsBrowse);
-    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty()) << dialogs.log().join('\n').toStdString();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty())
+        << dialogs.log().join('\n').toStdString();
 }
 
 TEST_F(PackageTest, WithoutBranchModeTheFilterIsNotOpenedAtStart) {
@@ -216,8 +221,8 @@ TEST(PackageUnits, ModuleVariablesHoldTheirValuesAtLoad) {
     EXPECT_EQ(stShowInfoNFE, QStringLiteral("N"));
     EXPECT_EQ(stAuxiliaEntr, QStringLiteral("S"));
     EXPECT_TRUE(stFiltro.isEmpty());
-    EXPECT_TRUE(boChange && boAlteraNF && boVerifQuali && boModDocFis && boCodBar && boBlqNFRelFoAF &&
-                boLote && boAjustaNr && boSeqItProd);
+    EXPECT_TRUE(boChange && boAlteraNF && boVerifQuali && boModDocFis && boCodBar &&
+                boBlqNFRelFoAF && boLote && boAjustaNr && boSeqItProd);
     EXPECT_FALSE(boIdCriado || boTotaItem || boInsert || boBloqueia || boAtuaRoma || boImporta ||
                  boConsEtiq);
     EXPECT_EQ(inCodigo + inCodiItem + inCodiItemNF, 0);

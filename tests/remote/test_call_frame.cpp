@@ -1,20 +1,18 @@
+#include "platform/host/context.h"
+#include "platform/rpc/session.h"
 #include "remote/call_frame.h"
 #include "remote/connect_server.h"
 #include "remote/connections.h"
-
-#include "platform/host/context.h"
-#include "platform/rpc/session.h"
-#include "tests/support/server/test_server.h"
 #include "tests/support/host/scripted_dialogs.h"
+#include "tests/support/server/test_server.h"
 
 #include <QRegularExpression>
-
 #include <gtest/gtest.h>
 
 using namespace nfe;
+using nfe::fixture::kTestModule;
 using nfe::remote::CallFrame;
 using nfe::remote::connectionCount;
-using nfe::fixture::kTestModule;
 
 namespace {
 
@@ -22,7 +20,8 @@ namespace {
 class Dialogs : public host::test::ScriptedDialogs {
 public:
     QStringList shapes;
-    int msgAlertEx(const QString& text, int type, const QStringList& captions, int a, int b, int c) override {
+    int msgAlertEx(const QString& text, int type, const QStringList& captions, int a, int b,
+                   int c) override {
         shapes << QStringLiteral("%1 %2 %3 %4").arg(type).arg(a).arg(b).arg(c);
         return ScriptedDialogs::msgAlertEx(text, type, captions, a, b, c);
     }
@@ -31,7 +30,8 @@ public:
 class Frame : public ::testing::Test {
 protected:
     void SetUp() override {
-        session.login(QStringLiteral("127.0.0.1"), app.port(), fixture::kOperator, fixture::kPassword);
+        session.login(QStringLiteral("127.0.0.1"), app.port(), fixture::kOperator,
+                      fixture::kPassword);
         conn.ServerName = kTestModule;
         conn.setSession(&session);
         conn.OnBeforeConnect = [this](host::TNetConnection& c) {
@@ -44,8 +44,8 @@ protected:
 
     // A loader of n rows into target, as the entry screen's loaders run.
     void loadRows(int n, data::DataPacket& target) {
-        frame.load(conn, QStringLiteral("Recebendo nota fiscal (Produtos) do servidor..."), QStringLiteral("Linhas"),
-                   {n}, [&](const data::DataPacket& p) { target = p; });
+        frame.load(conn, QStringLiteral("Recebendo nota fiscal (Produtos) do servidor..."),
+                   QStringLiteral("Linhas"), {n}, [&](const data::DataPacket& p) { target = p; });
     }
 
     fixture::TestServer app;
@@ -55,8 +55,9 @@ protected:
     Dialogs dialogs;
 };
 
-const QString kConnectionError = QStringLiteral(
-    "Ocorreu um erro na conexão com o servidor:\n\nErro: falha simulada\n\nDeseja reestabelecer essa conexão?");
+const QString kConnectionError =
+    QStringLiteral("Ocorreu um erro na conexão com o servidor:\n\nErro: falha simulada\n\nDeseja "
+                   "reestabelecer essa conexão?");
 
 } // namespace
 
@@ -101,7 +102,8 @@ TEST_F(Frame, ThreeSilentRetriesThenTheQuestionThenAgainAfterSim) {
     EXPECT_EQ(progress.count(QStringLiteral("Recebendo nota fiscal (Produtos) do servidor...")), 6);
     EXPECT_EQ(progress.count(QString()), 5);
     const QStringList& log = dialogs.log();
-    const qsizetype firstAlert = log.indexOf(QRegularExpression("alert: .*", QRegularExpression::DotMatchesEverythingOption));
+    const qsizetype firstAlert = log.indexOf(
+        QRegularExpression("alert: .*", QRegularExpression::DotMatchesEverythingOption));
     ASSERT_GT(firstAlert, 0);
     EXPECT_EQ(log[firstAlert - 1], "progress hidden");
     EXPECT_EQ(log.last(), "progress hidden");
@@ -126,10 +128,11 @@ TEST_F(Frame, NaoAbandonsSilentlyAndLeavesTheDatasetsAsTheyWere) {
 
 TEST_F(Frame, ASilentAbortInsideTheAttemptIsNotRetried) {
     int attempts = 0;
-    EXPECT_THROW(frame.callWithRetry(conn, "x", [&] {
-        ++attempts;
-        throw host::EAbort();
-    }),
+    EXPECT_THROW(frame.callWithRetry(conn, "x",
+                                     [&] {
+                                         ++attempts;
+                                         throw host::EAbort();
+                                     }),
                  host::EAbort);
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(count(), "0");
@@ -178,13 +181,15 @@ TEST_F(Frame, AServerThatIsDownCountsAsFailedTriesNotAsARawError) {
     data::DataPacket target;
     EXPECT_THROW(loadRows(1, target), host::EAbort);
     ASSERT_EQ(dialogs.shown("alert").size(), 1);
-    EXPECT_TRUE(dialogs.shown("alert")[0].startsWith("Ocorreu um erro na conexão com o servidor:\n\nErro: Sem comunicação"));
+    EXPECT_TRUE(dialogs.shown("alert")[0].startsWith(
+        "Ocorreu um erro na conexão com o servidor:\n\nErro: Sem comunicação"));
     EXPECT_EQ(count(), "0");
 }
 
 TEST(EntryConnections, OpenWithKeepConnectedCountsEachOnceAndCloseDropsAll) {
     fixture::TestServer app;
-    rpc::ClientSession::process().login("127.0.0.1", app.port(), fixture::kOperator, fixture::kPassword);
+    rpc::ClientSession::process().login("127.0.0.1", app.port(), fixture::kOperator,
+                                        fixture::kPassword);
     host::HostContext context;
     context.webPort = app.port();
     host::setContext(&context);
@@ -193,8 +198,8 @@ TEST(EntryConnections, OpenWithKeepConnectedCountsEachOnceAndCloseDropsAll) {
     nfe::remote::EntryConnections connections;
     CallFrame frame;
     connections.open(frame, true);
-    EXPECT_EQ(frame.counts, QStringList({"netEstoque=1", "netDocFiscEntr=1", "netLancNFEntrada=1", "netInfoProd=1",
-                                         "netAutoriza=1"}));
+    EXPECT_EQ(frame.counts, QStringList({"netEstoque=1", "netDocFiscEntr=1", "netLancNFEntrada=1",
+                                         "netInfoProd=1", "netAutoriza=1"}));
     // An operation leaves a kept connection open.
     frame.callWithRetry(connections.netLancNFEntrada, "x", [] {});
     EXPECT_TRUE(connections.netLancNFEntrada.Connected());
@@ -203,7 +208,8 @@ TEST(EntryConnections, OpenWithKeepConnectedCountsEachOnceAndCloseDropsAll) {
     connections.close();
     for (host::TNetConnection* c : connections.inOpeningOrder())
         EXPECT_FALSE(c->Connected()) << c->Name().toStdString();
-    EXPECT_EQ(dialogs.log(), QStringList({"progress: ", "progress hidden", "progress: x", "progress hidden"}));
+    EXPECT_EQ(dialogs.log(),
+              QStringList({"progress: ", "progress hidden", "progress: x", "progress hidden"}));
     host::setContext(nullptr);
     rpc::ClientSession::process().setToken({});
 }

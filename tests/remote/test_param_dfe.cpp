@@ -1,13 +1,12 @@
-#include "remote/param_dfe.h"
-
 #include "platform/data/dataset.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
 #include "remote/call_frame.h"
 #include "remote/connect_server.h"
 #include "remote/connections.h"
-#include "tests/support/server/test_server.h"
+#include "remote/param_dfe.h"
 #include "tests/support/host/scripted_dialogs.h"
+#include "tests/support/server/test_server.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +17,8 @@ namespace {
 // Stand-ins under the real modules' names that answer one row for the branch asked and count.
 class BranchModule : public rpcserver::DataModule {
 public:
-    BranchModule(const QString& module, const QString& method, std::atomic<int>& calls) : DataModule(module) {
+    BranchModule(const QString& module, const QString& method, std::atomic<int>& calls)
+        : DataModule(module) {
         add(method, "S", rpcserver::Access::Read, [&calls](rpcserver::CallContext& c) {
             ++calls;
             data::DataPacket p;
@@ -34,10 +34,13 @@ public:
 TEST(ParamDFE, TheBranchAlreadyLoadedMakesNoServerCall) {
     std::atomic<int> paramCalls{0}, groupCalls{0};
     std::vector<std::unique_ptr<rpcserver::DataModule>> standIns;
-    standIns.push_back(std::make_unique<BranchModule>("Dfe00000.rdmDocFiscEntrada", "GetParamDFE", paramCalls));
-    standIns.push_back(std::make_unique<BranchModule>("Dfe99000.rdmNFComplemento", "GetImpFili", groupCalls));
+    standIns.push_back(
+        std::make_unique<BranchModule>("Dfe00000.rdmDocFiscEntrada", "GetParamDFE", paramCalls));
+    standIns.push_back(
+        std::make_unique<BranchModule>("Dfe99000.rdmNFComplemento", "GetImpFili", groupCalls));
     fixture::TestServer app({}, false, std::move(standIns));
-    rpc::ClientSession::process().login("127.0.0.1", app.port(), fixture::kOperator, fixture::kPassword);
+    rpc::ClientSession::process().login("127.0.0.1", app.port(), fixture::kOperator,
+                                        fixture::kPassword);
     host::HostContext context;
     context.webPort = app.port();
     host::setContext(&context);

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QLocale>
-
 #include <gmock/gmock.h>
 
 int main(int argc, char** argv) {

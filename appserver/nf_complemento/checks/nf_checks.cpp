@@ -9,7 +9,6 @@ namespace nfe::appserver::nf {
 
 using data::FieldKind;
 
-
 rpc::Value replicationsOf(CallContext& c) {
     const QString branch = c.text(0), launch = c.text(1);
     requireInvoice(c, branch, launch);
@@ -79,14 +78,16 @@ rpc::Value implantationCheckOf(CallContext& c) {
     static const QList<data::FieldDesc> layout{{"CDERRO", FieldKind::String, 20}};
     data::DataPacket answer;
     answer.fields = layout;
-    const QDate day = c.arg(1).type() == rpc::ValueType::DateTime ? c.arg(1).toDateTime().date() : QDate();
+    const QDate day =
+        c.arg(1).type() == rpc::ValueType::DateTime ? c.arg(1).toDateTime().date() : QDate();
     if (!day.isValid())
         return rpc::Value(answer);
     // Both bounds as timestamps, so the comparison is the same on every database.
-    QSqlQuery q = runQuery(c.db,
-                           QStringLiteral("SELECT 1 FROM IMPLANTESTQ WHERE CDFILIAL = ? AND "
-                                          "DTIMPLANT >= ? AND DTIMPLANT < ?"),
-                           {branch, QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
+    QSqlQuery q =
+        runQuery(c.db,
+                 QStringLiteral("SELECT 1 FROM IMPLANTESTQ WHERE CDFILIAL = ? AND "
+                                "DTIMPLANT >= ? AND DTIMPLANT < ?"),
+                 {branch, QDateTime(day, QTime(0, 0)), QDateTime(day.addDays(1), QTime(0, 0))});
     if (q.next())
         answer.rows.append({data::RowState::Unchanged, {QStringLiteral("Lib00200_2")}, {}});
     return rpc::Value(answer);

@@ -1,11 +1,11 @@
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 
 #include "appserver/common/nf_access.h"
+#include "appserver/common/query_packet.h"
 #include "appserver/nf_complemento/checks/nf_checks.h"
 #include "messages/catalog.h"
-#include "appserver/common/query_packet.h"
-#include "platform/rpcserver/sessions.h"
 #include "platform/db/dialect.h"
+#include "platform/rpcserver/sessions.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -115,10 +115,8 @@ void requireNotLockedByOther(CallContext& c, const QString& branch, const QStrin
 
 Handlers editHandlers() {
     return {
-        {"BloqueiaLancto", lockInvoice},
-        {"LiberaLancto", releaseInvoice},
-        {"GetVerifReplic", replicationsOf},
-        {"GetManifestacao", manifestationOf},
+        {"BloqueiaLancto", lockInvoice},          {"LiberaLancto", releaseInvoice},
+        {"GetVerifReplic", replicationsOf},       {"GetManifestacao", manifestationOf},
         {"Verif_Liberacao", implantationCheckOf},
     };
 }

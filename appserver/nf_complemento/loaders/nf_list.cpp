@@ -1,9 +1,9 @@
 // GetRomaneioNF: the invoice list of a branch for the criteria of the list filter.
 
 #include "appserver/common/nf_access.h"
-#include "contract/layouts.h"
-#include "appserver/nf_complemento/loaders/nf_loaders.h"
 #include "appserver/common/query_packet.h"
+#include "appserver/nf_complemento/loaders/nf_loaders.h"
+#include "contract/layouts.h"
 
 #include <QDateTime>
 

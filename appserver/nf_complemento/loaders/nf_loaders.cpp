@@ -1,8 +1,8 @@
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
 
 #include "appserver/common/nf_access.h"
-#include "contract/layouts.h"
 #include "appserver/common/query_packet.h"
+#include "contract/layouts.h"
 
 #include <QHash>
 

@@ -8,7 +8,6 @@
 #include "platform/rpc/net_connection.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace host::business {

@@ -17,10 +17,12 @@ ProductSearchSql productSearch(bool hideInactiveAtBranch, const QString& idBlPrC
     if (idBlPrComEst == QLatin1String("S"))
         where += QStringLiteral(" AND P.CDPRODESTO IS NOT NULL");
     if (hideInactiveAtBranch)
-        where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PRODFILI F WHERE F.CDFILIAL = :P_CDFILIAL "
-                                "AND F.CDPRODUTO = P.CDPRODUTO AND F.IDPRODATIV = 'I')");
-    const QString select = QStringLiteral(
-        "SELECT P.CDARVPROD, P.CDPRODUTO, P.NMPRODUTO, P.CDNVPRODUTO, P.SGUNIDADE, P.CDPRODESTO FROM PRODUTO P ");
+        where += QStringLiteral(
+            " AND NOT EXISTS (SELECT 1 FROM PRODFILI F WHERE F.CDFILIAL = :P_CDFILIAL "
+            "AND F.CDPRODUTO = P.CDPRODUTO AND F.IDPRODATIV = 'I')");
+    const QString select =
+        QStringLiteral("SELECT P.CDARVPROD, P.CDPRODUTO, P.NMPRODUTO, P.CDNVPRODUTO, P.SGUNIDADE, "
+                       "P.CDPRODESTO FROM PRODUTO P ");
     // Nothing differs between the dialects yet; the caller still sets both texts.
     const QString order = QStringLiteral(" ORDER BY P.CDARVPROD");
     return {select + where + order, select + where + order};
@@ -29,14 +31,17 @@ ProductSearchSql productSearch(bool hideInactiveAtBranch, const QString& idBlPrC
 } // namespace
 
 void Validacao_Produto(const QString& branch, const QString& product, const QString& idBlPrComEst) {
-    const auto refused = business::refusalOf(
-        [&] { business::callHost(kInfoProd, QStringLiteral("ValidaProduto"), {branch, product, idBlPrComEst}); });
+    const auto refused = business::refusalOf([&] {
+        business::callHost(kInfoProd, QStringLiteral("ValidaProduto"),
+                           {branch, product, idBlPrComEst});
+    });
     if (refused)
         MensErro(*refused);
 }
 
-QString Consulta_GrupoFiscal(const QString& idOrigDestNF, const QString& participante, const QString& branch,
-                             const QString& entrSaid, const QString& tipoOper, const QString& grupoPadrao) {
+QString Consulta_GrupoFiscal(const QString& idOrigDestNF, const QString& participante,
+                             const QString& branch, const QString& entrSaid,
+                             const QString& tipoOper, const QString& grupoPadrao) {
     const nfe::rpc::Value group =
         business::callHost(kInfoProd, QStringLiteral("ConsultaGrupoFiscal"),
                            {idOrigDestNF, participante, branch, entrSaid, tipoOper, grupoPadrao});

@@ -25,8 +25,9 @@ namespace host {
 
 void Validacao_Produto(const QString& branch, const QString& product, const QString& idBlPrComEst);
 
-QString Consulta_GrupoFiscal(const QString& idOrigDestNF, const QString& participante, const QString& branch,
-                             const QString& entrSaid, const QString& tipoOper, const QString& grupoPadrao);
+QString Consulta_GrupoFiscal(const QString& idOrigDestNF, const QString& participante,
+                             const QString& branch, const QString& entrSaid,
+                             const QString& tipoOper, const QString& grupoPadrao);
 
 // One text per database dialect; they differ only where the dialects do.
 struct ProductSearchSql {

@@ -33,8 +33,8 @@ QString day(const QDate& date) {
 
 } // namespace
 
-void Confirma_Liberacao(TNetConnection& netEstoque, TNetConnection& netAutoriza, const QString& branch,
-                        bool& boAltLiberacao, const QDate& date) {
+void Confirma_Liberacao(TNetConnection& netEstoque, TNetConnection& netAutoriza,
+                        const QString& branch, bool& boAltLiberacao, const QDate& date) {
     if (boAltLiberacao)
         return;
     const QDateTime when(date, QTime(0, 0));
@@ -44,12 +44,14 @@ void Confirma_Liberacao(TNetConnection& netEstoque, TNetConnection& netAutoriza,
             return;
     }
     business::OpenForCall open(netAutoriza);
-    const QString prompt = QStringLiteral("A data %1 está fora do período de movimentação da filial %2.\n"
-                                          "Informe operador e senha do supervisor para liberar a operação.")
-                               .arg(day(date), branch);
+    const QString prompt =
+        QStringLiteral("A data %1 está fora do período de movimentação da filial %2.\n"
+                       "Informe operador e senha do supervisor para liberar a operação.")
+            .arg(day(date), branch);
     const QString motive = QStringLiteral("Data %1").arg(day(date));
     const Release r = askRelease(prompt, [&](const Credentials& c) {
-        netAutoriza.AppServer(QStringLiteral("ConfirmaLiberacao"), {branch, c.operador, c.senha, when, motive});
+        netAutoriza.AppServer(QStringLiteral("ConfirmaLiberacao"),
+                              {branch, c.operador, c.senha, when, motive});
     });
     if (r.outcome == Outcome::Cancelled)
         throw EAbort();

@@ -27,10 +27,10 @@
 
 namespace host {
 
-void Confirma_Liberacao(TNetConnection& netEstoque, TNetConnection& netAutoriza, const QString& branch,
-                        bool& boAltLiberacao, const QDate& date);
-inline void Confirma_Liberacao(TNetConnection& netEstoque, TNetConnection& netAutoriza, const QString& branch,
-                               bool& boAltLiberacao, const QDateTime& date) {
+void Confirma_Liberacao(TNetConnection& netEstoque, TNetConnection& netAutoriza,
+                        const QString& branch, bool& boAltLiberacao, const QDate& date);
+inline void Confirma_Liberacao(TNetConnection& netEstoque, TNetConnection& netAutoriza,
+                               const QString& branch, bool& boAltLiberacao, const QDateTime& date) {
     Confirma_Liberacao(netEstoque, netAutoriza, branch, boAltLiberacao, date.date());
 }
 

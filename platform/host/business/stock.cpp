@@ -13,13 +13,15 @@ namespace {
 // The branch's stock parameter of that name is "S".
 bool stockParam(TNetConnection& netEstoque, const QString& branch, const QString& field) {
     OpenForCall open(netEstoque);
-    const nfe::rpc::Value answer = netEstoque.AppServer(QStringLiteral("GetParamEstoque"), {branch});
+    const nfe::rpc::Value answer =
+        netEstoque.AppServer(QStringLiteral("GetParamEstoque"), {branch});
     if (answer.type() != nfe::rpc::ValueType::Packet)
         return false;
     const nfe::data::DataPacket& p = answer.toPacket();
     for (qsizetype i = 0; i < p.fields.size(); ++i)
         if (p.fields[i].name == field)
-            return !p.rows.isEmpty() && p.rows.first().values.value(i).toString() == QLatin1String("S");
+            return !p.rows.isEmpty() &&
+                   p.rows.first().values.value(i).toString() == QLatin1String("S");
     return false;
 }
 
@@ -27,12 +29,13 @@ bool stockParam(TNetConnection& netEstoque, const QString& branch, const QString
 
 void ValidaInventario(TNetConnection& netEstoque, const QString& branch, const QDate& date) {
     OpenForCall open(netEstoque);
-    const nfe::rpc::Value start =
-        netEstoque.AppServer(QStringLiteral("VerificaInventario"), {branch, QDateTime(date, QTime(0, 0))});
+    const nfe::rpc::Value start = netEstoque.AppServer(QStringLiteral("VerificaInventario"),
+                                                       {branch, QDateTime(date, QTime(0, 0))});
     if (start.type() != nfe::rpc::ValueType::DateTime)
         return;
-    MensErro(QStringLiteral("Inventário em andamento na filial %1 desde %2: a movimentação de estoque está "
-                            "bloqueada até o encerramento do inventário.")
+    MensErro(QStringLiteral(
+                 "Inventário em andamento na filial %1 desde %2: a movimentação de estoque está "
+                 "bloqueada até o encerramento do inventário.")
                  .arg(branch, start.toDateTime().date().toString(QStringLiteral("dd/MM/yyyy"))));
 }
 
@@ -48,7 +51,8 @@ bool HabilitaOperador(TNetConnection& netEstoque, const QString& branch, const Q
                       const QString& localEstoque, const QString& almoxarifado) {
     OpenForCall open(netEstoque);
     const auto refused = refusalOf([&] {
-        netEstoque.AppServer(QStringLiteral("HabilitaOperador"), {branch, operador, localEstoque, almoxarifado});
+        netEstoque.AppServer(QStringLiteral("HabilitaOperador"),
+                             {branch, operador, localEstoque, almoxarifado});
     });
     if (refused)
         MensErro(*refused, false);
@@ -56,17 +60,19 @@ bool HabilitaOperador(TNetConnection& netEstoque, const QString& branch, const Q
 }
 
 bool DescEstoqProdCli(TNetConnection& netEstoque, TNetConnection&, const QString& branch,
-                      nfe::data::TClientDataSet& item, bool, bool, bool, bool, bool, bool atualizaEstoque, bool,
-                      bool, bool, bool, const QString&, const QString&, const QString&, const QString&,
-                      const QString&, const QDateTime&, const QDateTime&) {
+                      nfe::data::TClientDataSet& item, bool, bool, bool, bool, bool,
+                      bool atualizaEstoque, bool, bool, bool, bool, const QString&, const QString&,
+                      const QString&, const QString&, const QString&, const QDateTime&,
+                      const QDateTime&) {
     if (!atualizaEstoque)
         return true;
     const QString product = item.FieldByName(QStringLiteral("CDPRODUTO")).AsString().trimmed();
     if (product.isEmpty())
         return true; // the item's own checks ask for the product
     OpenForCall open(netEstoque);
-    const auto refused = refusalOf(
-        [&] { netEstoque.AppServer(QStringLiteral("VerificaEstoqueProduto"), {branch, product}); });
+    const auto refused = refusalOf([&] {
+        netEstoque.AppServer(QStringLiteral("VerificaEstoqueProduto"), {branch, product});
+    });
     if (!refused)
         return true;
     MensErro(*refused, false);
@@ -76,9 +82,10 @@ bool DescEstoqProdCli(TNetConnection& netEstoque, TNetConnection&, const QString
 }
 
 bool CriaLancIrreg(const QString& nrLancEstq, QWidget*) {
-    const QString text = QStringLiteral("O lançamento de estoque %1 deixa produtos com estoque irregular. "
-                                        "Deseja confirmar a operação mesmo assim?")
-                             .arg(nrLancEstq);
+    const QString text =
+        QStringLiteral("O lançamento de estoque %1 deixa produtos com estoque irregular. "
+                       "Deseja confirmar a operação mesmo assim?")
+            .arg(nrLancEstq);
     return MessageDlg(text, MsgDlgType::Confirmation, mbYes | mbNo) == mrYes;
 }
 

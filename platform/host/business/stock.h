@@ -34,7 +34,8 @@ class QWidget;
 namespace host {
 
 void ValidaInventario(TNetConnection& netEstoque, const QString& branch, const QDate& date);
-inline void ValidaInventario(TNetConnection& netEstoque, const QString& branch, const QDateTime& date) {
+inline void ValidaInventario(TNetConnection& netEstoque, const QString& branch,
+                             const QDateTime& date) {
     ValidaInventario(netEstoque, branch, date.date());
 }
 
@@ -44,12 +45,13 @@ bool Utiliza_LocalEstoque(TNetConnection& netEstoque, const QString& branch);
 bool HabilitaOperador(TNetConnection& netEstoque, const QString& branch, const QString& operador,
                       const QString& localEstoque, const QString& almoxarifado);
 
-bool DescEstoqProdCli(TNetConnection& netEstoque, TNetConnection& netEstoqueAux, const QString& branch,
-                      nfe::data::TClientDataSet& item, bool flag1, bool flag2, bool flag3, bool flag4, bool flag5,
-                      bool atualizaEstoque, bool itemDevolucao, bool operDevolucao, bool itemAF, bool entrTerceiro,
+bool DescEstoqProdCli(TNetConnection& netEstoque, TNetConnection& netEstoqueAux,
+                      const QString& branch, nfe::data::TClientDataSet& item, bool flag1,
+                      bool flag2, bool flag3, bool flag4, bool flag5, bool atualizaEstoque,
+                      bool itemDevolucao, bool operDevolucao, bool itemAF, bool entrTerceiro,
                       const QString& entrSaid, const QString& tipoOper, const QString& participante,
-                      const QString& fornecedorRemessa, const QString& texto5, const QDateTime& data1,
-                      const QDateTime& data2);
+                      const QString& fornecedorRemessa, const QString& texto5,
+                      const QDateTime& data1, const QDateTime& data2);
 
 bool CriaLancIrreg(const QString& nrLancEstq, QWidget* screen);
 

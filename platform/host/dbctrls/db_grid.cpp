@@ -189,8 +189,7 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
         guard([&] { ds->Delete(); });
         return;
     }
-    if (ds && event->key() == Qt::Key_Escape && state() != EditingState &&
-        ds->Editing()) {
+    if (ds && event->key() == Qt::Key_Escape && state() != EditingState && ds->Editing()) {
         guard([&] { ds->Cancel(); });
         return;
     }

@@ -1,10 +1,9 @@
 #include "platform/host/dbctrls/db_mask_edit.h"
 
-#include "platform/host/text_utils.h"
-
 #include "platform/data/dataset.h"
 #include "platform/host/exit_check.h"
 #include "platform/host/guard.h"
+#include "platform/host/text_utils.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -19,23 +18,37 @@ namespace {
 // digit, C/c any character, 0/9 digit, # digit or sign (required / optional).
 QChar qtPlace(QChar c) {
     switch (c.unicode()) {
-    case 'L': return QLatin1Char('A');
-    case 'l': return QLatin1Char('a');
-    case 'A': return QLatin1Char('N');
-    case 'a': return QLatin1Char('n');
-    case 'C': return QLatin1Char('X');
-    case 'c': return QLatin1Char('x');
-    case '0': return QLatin1Char('0');
-    case '9': return QLatin1Char('9');
-    case '#': return QLatin1Char('#');
-    default: return QChar();
+    case 'L':
+        return QLatin1Char('A');
+    case 'l':
+        return QLatin1Char('a');
+    case 'A':
+        return QLatin1Char('N');
+    case 'a':
+        return QLatin1Char('n');
+    case 'C':
+        return QLatin1Char('X');
+    case 'c':
+        return QLatin1Char('x');
+    case '0':
+        return QLatin1Char('0');
+    case '9':
+        return QLatin1Char('9');
+    case '#':
+        return QLatin1Char('#');
+    default:
+        return QChar();
     }
 }
 
-bool isCaseDirective(QChar c) { return c == u'>' || c == u'<'; }
+bool isCaseDirective(QChar c) {
+    return c == u'>' || c == u'<';
+}
 
 // Qt treats these as mask letters; written literally they need a backslash.
-bool qtMeta(QChar c) { return QStringLiteral("AaNnXx90Dd#HhBb><!{}[]\\").contains(c); }
+bool qtMeta(QChar c) {
+    return QStringLiteral("AaNnXx90Dd#HhBb><!{}[]\\").contains(c);
+}
 
 } // namespace
 
@@ -111,7 +124,6 @@ void TDBMaskEdit::focusInEvent(QFocusEvent* event) {
     if (!mask.isEmpty() && !Link().Pending())
         setInputMask(parseEditMask(mask).qtInputMask);
     TDBEdit::focusInEvent(event); // shows the bare value, which the mask lays out
-
 }
 
 void TDBMaskEdit::showValue() {
@@ -134,7 +146,8 @@ void TDBMaskEdit::focusOutEvent(QFocusEvent* event) {
     }
 }
 
-TDBRichEdit::TDBRichEdit(QWidget* parent) : QPlainTextEdit(parent), link_(new TFieldDataLink(this)) {
+TDBRichEdit::TDBRichEdit(QWidget* parent)
+    : QPlainTextEdit(parent), link_(new TFieldDataLink(this)) {
     connect(link_, &TFieldDataLink::refresh, this, [this] { showValue(); });
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (showing_)

@@ -12,7 +12,7 @@ namespace host {
 // The parts of an edit mask in the screens' notation, "mask;saveLiterals;blank"
 // (e.g. ">aaaaa;0; " or "99.999.999/9999-99").
 struct EditMaskParts {
-    QString qtInputMask;   // the same mask in Qt's input-mask notation, blank included
+    QString qtInputMask;       // the same mask in Qt's input-mask notation, blank included
     bool saveLiterals = false; // the stored value keeps the mask's separators
     QChar blank = QLatin1Char('_');
 };

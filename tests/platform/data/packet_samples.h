@@ -6,13 +6,16 @@
 #include "platform/data/packet.h"
 
 #include <QDateTime>
-
 #include <limits>
 
 namespace nfe::data::samples {
 
-inline QVariant text(const char* utf8) { return QString::fromUtf8(utf8); }
-inline QVariant integer(qint64 value) { return QVariant::fromValue(value); }
+inline QVariant text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+inline QVariant integer(qint64 value) {
+    return QVariant::fromValue(value);
+}
 inline QVariant local(int y, int mo, int d, int h, int mi, int s, int ms) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::LocalTime);
 }
@@ -24,12 +27,9 @@ inline QVariant utc(int y, int mo, int d, int h, int mi, int s, int ms) {
 inline DataPacket invoiceItems() {
     DataPacket p;
     p.fields = {
-        {"CDPRODUTO", FieldKind::String, 20},
-        {"DSPRODUTO", FieldKind::String, 60},
-        {"QTITEMPROD", FieldKind::Float, 0},
-        {"NRSEQITPROD", FieldKind::Integer, 0},
-        {"IDCANCELADO", FieldKind::Boolean, 0},
-        {"DTENTRSAID", FieldKind::DateTime, 0},
+        {"CDPRODUTO", FieldKind::String, 20},   {"DSPRODUTO", FieldKind::String, 60},
+        {"QTITEMPROD", FieldKind::Float, 0},    {"NRSEQITPROD", FieldKind::Integer, 0},
+        {"IDCANCELADO", FieldKind::Boolean, 0}, {"DTENTRSAID", FieldKind::DateTime, 0},
         {"DTULTALTER", FieldKind::DateTime, 0},
     };
     const QVariant null;
@@ -48,8 +48,8 @@ inline DataPacket invoiceItems() {
          {text("000776"), text("Arruela de pressão"), 0.1, integer(-24), true, null,
           utc(1970, 1, 1, 0, 0, 0, 1)}},
         {RowState::Deleted,
-         {null, text("Óleo lubrificante 1 L — caixa c/ 12"), std::numeric_limits<double>::denorm_min(),
-          integer(24), null, null, null},
+         {null, text("Óleo lubrificante 1 L — caixa c/ 12"),
+          std::numeric_limits<double>::denorm_min(), integer(24), null, null, null},
          {}},
     };
     return p;
@@ -65,7 +65,9 @@ inline DataPacket emptyResult() {
 // The example in docs/protocol.md, byte for byte.
 inline DataPacket protocolExample() {
     DataPacket p;
-    p.fields = {{"CDPRODUTO", FieldKind::String, 6}, {"QTITEM", FieldKind::Float, 0}, {"DTENTRADA", FieldKind::DateTime, 0}};
+    p.fields = {{"CDPRODUTO", FieldKind::String, 6},
+                {"QTITEM", FieldKind::Float, 0},
+                {"DTENTRADA", FieldKind::DateTime, 0}};
     p.rows = {{RowState::Modified,
                {text("000123"), 2.5, local(2026, 3, 14, 9, 26, 53, 589)},
                {text("000123"), QVariant(), QVariant()}}};

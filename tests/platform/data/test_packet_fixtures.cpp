@@ -4,11 +4,10 @@
 #include "platform/data/packet.h"
 #include "tests/platform/data/packet_samples.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <gtest/gtest.h>
 
 using namespace nfe::data;
 

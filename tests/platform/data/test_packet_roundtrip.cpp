@@ -1,12 +1,10 @@
 #include "platform/data/packet.h"
 #include "tests/platform/data/packet_samples.h"
 
-#include <gmock/gmock.h>
-
 #include <QDateTime>
 #include <QTimeZone>
-
 #include <cmath>
+#include <gmock/gmock.h>
 #include <limits>
 
 using namespace nfe::data;
@@ -25,7 +23,9 @@ DataPacket oneValue(FieldDesc field, QVariant value) {
     return p;
 }
 
-QVariant onlyValue(const DataPacket& p) { return p.rows.at(0).values.at(0); }
+QVariant onlyValue(const DataPacket& p) {
+    return p.rows.at(0).values.at(0);
+}
 
 } // namespace
 
@@ -35,8 +35,8 @@ TEST(PacketRoundTrip, KeepsEveryKindStateNullAndExtreme) {
     EXPECT_EQ(got, sent);
 
     // Equality of variants converts between types; the decoded ones must be the contract's types.
-    const QMetaType::Type typeOf[] = {QMetaType::QString, QMetaType::QString, QMetaType::Double,
-                                      QMetaType::LongLong, QMetaType::Bool, QMetaType::QDateTime,
+    const QMetaType::Type typeOf[] = {QMetaType::QString,  QMetaType::QString, QMetaType::Double,
+                                      QMetaType::LongLong, QMetaType::Bool,    QMetaType::QDateTime,
                                       QMetaType::QDateTime};
     for (const PacketRow& row : got.rows) {
         for (qsizetype i = 0; i < row.values.size(); ++i) {
@@ -64,7 +64,8 @@ TEST(PacketRoundTrip, StringSizeCountsCharactersNotBytes) {
     const QVariant text = QString::fromUtf8("ç😀ã");
     EXPECT_EQ(onlyValue(roundTrip(oneValue({"X", FieldKind::String, 3}, text))), text);
     // A leading byte order mark is text like any other, not a marker to drop.
-    const QVariant bom = QString::fromUtf8("\xEF\xBB\xBF" "abc");
+    const QVariant bom = QString::fromUtf8("\xEF\xBB\xBF"
+                                           "abc");
     EXPECT_EQ(onlyValue(roundTrip(oneValue({"X", FieldKind::String, 4}, bom))), bom);
     // Size 0 sets no maximum.
     const QVariant longText = QString(70'000, QChar(u'é'));
@@ -76,14 +77,16 @@ TEST(PacketRoundTrip, DateTimesKeepTheirMillisecondAndTimeBasis) {
     const QDateTime universal(QDate(1900, 2, 28), QTime(0, 0, 0, 1), Qt::UTC);
     const QDateTime beforeEpoch = QDateTime::fromMSecsSinceEpoch(-1, Qt::UTC);
     for (const QDateTime& sent : {local, universal, beforeEpoch}) {
-        const QDateTime got = onlyValue(roundTrip(oneValue({"D", FieldKind::DateTime, 0}, sent))).toDateTime();
+        const QDateTime got =
+            onlyValue(roundTrip(oneValue({"D", FieldKind::DateTime, 0}, sent))).toDateTime();
         EXPECT_EQ(got.timeSpec(), sent.timeSpec());
         EXPECT_EQ(got.date(), sent.date());
         EXPECT_EQ(got.time(), sent.time());
     }
     // A fixed offset travels as its instant and arrives in UTC.
     const QDateTime offset(QDate(2026, 1, 2), QTime(21, 30, 0, 250), QTimeZone(-3 * 3600));
-    const QDateTime got = onlyValue(roundTrip(oneValue({"D", FieldKind::DateTime, 0}, offset))).toDateTime();
+    const QDateTime got =
+        onlyValue(roundTrip(oneValue({"D", FieldKind::DateTime, 0}, offset))).toDateTime();
     EXPECT_EQ(got.timeSpec(), Qt::UTC);
     EXPECT_EQ(got.toMSecsSinceEpoch(), offset.toMSecsSinceEpoch());
     // Many rows repeating a few dates among many distinct ones: each arrives as itself.
@@ -93,14 +96,16 @@ TEST(PacketRoundTrip, DateTimesKeepTheirMillisecondAndTimeBasis) {
         many.rows.append({RowState::Unchanged, {local.addSecs(i % 3 == 0 ? 0 : i * 3607)}, {}});
     EXPECT_EQ(roundTrip(many), many);
     // An invalid date-time is how an empty date often reaches a dataset: it travels as null.
-    EXPECT_FALSE(onlyValue(roundTrip(oneValue({"D", FieldKind::DateTime, 0}, QDateTime()))).isValid());
+    EXPECT_FALSE(
+        onlyValue(roundTrip(oneValue({"D", FieldKind::DateTime, 0}, QDateTime()))).isValid());
 }
 
 TEST(PacketRoundTrip, NarrowNumericTypesArriveWidened) {
     const DataPacket got = roundTrip(oneValue({"N", FieldKind::Integer, 0}, 42));
     EXPECT_EQ(onlyValue(got).typeId(), QMetaType::LongLong);
     EXPECT_EQ(onlyValue(got).toLongLong(), 42);
-    EXPECT_EQ(onlyValue(roundTrip(oneValue({"F", FieldKind::Float, 0}, 1.5f))).typeId(), QMetaType::Double);
+    EXPECT_EQ(onlyValue(roundTrip(oneValue({"F", FieldKind::Float, 0}, 1.5f))).typeId(),
+              QMetaType::Double);
 }
 
 TEST(PacketEncode, RefusesWhatTheDecoderWouldRefuse) {
@@ -123,20 +128,35 @@ TEST(PacketEncode, RefusesWhatTheDecoderWouldRefuse) {
         {"value count", shortRow, "linha 1, 1 valores para 2 campos"},
         {"originals on an insert", insertedWithOriginals, "valores originais numa linha inserida"},
         {"modified without originals", modifiedWithout, "0 valores originais para 1 campos"},
-        {"text too long", oneValue({"A", FieldKind::String, 2}, text("abc")), "campo A: texto de 3 caracteres excede o tamanho 2"},
-        {"lone surrogate", oneValue({"A", FieldKind::String, 5}, QString(QChar(0xD800))), "UTF-16 inválido"},
-        {"integer in a text field", oneValue({"A", FieldKind::String, 2}, integer(1)), "valor do tipo qlonglong num campo texto"},
-        {"text in an integer field", oneValue({"N", FieldKind::Integer, 0}, text("1")), "num campo inteiro"},
-        {"double in an integer field", oneValue({"N", FieldKind::Integer, 0}, 1.0), "num campo inteiro"},
-        {"date in a date-time field", oneValue({"D", FieldKind::DateTime, 0}, QDate(2026, 1, 1)), "QDate num campo data e hora"},
+        {"text too long", oneValue({"A", FieldKind::String, 2}, text("abc")),
+         "campo A: texto de 3 caracteres excede o tamanho 2"},
+        {"lone surrogate", oneValue({"A", FieldKind::String, 5}, QString(QChar(0xD800))),
+         "UTF-16 inválido"},
+        {"integer in a text field", oneValue({"A", FieldKind::String, 2}, integer(1)),
+         "valor do tipo qlonglong num campo texto"},
+        {"text in an integer field", oneValue({"N", FieldKind::Integer, 0}, text("1")),
+         "num campo inteiro"},
+        {"double in an integer field", oneValue({"N", FieldKind::Integer, 0}, 1.0),
+         "num campo inteiro"},
+        {"date in a date-time field", oneValue({"D", FieldKind::DateTime, 0}, QDate(2026, 1, 1)),
+         "QDate num campo data e hora"},
         {"NaN", oneValue({"F", FieldKind::Float, 0}, nan), "não finito"},
         {"infinity", oneValue({"F", FieldKind::Float, 0}, -inf), "não finito"},
-        {"year 10000", oneValue({"D", FieldKind::DateTime, 0}, utc(10000, 1, 1, 0, 0, 0, 0)), "fora dos anos 1 a 9999"},
-        {"uint64 above int64", oneValue({"N", FieldKind::Integer, 0}, QVariant::fromValue(quint64(1) << 63)), "acima do limite"},
+        {"year 10000", oneValue({"D", FieldKind::DateTime, 0}, utc(10000, 1, 1, 0, 0, 0, 0)),
+         "fora dos anos 1 a 9999"},
+        {"uint64 above int64",
+         oneValue({"N", FieldKind::Integer, 0}, QVariant::fromValue(quint64(1) << 63)),
+         "acima do limite"},
         {"duplicate name", duplicate, "nome de campo repetido: cdforneced"},
-        {"size on a float", oneValue({"F", FieldKind::Float, 8}, 1.0), "só campos texto têm tamanho"},
+        {"size on a float", oneValue({"F", FieldKind::Float, 8}, 1.0),
+         "só campos texto têm tamanho"},
         {"nameless field", oneValue({"", FieldKind::Float, 0}, 1.0), "campo sem nome"},
-        {"unknown state", [] { auto p = emptyResult(); p.rows = {{RowState(9), {QVariant(), QVariant()}, {}}}; return p; }(),
+        {"unknown state",
+         [] {
+             auto p = emptyResult();
+             p.rows = {{RowState(9), {QVariant(), QVariant()}, {}}};
+             return p;
+         }(),
          "estado de linha desconhecido 9"},
     };
     for (const Case& c : cases) {

@@ -2,9 +2,8 @@
 #include "platform/db/database.h"
 #include "tests/platform/db/test_databases.h"
 
-#include <gtest/gtest.h>
-
 #include <QSqlQuery>
+#include <gtest/gtest.h>
 
 using namespace nfe::db;
 using nfe::db::testing::ScratchDatabase;
@@ -23,9 +22,11 @@ int count(QSqlDatabase& db, const QString& table) {
 TEST_P(BulkInsertTest, ChildRowsNeverOvertakeTheirParents) {
     ScratchDatabase scratch(GetParam());
     QSqlDatabase& db = scratch.db();
-    ASSERT_TRUE(QSqlQuery(db).exec("CREATE TABLE PAI (ID INTEGER PRIMARY KEY, A VARCHAR(10), B VARCHAR(10), "
-                                   "C VARCHAR(10), D VARCHAR(10), E VARCHAR(10), F VARCHAR(10))"));
-    ASSERT_TRUE(QSqlQuery(db).exec("CREATE TABLE FILHO (ID INTEGER PRIMARY KEY, PAI INTEGER NOT NULL REFERENCES PAI (ID))"));
+    ASSERT_TRUE(QSqlQuery(db).exec(
+        "CREATE TABLE PAI (ID INTEGER PRIMARY KEY, A VARCHAR(10), B VARCHAR(10), "
+        "C VARCHAR(10), D VARCHAR(10), E VARCHAR(10), F VARCHAR(10))"));
+    ASSERT_TRUE(QSqlQuery(db).exec(
+        "CREATE TABLE FILHO (ID INTEGER PRIMARY KEY, PAI INTEGER NOT NULL REFERENCES PAI (ID))"));
     {
         BulkInsert parents(db, "PAI", {"ID", "A", "B", "C", "D", "E", "F"}, 7);
         BulkInsert children(db, "FILHO", {"ID", "PAI"}, 5);
@@ -53,7 +54,8 @@ TEST_P(BulkInsertTest, AFailingStatementIsReported) {
     EXPECT_THROW(rows.flush(), DbError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BulkInsertTest, ::testing::ValuesIn(nfe::db::testing::availableBackends()),
+INSTANTIATE_TEST_SUITE_P(Backends, BulkInsertTest,
+                         ::testing::ValuesIn(nfe::db::testing::availableBackends()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

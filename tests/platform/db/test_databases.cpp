@@ -3,7 +3,6 @@
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <stdexcept>
 
 namespace nfe::db::testing {
@@ -43,7 +42,8 @@ ScratchDatabase::ScratchDatabase(const std::string& backend)
         adminExec(adminUrl_, QStringLiteral("CREATE DATABASE %1").arg(url_.database));
     } else {
         dir_ = std::make_unique<QTemporaryDir>();
-        url_ = DatabaseUrl::parse(QStringLiteral("sqlite:") + dir_->filePath(QStringLiteral("test.db")));
+        url_ = DatabaseUrl::parse(QStringLiteral("sqlite:") +
+                                  dir_->filePath(QStringLiteral("test.db")));
     }
     db_ = openConnection(url_, connectionName_);
 }
@@ -58,7 +58,8 @@ ScratchDatabase::~ScratchDatabase() {
     QSqlDatabase::removeDatabase(connectionName_);
     if (url_.dialect == Dialect::PostgreSQL) {
         try {
-            adminExec(adminUrl_, QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(url_.database));
+            adminExec(adminUrl_,
+                      QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(url_.database));
         } catch (const std::exception&) {
             // A database left behind on a test server is harmless; the test result matters more.
         }

@@ -9,7 +9,6 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
-
 #include <memory>
 #include <string>
 #include <vector>

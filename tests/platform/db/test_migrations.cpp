@@ -1,12 +1,10 @@
 #include "platform/db/migrations.h"
 #include "tests/platform/db/test_databases.h"
 
-#include <gtest/gtest.h>
-
 #include <QSqlError>
 #include <QSqlQuery>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using namespace nfe::db;
@@ -40,7 +38,8 @@ TEST_P(MigrationTest, AppliesEverythingOnceAndTheSecondRunChangesNothing) {
     EXPECT_EQ(migrate(db), 0);
     EXPECT_EQ(db.tables(), tablesAfterFirst);
     EXPECT_EQ(countRows(db, "SCHEMA_VERSION"), int(all.size()));
-    for (const char* table : {"OPERADOR", "OPERFILIAL", "SESSAOOPER", "REQUISICAORPC", "BLOQLANCTO"})
+    for (const char* table :
+         {"OPERADOR", "OPERFILIAL", "SESSAOOPER", "REQUISICAORPC", "BLOQLANCTO"})
         EXPECT_TRUE(db.tables().contains(table, Qt::CaseInsensitive)) << table;
 }
 
@@ -75,8 +74,9 @@ TEST_P(MigrationTest, TwoConnectionsMigratingAtOnceApplyEachMigrationOnce) {
     // Many small migrations widen the window in which the two runs interleave.
     std::vector<Migration> migrations;
     for (int v = 1; v <= 30; ++v)
-        migrations.push_back(script(v, QString("m%1").arg(v),
-                                    QString("CREATE TABLE T_%1 (A INTEGER);\nINSERT INTO T_%1 VALUES (%1);").arg(v)));
+        migrations.push_back(script(
+            v, QString("m%1").arg(v),
+            QString("CREATE TABLE T_%1 (A INTEGER);\nINSERT INTO T_%1 VALUES (%1);").arg(v)));
     std::atomic<int> applied{0};
     std::vector<std::string> errors(2);
     auto run = [&](int i) {
@@ -101,7 +101,8 @@ TEST_P(MigrationTest, TwoConnectionsMigratingAtOnceApplyEachMigrationOnce) {
     EXPECT_EQ(countRows(scratch.db(), "T_30"), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, MigrationTest, ::testing::ValuesIn(nfe::db::testing::availableBackends()),
+INSTANTIATE_TEST_SUITE_P(Backends, MigrationTest,
+                         ::testing::ValuesIn(nfe::db::testing::availableBackends()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

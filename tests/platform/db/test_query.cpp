@@ -4,11 +4,9 @@
 #include "platform/db/seed.h"
 #include "tests/platform/db/test_databases.h"
 
-#include <gtest/gtest.h>
-
 #include <QSqlQuery>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace nfe::db;
@@ -44,7 +42,8 @@ TEST_P(QueryTest, AnEmptyOptionalParameterMatchesEveryRowAndAFilledOneFilters) {
 }
 
 TEST_P(QueryTest, ValuesWithQuotesOrSqlAreOnlyValues) {
-    for (const char* hostile : {"'; DROP TABLE SERIEENTR; --", "U' OR '1'='1", "\\' OR 1=1 --", ":P_CDSERIE"})
+    for (const char* hostile :
+         {"'; DROP TABLE SERIEENTR; --", "U' OR '1'='1", "\\' OR 1=1 --", ":P_CDSERIE"})
         EXPECT_EQ(series(QString(hostile)), QStringList{}) << hostile;
     EXPECT_EQ(series(QString("")).size(), 6) << "the table survived";
 
@@ -59,13 +58,16 @@ TEST_P(QueryTest, ValuesWithQuotesOrSqlAreOnlyValues) {
     q.ParamByName("P_C").AsString = QString("D'A");
     q.Open();
     ASSERT_EQ(q.RecordCount(), 1);
-    EXPECT_EQ(q.FieldByName("DSSERIEENTR").AsString(), QString::fromUtf8("Série d'Ávila: \"teste\""));
+    EXPECT_EQ(q.FieldByName("DSSERIEENTR").AsString(),
+              QString::fromUtf8("Série d'Ávila: \"teste\""));
     EXPECT_EQ(q.FieldByName("T").AsString(), ":NAO_E_PARAMETRO");
 }
 
 TEST_P(QueryTest, ValuesAndDatesReadBackExactly) {
     const SqlDialect dialect = SqlDialect::of(scratch->db());
-    ASSERT_TRUE(QSqlQuery(scratch->db()).exec(dialect.expand("CREATE TABLE RT (ID INTEGER, V {FLOAT}, D {TIMESTAMP})")));
+    ASSERT_TRUE(
+        QSqlQuery(scratch->db())
+            .exec(dialect.expand("CREATE TABLE RT (ID INTEGER, V {FLOAT}, D {TIMESTAMP})")));
     const double values[] = {0.1, 1234.5678, 1e-7, 99999999999.99, -3.75, 1.0 / 3.0};
     const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
     TADOIBQuery insert(scratch->db());
@@ -134,12 +136,15 @@ TEST_P(QueryTest, MistakesAreReportedNotIgnored) {
     EXPECT_FALSE(q.Active());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, QueryTest, ::testing::ValuesIn(nfe::db::testing::availableBackends()),
+INSTANTIATE_TEST_SUITE_P(Backends, QueryTest,
+                         ::testing::ValuesIn(nfe::db::testing::availableBackends()),
                          [](const auto& info) { return info.param; });
 
 TEST(Placeholders, NamesBecomePositionsOutsideQuotesAndCasts) {
-    const PositionalSql p = toPositional("SELECT ':A', \"x:y\", CAST(:b AS TEXT), c::int FROM T WHERE (:b = '' OR X = :b)");
-    EXPECT_EQ(p.sql, "SELECT ':A', \"x:y\", CAST(? AS TEXT), c::int FROM T WHERE (? = '' OR X = ?)");
+    const PositionalSql p = toPositional(
+        "SELECT ':A', \"x:y\", CAST(:b AS TEXT), c::int FROM T WHERE (:b = '' OR X = :b)");
+    EXPECT_EQ(p.sql,
+              "SELECT ':A', \"x:y\", CAST(? AS TEXT), c::int FROM T WHERE (? = '' OR X = ?)");
     EXPECT_EQ(p.names, QStringList({"B", "B", "B"}));
 }
 

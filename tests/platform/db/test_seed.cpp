@@ -1,14 +1,13 @@
-#include "platform/fiscal/brazil_ids.h"
 #include "platform/db/migrations.h"
 #include "platform/db/password.h"
 #include "platform/db/seed.h"
+#include "platform/fiscal/brazil_ids.h"
 #include "tests/platform/db/test_databases.h"
-
-#include <gtest/gtest.h>
 
 #include <QCryptographicHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <gtest/gtest.h>
 
 using namespace nfe::db;
 using namespace nfe::fiscal;
@@ -64,33 +63,45 @@ TEST_P(SeededDatabase, TaxIdsAndAccessKeysCarryValidCheckDigits) {
 
 TEST_P(SeededDatabase, HoldsTheShapeTheScreensNeed) {
     EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM FILIAL").value(0), "3");
-    EXPECT_EQ(column(db(), "SELECT CDFILIAL FROM FILIAL WHERE IDFUNCAOFILI = 'O'"), QStringList{"0002"});
+    EXPECT_EQ(column(db(), "SELECT CDFILIAL FROM FILIAL WHERE IDFUNCAOFILI = 'O'"),
+              QStringList{"0002"});
     EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM ESTADO").value(0), "27");
     EXPECT_EQ(column(db(), "SELECT CDTIPOOPER FROM TIPOOPERAC WHERE IDENTRSAIDOP = 'E' ORDER BY 1"),
               QStringList({"01", "03", "05", "07", "08", "09", "10", "11", "12", "13", "14"}));
     EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM NOTAFISCAL").value(0), "20");
     EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = 3").value(0), "40");
-    EXPECT_TRUE(column(db(), "SELECT CDMODDOCFISC FROM MODDOCFISC WHERE IDMODDOCNFE = 'S'").contains("57"));
+    EXPECT_TRUE(
+        column(db(), "SELECT CDMODDOCFISC FROM MODDOCFISC WHERE IDMODDOCNFE = 'S'").contains("57"));
     // Every level-2 and level-3 code extends its parent's code.
-    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM PRODUTO C JOIN PRODUTO P ON P.CDPRODUTO = C.CDPRODPAI "
-                           "WHERE SUBSTR(C.CDARVPROD, 1, LENGTH(P.CDARVPROD)) <> P.CDARVPROD").value(0), "0");
+    EXPECT_EQ(column(db(),
+                     "SELECT COUNT(*) FROM PRODUTO C JOIN PRODUTO P ON P.CDPRODUTO = C.CDPRODPAI "
+                     "WHERE SUBSTR(C.CDARVPROD, 1, LENGTH(P.CDARVPROD)) <> P.CDARVPROD")
+                  .value(0),
+              "0");
     // Instalments add up to the invoice total.
-    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM NOTAFISCAL N WHERE EXISTS (SELECT 1 FROM CONTAPAGAR C WHERE "
-                           "C.CDFILIAL = N.CDFILIAL AND C.NRLANCTONF = N.NRLANCTONF) AND ABS(N.VRNOTAFISC - "
-                           "(SELECT SUM(VRORIGPAG) FROM CONTAPAGAR C WHERE C.CDFILIAL = N.CDFILIAL AND "
-                           "C.NRLANCTONF = N.NRLANCTONF)) > 0.001").value(0), "0");
+    EXPECT_EQ(
+        column(db(),
+               "SELECT COUNT(*) FROM NOTAFISCAL N WHERE EXISTS (SELECT 1 FROM CONTAPAGAR C WHERE "
+               "C.CDFILIAL = N.CDFILIAL AND C.NRLANCTONF = N.NRLANCTONF) AND ABS(N.VRNOTAFISC - "
+               "(SELECT SUM(VRORIGPAG) FROM CONTAPAGAR C WHERE C.CDFILIAL = N.CDFILIAL AND "
+               "C.NRLANCTONF = N.NRLANCTONF)) > 0.001")
+            .value(0),
+        "0");
 }
 
 TEST_P(SeededDatabase, DemoOperatorsLogInWithTheirDocumentedPasswords) {
     QSqlQuery q(db());
-    ASSERT_TRUE(q.exec("SELECT CDOPERADOR, DSSENHASAL, NRITERSENHA, DSSENHAHASH FROM OPERADOR ORDER BY 1"));
+    ASSERT_TRUE(
+        q.exec("SELECT CDOPERADOR, DSSENHASAL, NRITERSENHA, DSSENHAHASH FROM OPERADOR ORDER BY 1"));
     QMap<QString, QString> passwords{{"DEMO", "demo"}, {"SUPERVISOR", "super"}};
     int seen = 0;
     while (q.next()) {
         ++seen;
         const QString who = q.value(0).toString();
-        EXPECT_TRUE(verifyPassword(passwords[who], q.value(1).toString(), q.value(2).toInt(), q.value(3).toString()));
-        EXPECT_FALSE(verifyPassword("errada", q.value(1).toString(), q.value(2).toInt(), q.value(3).toString()));
+        EXPECT_TRUE(verifyPassword(passwords[who], q.value(1).toString(), q.value(2).toInt(),
+                                   q.value(3).toString()));
+        EXPECT_FALSE(verifyPassword("errada", q.value(1).toString(), q.value(2).toInt(),
+                                    q.value(3).toString()));
     }
     EXPECT_EQ(seen, 2);
     EXPECT_TRUE(setOperatorPassword(db(), "DEMO", "nova", 10));
@@ -99,17 +110,23 @@ TEST_P(SeededDatabase, DemoOperatorsLogInWithTheirDocumentedPasswords) {
 
 TEST_P(SeededDatabase, UniqueRulesRefuseASecondInvoiceButLetACancelledOneBeReentered) {
     QSqlQuery src(db());
-    ASSERT_TRUE(src.exec("SELECT NRLANCTONF, NRNOTAFISC, NRACESSONFE FROM NOTAFISCAL WHERE IDSTATUS = 'F' AND "
-                         "NRACESSONFE IS NOT NULL ORDER BY 1"));
+    ASSERT_TRUE(src.exec(
+        "SELECT NRLANCTONF, NRNOTAFISC, NRACESSONFE FROM NOTAFISCAL WHERE IDSTATUS = 'F' AND "
+        "NRACESSONFE IS NOT NULL ORDER BY 1"));
     ASSERT_TRUE(src.next());
-    const QString launch = src.value(0).toString(), number = src.value(1).toString(), key = src.value(2).toString();
+    const QString launch = src.value(0).toString(), number = src.value(1).toString(),
+                  key = src.value(2).toString();
     src.finish();
     // A copy of that invoice under a new launch number, with the given number, key and status.
-    const auto copy = [&](const QString& newLaunch, const QString& newNumber, const QVariant& newKey, const char* status) {
+    const auto copy = [&](const QString& newLaunch, const QString& newNumber,
+                          const QVariant& newKey, const char* status) {
         QSqlQuery q(db());
-        q.prepare("INSERT INTO NOTAFISCAL (CDFILIAL, NRLANCTONF, CDFILIRECE, IDSTATUS, IDENTRSAIDOP, CDTIPOOPER, "
-                  "CDFORNECED, CDMODDOCFISC, CDSERIEENTR, NRNOTAFISC, NRACESSONFE) SELECT CDFILIAL, :L, CDFILIRECE, :S, "
-                  "IDENTRSAIDOP, CDTIPOOPER, CDFORNECED, CDMODDOCFISC, CDSERIEENTR, :N, :K FROM NOTAFISCAL "
+        q.prepare("INSERT INTO NOTAFISCAL (CDFILIAL, NRLANCTONF, CDFILIRECE, IDSTATUS, "
+                  "IDENTRSAIDOP, CDTIPOOPER, "
+                  "CDFORNECED, CDMODDOCFISC, CDSERIEENTR, NRNOTAFISC, NRACESSONFE) SELECT "
+                  "CDFILIAL, :L, CDFILIRECE, :S, "
+                  "IDENTRSAIDOP, CDTIPOOPER, CDFORNECED, CDMODDOCFISC, CDSERIEENTR, :N, :K FROM "
+                  "NOTAFISCAL "
                   "WHERE NRLANCTONF = :O AND NRACESSONFE = :OK");
         q.bindValue(":L", newLaunch);
         q.bindValue(":S", status);
@@ -121,10 +138,12 @@ TEST_P(SeededDatabase, UniqueRulesRefuseASecondInvoiceButLetACancelledOneBeReent
     };
     const QVariant noKey(QMetaType(QMetaType::QString));
     EXPECT_FALSE(copy("9000000001", "777777777", key, "F")) << "the same access key entered twice";
-    EXPECT_FALSE(copy("9000000002", number, noKey, "F")) << "the same supplier number entered twice";
+    EXPECT_FALSE(copy("9000000002", number, noKey, "F"))
+        << "the same supplier number entered twice";
     EXPECT_TRUE(copy("9000000003", number, key, "C")) << "a cancelled copy blocks nothing";
     QSqlQuery cancel(db());
-    cancel.prepare("UPDATE NOTAFISCAL SET IDSTATUS = 'C' WHERE NRLANCTONF = :L AND NRACESSONFE = :K");
+    cancel.prepare(
+        "UPDATE NOTAFISCAL SET IDSTATUS = 'C' WHERE NRLANCTONF = :L AND NRACESSONFE = :K");
     cancel.bindValue(":L", launch);
     cancel.bindValue(":K", key);
     ASSERT_TRUE(cancel.exec());
@@ -137,7 +156,8 @@ TEST_P(SeededDatabase, EveryForeignKeyResolves) {
     EXPECT_TRUE(column(db(), "PRAGMA foreign_key_check").isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SeededDatabase, ::testing::ValuesIn(nfe::db::testing::availableBackends()),
+INSTANTIATE_TEST_SUITE_P(Backends, SeededDatabase,
+                         ::testing::ValuesIn(nfe::db::testing::availableBackends()),
                          [](const auto& info) { return info.param; });
 
 TEST(Seed, SameOptionsGiveTheSameRows) {
@@ -147,9 +167,12 @@ TEST(Seed, SameOptionsGiveTheSameRows) {
         migrate(scratch.db());
         seed(scratch.db(), SeedOptions::small());
         QCryptographicHash hash(QCryptographicHash::Sha256);
-        for (const QString& v : column(scratch.db(), "SELECT NRINSJURFORN || NMRAZSOCFORN FROM FORNECEDOR ORDER BY 1") +
-                                    column(scratch.db(), "SELECT NRLANCTONF || NRACESSONFE || VRNOTAFISC FROM NOTAFISCAL "
-                                                         "WHERE NRACESSONFE IS NOT NULL ORDER BY 1"))
+        for (const QString& v :
+             column(scratch.db(),
+                    "SELECT NRINSJURFORN || NMRAZSOCFORN FROM FORNECEDOR ORDER BY 1") +
+                 column(scratch.db(),
+                        "SELECT NRLANCTONF || NRACESSONFE || VRNOTAFISC FROM NOTAFISCAL "
+                        "WHERE NRACESSONFE IS NOT NULL ORDER BY 1"))
             hash.addData(v.toUtf8());
         digest = hash.result();
     }
@@ -161,7 +184,8 @@ TEST(BrazilIds, KnownNumbers) {
         EXPECT_TRUE(isValidCnpj(ok)) << ok;
     for (const char* bad : {"06117473000151", "00000000000000", "1234567800019"})
         EXPECT_FALSE(isValidCnpj(bad)) << bad;
-    for (const char* ok : {"41170706117473000150550010000463201612756527", "35231149647316000169550010000661061151600085",
+    for (const char* ok : {"41170706117473000150550010000463201612756527",
+                           "35231149647316000169550010000661061151600085",
                            "43180906929383000163550010000000261000010301"})
         EXPECT_TRUE(isValidAccessKey(ok)) << ok;
     EXPECT_FALSE(isValidAccessKey("12345561576807000161550010000699161000436194"));

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QCborStreamWriter>
-
 #include <functional>
 
 namespace nfe::rpc::test {

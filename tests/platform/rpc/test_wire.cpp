@@ -2,10 +2,8 @@
 #include "tests/platform/rpc/raw_requests.h"
 
 #include <QCborStreamWriter>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace nfe::rpc;
@@ -25,22 +23,20 @@ DataPacket smallPacket() {
 
 RemoteCall everyKind() {
     const QDateTime when(QDate(2026, 12, 31), QTime(23, 59, 58, 123));
-    QList<Value> nested{Value(QStringLiteral("ação")), Value(QList<Value>{Value(qint64(-7)), Value()})};
+    QList<Value> nested{Value(QStringLiteral("ação")),
+                        Value(QList<Value>{Value(qint64(-7)), Value()})};
     return {QStringLiteral("Dfe99000.rdmNFComplemento"),
             QStringLiteral("GetNotaFiscal"),
             QStringLiteral("0b3a0b7e-7d1c-4c55-9f6c-1b2f7b1c0d9e.0"),
             QStringLiteral("tok"),
             {Arg{ArgKind::String, true, QStringLiteral("São Paulo 🚚")},
-             Arg{ArgKind::String, false, QString()},
-             Arg{ArgKind::DateTime, false, when},
-             Arg{ArgKind::DateTime, true, Value()},
-             Arg{ArgKind::Float, false, -0.1},
+             Arg{ArgKind::String, false, QString()}, Arg{ArgKind::DateTime, false, when},
+             Arg{ArgKind::DateTime, true, Value()}, Arg{ArgKind::Float, false, -0.1},
              Arg{ArgKind::Boolean, false, true},
              Arg{ArgKind::Integer, false, std::numeric_limits<qint64>::min()},
              Arg{ArgKind::Integer, false, std::numeric_limits<qint64>::max()},
              Arg{ArgKind::Variant, false, smallPacket()},
-             Arg{ArgKind::Variant, true, Value(nested)},
-             Arg{ArgKind::Variant, false, Value()}}};
+             Arg{ArgKind::Variant, true, Value(nested)}, Arg{ArgKind::Variant, false, Value()}}};
 }
 
 } // namespace
@@ -55,10 +51,12 @@ TEST(Wire, RequestRoundTripKeepsEveryKindAndMark) {
 TEST(Wire, AnswerRoundTrip) {
     Answer ok;
     ok.result = Value(smallPacket());
-    ok.refs = {{0, Value(QStringLiteral("0002"))}, {3, Value(QDateTime(QDate(2027, 1, 1), QTime(8, 0)))}};
+    ok.refs = {{0, Value(QStringLiteral("0002"))},
+               {3, Value(QDateTime(QDate(2027, 1, 1), QTime(8, 0)))}};
     EXPECT_EQ(decodeAnswer(encodeAnswer(ok)), ok);
 
-    const Answer refused = Answer::failure(ErrorCode::BadArguments, QStringLiteral("Argumentos não conferem"));
+    const Answer refused =
+        Answer::failure(ErrorCode::BadArguments, QStringLiteral("Argumentos não conferem"));
     const Answer back = decodeAnswer(encodeAnswer(refused));
     EXPECT_TRUE(back.failed());
     EXPECT_EQ(back, refused);
@@ -91,7 +89,8 @@ TEST(Wire, MalformedRequestsAreRefusedWithAReason) {
          "versão"},
         {"indefinite array", QByteArray::fromHex("9f01ff"), "indefinido"},
         {"huge declared array", QByteArray::fromHex("9b7fffffffffffffff01"), "além do fim"},
-        {"huge declared string", requestWithArg([](QCborStreamWriter& w) {
+        {"huge declared string",
+         requestWithArg([](QCborStreamWriter& w) {
              w.startArray(3);
              w.append(quint64(ArgKind::String));
              w.append(false);
@@ -165,7 +164,8 @@ TEST(Wire, MalformedRequestsAreRefusedWithAReason) {
             decodeRequest(c.bytes, c.limits);
             ADD_FAILURE() << "accepted";
         } catch (const WireError& e) {
-            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8(c.reason)), -1) << e.what();
+            EXPECT_NE(QString::fromUtf8(e.what()).indexOf(QString::fromUtf8(c.reason)), -1)
+                << e.what();
         }
     }
 }

@@ -1,17 +1,14 @@
-#include "tests/support/server/test_server.h"
-
 #include "appserver/modules.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/net_connection.h"
 #include "platform/rpc/session.h"
 #include "platform/rpc/wire.h"
+#include "tests/support/server/test_server.h"
 
 #include <QRegularExpression>
 #include <QTimer>
-
-#include <thread>
-
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace nfe;
 using namespace nfe::rpc;
@@ -27,17 +24,22 @@ protected:
         session.login(QStringLiteral("127.0.0.1"), server.port(), kOperator, kPassword);
     }
 
-    Answer call(const QString& module, const QString& method, QList<Arg> args, const QString& id = nextRequestId(),
+    Answer call(const QString& module, const QString& method, QList<Arg> args,
+                const QString& id = nextRequestId(),
                 const QString& token = QStringLiteral("<session>")) {
         HttpTransport transport(QStringLiteral("127.0.0.1"), server.port());
-        return transport.call({module, method, id, token == QLatin1String("<session>") ? session.token() : token, args});
+        return transport.call({module, method, id,
+                               token == QLatin1String("<session>") ? session.token() : token,
+                               args});
     }
 
     nfe::fixture::TestServer server;
     ClientSession session;
 };
 
-Arg s(const QString& v) { return {ArgKind::String, false, v}; }
+Arg s(const QString& v) {
+    return {ArgKind::String, false, v};
+}
 
 } // namespace
 
@@ -45,12 +47,14 @@ TEST_F(Calls, LoginRefusesWrongPasswordAndUnknownOperatorAlike) {
     ClientSession other;
     ServerError wrongPassword(ErrorCode{}, {}), unknownOperator(ErrorCode{}, {});
     try {
-        other.login(QStringLiteral("127.0.0.1"), server.port(), kOperator, QStringLiteral("errada"));
+        other.login(QStringLiteral("127.0.0.1"), server.port(), kOperator,
+                    QStringLiteral("errada"));
     } catch (const ServerError& e) {
         wrongPassword = e;
     }
     try {
-        other.login(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("NINGUEM"), kPassword);
+        other.login(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("NINGUEM"),
+                    kPassword);
     } catch (const ServerError& e) {
         unknownOperator = e;
     }
@@ -64,9 +68,10 @@ TEST_F(Calls, LoginRefusesWrongPasswordAndUnknownOperatorAlike) {
 TEST_F(Calls, CallsWithoutAValidSessionAreRefused) {
     for (const QString& token : {QString(), QStringLiteral("inventado")}) {
         SCOPED_TRACE(token.toStdString());
-        for (const auto& [module, method] : {std::pair{QStringLiteral("Dfe99000.rdmNFComplemento"), QStringLiteral("GetImpImpo")},
-                                             std::pair{kSessionModule, QStringLiteral("Conecta")},
-                                             std::pair{kTestModule, QStringLiteral("Conta")}}) {
+        for (const auto& [module, method] :
+             {std::pair{QStringLiteral("Dfe99000.rdmNFComplemento"), QStringLiteral("GetImpImpo")},
+              std::pair{kSessionModule, QStringLiteral("Conecta")},
+              std::pair{kTestModule, QStringLiteral("Conta")}}) {
             QList<Arg> args;
             if (method != QLatin1String("GetImpImpo"))
                 args = {s(QStringLiteral("Est.rdmInfoProd"))};
@@ -86,7 +91,8 @@ TEST_F(Calls, LogoutAndIdleExpiryEndTheSession) {
 
     session.login(QStringLiteral("127.0.0.1"), server.port(), kOperator, kPassword);
     EXPECT_FALSE(call(kSessionModule, "Logout", {}).failed());
-    EXPECT_EQ(call(kSessionModule, "Eco", {Arg{ArgKind::Variant, false, 1}}).error, ErrorCode::NotAuthenticated);
+    EXPECT_EQ(call(kSessionModule, "Eco", {Arg{ArgKind::Variant, false, 1}}).error,
+              ErrorCode::NotAuthenticated);
 }
 
 TEST_F(Calls, DispatcherRefusesWhatTheTablesDoNotDeclare) {
@@ -98,20 +104,50 @@ TEST_F(Calls, DispatcherRefusesWhatTheTablesDoNotDeclare) {
         ErrorCode code;
         QString fragment;
     } cases[] = {
-        {"unknown module", "Dfe99000.rdmOutro", "GetNotaFiscal", {}, ErrorCode::UnknownModule, "Dfe99000.rdmOutro"},
+        {"unknown module",
+         "Dfe99000.rdmOutro",
+         "GetNotaFiscal",
+         {},
+         ErrorCode::UnknownModule,
+         "Dfe99000.rdmOutro"},
         {"unknown method", nf, "ApagaTudo", {}, ErrorCode::UnknownMethod, "ApagaTudo"},
-        {"too few", nf, "GetNotaFiscal", {s("0001")}, ErrorCode::BadArguments, "esperados (S& S&) ou (S S)"},
-        {"wrong kind", nf, "GetNotaFiscal", {s("0001"), Arg{ArgKind::Integer, false, 12}}, ErrorCode::BadArguments,
+        {"too few",
+         nf,
+         "GetNotaFiscal",
+         {s("0001")},
+         ErrorCode::BadArguments,
+         "esperados (S& S&) ou (S S)"},
+        {"wrong kind",
+         nf,
+         "GetNotaFiscal",
+         {s("0001"), Arg{ArgKind::Integer, false, 12}},
+         ErrorCode::BadArguments,
          "recebidos (S I)"},
-        {"mixed marks", nf, "GetNotaFiscal", {s("0001"), Arg{ArgKind::String, true, QStringLiteral("1")}},
-         ErrorCode::BadArguments, "recebidos (S S&)"},
-        {"declared, not built", nf, "GetCustoCmpProd", {s("0001"), s("0000000001")}, ErrorCode::NotImplemented,
+        {"mixed marks",
+         nf,
+         "GetNotaFiscal",
+         {s("0001"), Arg{ArgKind::String, true, QStringLiteral("1")}},
+         ErrorCode::BadArguments,
+         "recebidos (S S&)"},
+        {"declared, not built",
+         nf,
+         "GetCustoCmpProd",
+         {s("0001"), s("0000000001")},
+         ErrorCode::NotImplemented,
          rpcserver::kNotImplemented},
-        {"by-reference signature", nf, "GetTrabReplicDoc",
-         {Arg{ArgKind::String, true, QStringLiteral("0001")}, Arg{ArgKind::String, true, QStringLiteral("1")},
+        {"by-reference signature",
+         nf,
+         "GetTrabReplicDoc",
+         {Arg{ArgKind::String, true, QStringLiteral("0001")},
+          Arg{ArgKind::String, true, QStringLiteral("1")},
           Arg{ArgKind::String, true, QStringLiteral("2")}},
-         ErrorCode::NotImplemented, rpcserver::kNotImplemented},
-        {"connection to a module not served", kSessionModule, "Conecta", {s("Est.rdmNada")}, ErrorCode::UnknownModule,
+         ErrorCode::NotImplemented,
+         rpcserver::kNotImplemented},
+        {"connection to a module not served",
+         kSessionModule,
+         "Conecta",
+         {s("Est.rdmNada")},
+         ErrorCode::UnknownModule,
          "Est.rdmNada"},
     };
     for (const Case& c : cases) {
@@ -123,8 +159,8 @@ TEST_F(Calls, DispatcherRefusesWhatTheTablesDoNotDeclare) {
 }
 
 TEST_F(Calls, EveryDataModuleIsServed) {
-    for (const char* module : {"Dfe99000.rdmNFComplemento", "Dfe00000.rdmDocFiscEntrada", "Est00000.rdmEstoque",
-                                  "Est.rdmInfoProd", "Est.rdmAutoriza"}) {
+    for (const char* module : {"Dfe99000.rdmNFComplemento", "Dfe00000.rdmDocFiscEntrada",
+                               "Est00000.rdmEstoque", "Est.rdmInfoProd", "Est.rdmAutoriza"}) {
         const Answer a = call(kSessionModule, "Conecta", {s(module)});
         EXPECT_FALSE(a.failed()) << module << ": " << a.message.toStdString();
     }
@@ -170,7 +206,8 @@ TEST_F(Calls, AReadMethodCannotWrite) {
     EXPECT_EQ(a.message, rpcserver::kServerFailure.arg(id));
     const QStringList log = server.log();
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_TRUE(log.last().contains(id) && log.last().contains(QStringLiteral("INSERT INTO TESTE_CONTA")))
+    EXPECT_TRUE(log.last().contains(id) &&
+                log.last().contains(QStringLiteral("INSERT INTO TESTE_CONTA")))
         << log.last().toStdString();
     EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 0);
     // The connection's read-only mode ends with the call: the next write on the same worker works.
@@ -221,7 +258,8 @@ TEST_F(Calls, EveryCallIsLoggedWithModuleMethodDurationAndOutcome) {
     call(kTestModule, "Nada", {});
     const QStringList log = server.log();
     ASSERT_GE(log.size(), 2);
-    EXPECT_TRUE(log[log.size() - 2].contains(QRegularExpression(QStringLiteral("Teste.rdmContador.Conta ref \\S+ [0-9.]+ ms ok$"))))
+    EXPECT_TRUE(log[log.size() - 2].contains(
+        QRegularExpression(QStringLiteral("Teste.rdmContador.Conta ref \\S+ [0-9.]+ ms ok$"))))
         << log[log.size() - 2].toStdString();
     EXPECT_TRUE(log.last().contains(QStringLiteral("Teste.rdmContador.Nada")));
     EXPECT_TRUE(log.last().contains(QStringLiteral("erro 4")));
@@ -243,7 +281,8 @@ TEST_F(Calls, WindowsKeepRepaintingWhileACallWaits) {
 
 TEST_F(Calls, TwinWritesArrivingTogetherWriteOnce) {
     // A client that timed out and retried while its first try still runs: both carry one id.
-    const QByteArray request = encodeRequest({kTestModule, "Conta", nextRequestId(), session.token(), {s("a")}});
+    const QByteArray request =
+        encodeRequest({kTestModule, "Conta", nextRequestId(), session.token(), {s("a")}});
     std::vector<std::thread> twins;
     std::vector<QByteArray> answers(4);
     for (size_t i = 0; i < answers.size(); ++i)

@@ -1,21 +1,20 @@
-#include "tests/support/server/test_server.h"
-
 #include "platform/rpc/session.h"
 #include "platform/rpc/wire.h"
 #include "tests/platform/rpc/raw_requests.h"
+#include "tests/support/server/test_server.h"
 
 #include <QCborStreamWriter>
-
-#include <httplib.h>
-
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 using namespace nfe;
 using namespace nfe::rpc;
 
 namespace {
 
-std::string bytes(const QByteArray& b) { return b.toStdString(); }
+std::string bytes(const QByteArray& b) {
+    return b.toStdString();
+}
 
 } // namespace
 
@@ -23,7 +22,8 @@ TEST(Http, MalformedRequestsGet400WithAMessageAndTheServerKeepsServing) {
     WireLimits limits;
     limits.maxBodyBytes = 4096;
     nfe::fixture::TestServer server(limits);
-    const QByteArray echo = encodeRequest({kSessionModule, "Eco", "id-1", "", {Arg{ArgKind::Variant, false, 1}}});
+    const QByteArray echo =
+        encodeRequest({kSessionModule, "Eco", "id-1", "", {Arg{ArgKind::Variant, false, 1}}});
     struct Case {
         const char* name;
         std::string body;
@@ -32,9 +32,12 @@ TEST(Http, MalformedRequestsGet400WithAMessageAndTheServerKeepsServing) {
         {"garbage", "hello, server", "inválida"},
         {"empty", "", "corpo vazio"},
         {"truncated CBOR", bytes(echo.left(echo.size() - 3)), "além do fim"},
-        {"wrong types", bytes(QByteArray::fromHex("86") + QByteArray::fromHex("6131") + echo.mid(2)), "tipo CBOR errado"},
+        {"wrong types",
+         bytes(QByteArray::fromHex("86") + QByteArray::fromHex("6131") + echo.mid(2)),
+         "tipo CBOR errado"},
         {"huge declared array", bytes(QByteArray::fromHex("9b00ffffffffffffff")), "além do fim"},
-        {"huge declared string", bytes(QByteArray::fromHex("8601") + QByteArray::fromHex("7b00ffffffffffffff")),
+        {"huge declared string",
+         bytes(QByteArray::fromHex("8601") + QByteArray::fromHex("7b00ffffffffffffff")),
          "além do fim"},
         {"deep nesting", bytes(test::nestedArrays(100)), "aninhados"},
         {"oversized body", std::string(5000, '\x80'), "máximo de 4096 bytes"},
@@ -53,7 +56,8 @@ TEST(Http, MalformedRequestsGet400WithAMessageAndTheServerKeepsServing) {
         auto ok = fresh.Post("/rpc", bytes(echo), "application/cbor");
         ASSERT_TRUE(ok);
         EXPECT_EQ(ok->status, 200);
-        EXPECT_EQ(decodeAnswer(QByteArray::fromStdString(ok->body)).error, ErrorCode::NotAuthenticated);
+        EXPECT_EQ(decodeAnswer(QByteArray::fromStdString(ok->body)).error,
+                  ErrorCode::NotAuthenticated);
     }
 }
 

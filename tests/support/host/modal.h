@@ -8,10 +8,8 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace host::test {
 

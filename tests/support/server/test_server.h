@@ -5,10 +5,10 @@
 // server tests and the client frame tests.
 
 #include "appserver/modules.h"
-#include "platform/rpcserver/app_server.h"
 #include "platform/db/database.h"
 #include "platform/db/password.h"
 #include "platform/db/statements.h"
+#include "platform/rpcserver/app_server.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,10 +18,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace nfe::fixture {
@@ -32,8 +30,8 @@ inline const QString kPassword = QStringLiteral("s3nh@-forte");
 
 // Methods: Conta(S) writes one row and answers the row count; ContaEFalha(S) writes a row, then
 // refuses; GravaLendo() is declared read but tries to write; Maiusculas(S&) upper-cases its
-// argument in place; Espera(I) takes that many milliseconds; Linhas(I) answers a packet of that many rows after failing while
-// failuresLeft is above zero.
+// argument in place; Espera(I) takes that many milliseconds; Linhas(I) answers a packet of that
+// many rows after failing while failuresLeft is above zero.
 class CounterModule : public rpcserver::DataModule {
 public:
     std::atomic<int> failuresLeft{0};
@@ -42,12 +40,15 @@ public:
     CounterModule() : DataModule(kTestModule) {
         using rpcserver::Access;
         using rpcserver::CallContext;
-        add("Conta", "S", Access::Write, [](CallContext& c) { return rpc::Value(insertAndCount(c)); });
+        add("Conta", "S", Access::Write,
+            [](CallContext& c) { return rpc::Value(insertAndCount(c)); });
         add("ContaEFalha", "S", Access::Write, [](CallContext& c) -> rpc::Value {
             insertAndCount(c);
-            throw rpc::ServerError(rpc::ErrorCode::Refused, QStringLiteral("recusado de propósito"));
+            throw rpc::ServerError(rpc::ErrorCode::Refused,
+                                   QStringLiteral("recusado de propósito"));
         });
-        add("GravaLendo", "", Access::Read, [](CallContext& c) { return rpc::Value(insertAndCount(c)); });
+        add("GravaLendo", "", Access::Read,
+            [](CallContext& c) { return rpc::Value(insertAndCount(c)); });
         add("Maiusculas", "S&", Access::Read, [](CallContext& c) {
             c.setRef(0, c.text(0).toUpper());
             return rpc::Value(true);
@@ -59,7 +60,8 @@ public:
         add("Linhas", "I", Access::Read, [this](CallContext& c) -> rpc::Value {
             ++calls;
             if (failuresLeft.fetch_sub(1) > 0)
-                throw rpc::ServerError(rpc::ErrorCode::ServerFailure, QStringLiteral("falha simulada"));
+                throw rpc::ServerError(rpc::ErrorCode::ServerFailure,
+                                       QStringLiteral("falha simulada"));
             return rpc::Value(rows(int(c.arg(0).toInteger())));
         });
     }
@@ -73,7 +75,8 @@ public:
         const QDateTime day(QDate(2026, 3, 1), QTime(0, 0));
         for (int i = 0; i < n; ++i)
             p.rows.append({data::RowState::Unchanged,
-                           {QStringLiteral("0001"), QString::number(i + 1).rightJustified(10, QLatin1Char('0')),
+                           {QStringLiteral("0001"),
+                            QString::number(i + 1).rightJustified(10, QLatin1Char('0')),
                             1000.0 + i * 0.25, day.addDays(i % 28)},
                            {}});
         return p;
@@ -98,8 +101,10 @@ public:
         launch(freshDatabase(), limits, standardModules, std::move(extra));
         exec(QStringLiteral("CREATE TABLE TESTE_CONTA (DSVALOR VARCHAR(10))"));
         const db::PasswordHash h = db::makePasswordHash(kPassword, 1000);
-        exec(QStringLiteral("INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, DSSENHAHASH, DSSENHASAL, NRITERSENHA, "
-                            "IDSUPERVISOR, IDATIVO) VALUES ('%1', 'Ana Souza', '%2', '%3', %4, 'N', 'S')")
+        exec(QStringLiteral(
+                 "INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, DSSENHAHASH, DSSENHASAL, "
+                 "NRITERSENHA, "
+                 "IDSUPERVISOR, IDATIVO) VALUES ('%1', 'Ana Souza', '%2', '%3', %4, 'N', 'S')")
                  .arg(kOperator, h.hashHex, h.saltHex)
                  .arg(h.iterations));
     }
@@ -190,12 +195,14 @@ private:
         const QString pg = qEnvironmentVariable("NFE_TEST_PG");
         static std::atomic<int> sequence{0};
         // The process id alone repeats across a long test run, and databases are left behind.
-        const QString name = QStringLiteral("nfe_rpc_%1_%2_%3")
-                                 .arg(QCoreApplication::applicationPid())
-                                 .arg(sequence++)
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const QString name =
+            QStringLiteral("nfe_rpc_%1_%2_%3")
+                .arg(QCoreApplication::applicationPid())
+                .arg(sequence++)
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         {
-            QSqlDatabase admin = db::openConnection(db::DatabaseUrl::parse(pg), QStringLiteral("test-admin"));
+            QSqlDatabase admin =
+                db::openConnection(db::DatabaseUrl::parse(pg), QStringLiteral("test-admin"));
             QSqlQuery create(admin);
             const QString from =
                 templateName.isEmpty() ? QString() : QStringLiteral(" TEMPLATE ") + templateName;
@@ -204,7 +211,10 @@ private:
         }
         QSqlDatabase::removeDatabase(QStringLiteral("test-admin"));
         db::DatabaseUrl url = db::DatabaseUrl::parse(pg);
-        return QStringLiteral("postgresql://%1@%2:%3/%4").arg(url.user, url.host).arg(url.port).arg(name);
+        return QStringLiteral("postgresql://%1@%2:%3/%4")
+            .arg(url.user, url.host)
+            .arg(url.port)
+            .arg(name);
     }
 
     QString url_;

@@ -7,12 +7,11 @@
 #include "platform/db/seed.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
-#include "tests/support/server/test_server.h"
 #include "tests/support/host/scripted_dialogs.h"
-
-#include <gtest/gtest.h>
+#include "tests/support/server/test_server.h"
 
 #include <deque>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace host::test {
@@ -30,16 +29,20 @@ public:
         server_ = new nfe::fixture::TestServer;
         server_->exec(QStringLiteral("DELETE FROM OPERADOR"));
         {
-            QSqlDatabase db = nfe::db::openConnection(nfe::db::DatabaseUrl::parse(server_->url()), "seed");
+            QSqlDatabase db =
+                nfe::db::openConnection(nfe::db::DatabaseUrl::parse(server_->url()), "seed");
             nfe::db::seed(db, nfe::db::SeedOptions::small());
         }
         QSqlDatabase::removeDatabase("seed");
         const nfe::db::PasswordHash h = nfe::db::makePasswordHash("supfil", 1000);
-        server_->exec(QStringLiteral("INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, DSSENHAHASH, DSSENHASAL, "
-                                     "NRITERSENHA, IDSUPERVISOR, IDATIVO) VALUES ('SUPFIL', 'Supervisora', '%1', '%2', "
-                                     "1000, 'S', 'S')")
-                          .arg(h.hashHex, h.saltHex));
-        server_->exec(QStringLiteral("INSERT INTO OPERFILIAL (CDOPERADOR, CDFILIAL) VALUES ('SUPFIL', '0002')"));
+        server_->exec(
+            QStringLiteral(
+                "INSERT INTO OPERADOR (CDOPERADOR, NMOPERADOR, DSSENHAHASH, DSSENHASAL, "
+                "NRITERSENHA, IDSUPERVISOR, IDATIVO) VALUES ('SUPFIL', 'Supervisora', '%1', '%2', "
+                "1000, 'S', 'S')")
+                .arg(h.hashHex, h.saltHex));
+        server_->exec(QStringLiteral(
+            "INSERT INTO OPERFILIAL (CDOPERADOR, CDFILIAL) VALUES ('SUPFIL', '0002')"));
         nfe::rpc::ClientSession::process().login("127.0.0.1", server_->port(), "DEMO", "demo");
     }
     static void TearDownTestSuite() {

@@ -1,5 +1,4 @@
 #include "platform/host/business/release.h"
-
 #include "tests/platform/host/business/business_fixture.h"
 
 using namespace host;
@@ -16,7 +15,9 @@ TEST_F(BusinessTest, ReleaseIsAskedOnlyOutsideTheBranchPeriod) {
     struct Case {
         QDate date;
         bool asks;
-    } cases[] = {{QDate(2024, 6, 1), false}, {QDate(2024, 6, 11), false}, {QDate(2024, 5, 31), true},
+    } cases[] = {{QDate(2024, 6, 1), false},
+                 {QDate(2024, 6, 11), false},
+                 {QDate(2024, 5, 31), true},
                  {QDate(2024, 6, 12), true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
@@ -32,7 +33,8 @@ TEST_F(BusinessTest, ReleaseIsAskedOnlyOutsideTheBranchPeriod) {
         EXPECT_FALSE(netEstoque.Connected());
         EXPECT_FALSE(netAutoriza.Connected());
     }
-    EXPECT_EQ(count("SELECT COUNT(*) FROM LIBERACAOESTQ WHERE CDOPERADOR = 'DEMO' AND CDOPERSUPER = 'SUPERVISOR'"),
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LIBERACAOESTQ WHERE CDOPERADOR = 'DEMO' AND CDOPERSUPER "
+                    "= 'SUPERVISOR'"),
               count(kReleases));
 }
 
@@ -60,7 +62,9 @@ TEST_F(BusinessTest, RefusedReleaseShowsTheReasonAndStops) {
         dialogs.clear();
         dialogs.answerCredentials(c.op, c.password);
         bool boAltLiberacao = false;
-        EXPECT_THROW(Confirma_Liberacao(netEstoque, netAutoriza, "0001", boAltLiberacao, QDate(2024, 5, 2)), EAbort);
+        EXPECT_THROW(
+            Confirma_Liberacao(netEstoque, netAutoriza, "0001", boAltLiberacao, QDate(2024, 5, 2)),
+            EAbort);
         EXPECT_FALSE(boAltLiberacao);
         EXPECT_EQ(dialogs.shown("error"), QStringList{c.shown});
     }
@@ -70,7 +74,9 @@ TEST_F(BusinessTest, RefusedReleaseShowsTheReasonAndStops) {
 TEST_F(BusinessTest, CancelledReleaseStopsSilently) {
     dialogs.cancelCredentials();
     bool boAltLiberacao = false;
-    EXPECT_THROW(Confirma_Liberacao(netEstoque, netAutoriza, "0001", boAltLiberacao, QDate(2024, 7, 1)), EAbort);
+    EXPECT_THROW(
+        Confirma_Liberacao(netEstoque, netAutoriza, "0001", boAltLiberacao, QDate(2024, 7, 1)),
+        EAbort);
     EXPECT_TRUE(dialogs.shown("error").isEmpty());
     EXPECT_FALSE(boAltLiberacao);
 }
@@ -78,11 +84,13 @@ TEST_F(BusinessTest, CancelledReleaseStopsSilently) {
 TEST_F(BusinessTest, PasswordConfirmationOfAnInvoice) {
     dialogs.answerCredentials("SUPFIL", "supfil");
     EXPECT_TRUE(CriaConf_Senha("0002", "0000000042"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM LIBERACAOESTQ WHERE DSMOTIVO = 'Lançamento 0000000042'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM LIBERACAOESTQ WHERE DSMOTIVO = 'Lançamento 0000000042'"),
+              1);
 
     dialogs.answerCredentials("SUPFIL", "supfil");
     EXPECT_FALSE(CriaConf_Senha("0001", "0000000042"));
-    EXPECT_EQ(dialogs.shown("error"), QStringList{"O supervisor SUPFIL não tem acesso à filial 0001."});
+    EXPECT_EQ(dialogs.shown("error"),
+              QStringList{"O supervisor SUPFIL não tem acesso à filial 0001."});
 
     dialogs.cancelCredentials();
     EXPECT_FALSE(CriaConf_Senha("0002", "0000000042"));

@@ -2,7 +2,6 @@
 #include "platform/host/business/products.h"
 #include "platform/host/business/stock.h"
 #include "platform/host/module_codes.h"
-
 #include "tests/platform/host/business/business_fixture.h"
 
 using namespace host;
@@ -10,15 +9,16 @@ using host::test::BusinessTest;
 
 TEST_F(BusinessTest, InventoryUnderWayStopsStockFromItsDate) {
     exec("INSERT INTO INVENTARIO (CDFILIAL, NRINVENTARIO, DTINVENTARIO, IDSITUINVENT) "
-         "VALUES ('0002', '000001', '2024-06-05 00:00:00', 'A'), ('0003', '000001', '2024-06-01 00:00:00', 'E')");
+         "VALUES ('0002', '000001', '2024-06-05 00:00:00', 'A'), ('0003', '000001', '2024-06-01 "
+         "00:00:00', 'E')");
     EXPECT_NO_THROW(ValidaInventario(netEstoque, "0002", QDate(2024, 6, 4)));
     EXPECT_NO_THROW(ValidaInventario(netEstoque, "0003", QDate(2024, 6, 11)));
     EXPECT_NO_THROW(ValidaInventario(netEstoque, "0001", QDate(2024, 6, 11)));
     EXPECT_TRUE(dialogs.log().isEmpty());
     EXPECT_THROW(ValidaInventario(netEstoque, "0002", QDate(2024, 6, 5)), EAbort);
-    EXPECT_EQ(dialogs.shown("error"),
-              QStringList{"Inventário em andamento na filial 0002 desde 05/06/2024: a movimentação de estoque está "
-                          "bloqueada até o encerramento do inventário."});
+    EXPECT_EQ(dialogs.shown("error"), QStringList{"Inventário em andamento na filial 0002 desde "
+                                                  "05/06/2024: a movimentação de estoque está "
+                                                  "bloqueada até o encerramento do inventário."});
     EXPECT_FALSE(netEstoque.Connected());
 }
 
@@ -38,7 +38,8 @@ TEST_F(BusinessTest, ProductValidationRefusesWhatCannotBeBought) {
         {"0001", "000002", "N", "Produto 000002 não é do último nível da árvore de produtos."},
         {"0003", "000003", "N", "Produto 000003 inativo na filial 0003."},
         {"0001", "000005", "N", ""},
-        {"0001", "000005", "S", "Produto 000005 não controla estoque e a filial 0001 bloqueia sua compra."},
+        {"0001", "000005", "S",
+         "Produto 000005 não controla estoque e a filial 0001 bloqueia sua compra."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.branch) + " " + c.product + " " + c.blocksNoStock);
@@ -51,11 +52,13 @@ TEST_F(BusinessTest, ProductValidationRefusesWhatCannotBeBought) {
             EXPECT_EQ(dialogs.shown("error"), QStringList{c.refusal});
         }
     }
-    exec("UPDATE PRODUTO SET IDPRODATIVPR = 'S', CDPRODESTO = CDPRODUTO WHERE CDPRODUTO IN ('000004', '000005')");
+    exec("UPDATE PRODUTO SET IDPRODATIVPR = 'S', CDPRODESTO = CDPRODUTO WHERE CDPRODUTO IN "
+         "('000004', '000005')");
 }
 
 TEST_F(BusinessTest, FiscalGroupOfTheCounterpartElseTheDefault) {
-    exec("INSERT INTO GRUPOFISCPART (IDORIGDEST, CDPARTICIP, CDFILIAL, IDENTRSAIDOP, CDTIPOOPER, CDGRUPOFISC) "
+    exec("INSERT INTO GRUPOFISCPART (IDORIGDEST, CDPARTICIP, CDFILIAL, IDENTRSAIDOP, CDTIPOOPER, "
+         "CDGRUPOFISC) "
          "VALUES ('F', 'F0042', '0001', 'E', '', '002'), ('F', 'F0042', '0001', 'E', '07', '003')");
     EXPECT_EQ(Consulta_GrupoFiscal("F", "F0099", "0001", "E", "01", "001"), "001");
     EXPECT_EQ(Consulta_GrupoFiscal("F", "F0042", "0001", "E", "01", "001"), "002");
@@ -71,7 +74,8 @@ TEST_F(BusinessTest, WarehousesAndTheOperatorsRightOverThem) {
     // A branch the operator does not work at is refused by the server, not answered "no".
     EXPECT_THROW(Utiliza_Almoxarifado(netEstoque, "9999"), nfe::rpc::ServerError);
 
-    exec("INSERT INTO OPERALMOX (CDOPERADOR, CDFILIAL, CDALMOXARIFE) VALUES ('DEMO', '0002', '000002')");
+    exec("INSERT INTO OPERALMOX (CDOPERADOR, CDFILIAL, CDALMOXARIFE) VALUES ('DEMO', '0002', "
+         "'000002')");
     EXPECT_TRUE(HabilitaOperador(netEstoque, "0001", "DEMO", "000003", "000001"));
     EXPECT_TRUE(HabilitaOperador(netEstoque, "0002", "DEMO", "000001", "000002"));
     EXPECT_TRUE(dialogs.log().isEmpty());
@@ -79,11 +83,12 @@ TEST_F(BusinessTest, WarehousesAndTheOperatorsRightOverThem) {
     EXPECT_FALSE(HabilitaOperador(netEstoque, "0001", "DEMO", "", "000077"));
     EXPECT_FALSE(HabilitaOperador(netEstoque, "0002", "DEMO", "000001", "000001"));
     EXPECT_FALSE(HabilitaOperador(netEstoque, "0002", "SUPFIL2", "", ""));
-    EXPECT_EQ(dialogs.shown("error"),
-              QStringList({"Local de estoque 000009 não cadastrado no almoxarifado 000001.",
-                           "Almoxarifado 000077 não cadastrado na filial 0001.",
-                           "O operador DEMO não está habilitado a movimentar o almoxarifado 000001.",
-                           "O operador SUPFIL2 não tem acesso à filial 0002."}));
+    EXPECT_EQ(
+        dialogs.shown("error"),
+        QStringList({"Local de estoque 000009 não cadastrado no almoxarifado 000001.",
+                     "Almoxarifado 000077 não cadastrado na filial 0001.",
+                     "O operador DEMO não está habilitado a movimentar o almoxarifado 000001.",
+                     "O operador SUPFIL2 não tem acesso à filial 0002."}));
 }
 
 TEST_F(BusinessTest, ItemStockCheckLeavesARefusedItemInBrowse) {
@@ -94,8 +99,9 @@ TEST_F(BusinessTest, ItemStockCheckLeavesARefusedItemInBrowse) {
     const auto check = [&](const QString& product, bool updatesStock) {
         item.Append();
         item.FieldByName("CDPRODUTO").SetAsString(product);
-        return DescEstoqProdCli(netEstoque, netEstoque, "0001", item, false, false, true, true, false, updatesStock,
-                                false, false, false, false, "E", "01", "F0001", "", "", QDateTime(), QDateTime());
+        return DescEstoqProdCli(netEstoque, netEstoque, "0001", item, false, false, true, true,
+                                false, updatesStock, false, false, false, false, "E", "01", "F0001",
+                                "", "", QDateTime(), QDateTime());
     };
     EXPECT_TRUE(check("000003", true));
     EXPECT_EQ(item.State(), nfe::data::dsInsert);
@@ -104,7 +110,8 @@ TEST_F(BusinessTest, ItemStockCheckLeavesARefusedItemInBrowse) {
     item.Cancel();
     EXPECT_FALSE(check("000006", true));
     EXPECT_EQ(item.State(), nfe::data::dsBrowse);
-    EXPECT_EQ(dialogs.shown("error"), QStringList{"O produto 000006 não movimenta estoque ativo na filial 0001."});
+    EXPECT_EQ(dialogs.shown("error"),
+              QStringList{"O produto 000006 não movimenta estoque ativo na filial 0001."});
     exec("UPDATE PRODUTO SET CDPRODESTO = CDPRODUTO WHERE CDPRODUTO = '000006'");
 }
 
