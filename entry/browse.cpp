@@ -242,11 +242,7 @@ void TfrmLancNFEntrada::panFilialExit() {
                 dbgPadrao->setFocus(Qt::OtherFocusReason);
             }
         }
-        setFilterConfirmed(false);
-        if (insertOnStart()) {
-            setInsertOnStart(false);
-            sbtIncluirClick();
-        }
+        followFilter();
     }
 
     dbeCodiCFOp->setEnabled(false);

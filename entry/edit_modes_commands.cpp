@@ -95,6 +95,9 @@ void TfrmLancNFEntrada::sbtIncluirClick() {
         q->Close();
     nbkDestino->setCurrentIndex(1);
     grbFornecedor->setTitle(msg("Fornecedor"));
+    // The names follow the new header's codes, still empty: none of the last invoice's may stay.
+    RefreshCounterpart();
+    RefreshCarrier();
 
     for (auto* ds : {&r.cdsItemProduto, &r.cdsItemEncargo, &r.cdsItemNotaFisc, &r.cdsContaPagar,
                      &r.cdsDadosAdic, &r.cdsTrabImposNFTot, &r.cdsTrabItProImpos, &r.cdsNFRelacAF})
@@ -124,11 +127,12 @@ void TfrmLancNFEntrada::sbtIncluirClick() {
         company.FieldByName(QStringLiteral("CDEMPRESA")).AsString() != companyCode)
         TEntryLookups::Reopen(company, {{QStringLiteral("P_EMPRESA"), companyCode},
                                         {QStringLiteral("P_TODOS"), QString()}});
+    QString companyName;
     if (!company.IsEmpty()) {
-        const QString name = company.FieldByName(QStringLiteral("NMRAZSOCEMPR")).AsString();
-        r.cdsRomaneioNF.SetFieldValue(QStringLiteral("NMRAZSOCEMPR"), name);
-        dbeNmEmpresa->setText(name);
+        companyName = company.FieldByName(QStringLiteral("NMRAZSOCEMPR")).AsString();
+        r.cdsRomaneioNF.SetFieldValue(QStringLiteral("NMRAZSOCEMPR"), companyName);
     }
+    dbeNmEmpresa->setText(companyName);
 
     AjustaPanels();
     pgcPadrao->setCurrentWidget(tshFormulario);

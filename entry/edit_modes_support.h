@@ -24,10 +24,9 @@ public:
     QDateTime headerDate(const char* field) const { return date(r_.cdsNotaFiscal, field); }
 
     bool listHasRows() const { return r_.cdsRomaneioNF.Active() && !r_.cdsRomaneioNF.IsEmpty(); }
-    // Not blocked, or blocked only until its payable is released ("L").
-    bool rowNotBlocked() const {
-        return row("IDBLOQUEADO") != u"S" || header("IDDOCFINANC") == u"L";
-    }
+    // Not blocked, or blocked only until its payable is released ("L"); both of the row's own,
+    // as the header may still hold another invoice.
+    bool rowNotBlocked() const { return row("IDBLOQUEADO") != u"S" || row("IDDOCFINANC") == u"L"; }
     // The header's operation type while it has one, else the list row's.
     QString operType() const {
         const QString typed = header("CDTIPOOPER");

@@ -41,8 +41,17 @@ void TfrmLancNFEntrada::sbtFiltroClick() {
     setFilterConfirmed(false);
     setInsertOnStart(false);
     Cli_dfe99300::CriaFiltroNFEntrada();
-    if (insertOnStart())
+    followFilter();
+}
+
+void TfrmLancNFEntrada::followFilter() {
+    // The markers answer one run of the filter: left set, the branch panel's next exit would
+    // skip its own filter and start another new invoice.
+    setFilterConfirmed(false);
+    if (insertOnStart()) {
+        setInsertOnStart(false);
         sbtIncluirClick();
+    }
 }
 
 bool TfrmLancNFEntrada::FiltroAtivo() const {

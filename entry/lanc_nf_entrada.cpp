@@ -219,8 +219,9 @@ void TfrmLancNFEntrada::FormShow() {
         medCdFilial->setFocus();
     if (host::ModuFili())
         TEntryLookups::Reopen(lookups.qryFiliRece, {{QStringLiteral("P_CDFILIAL"), branchCode()}});
-    GetImpImpo();
     boConsEtiq = false;
+    // Last: a clerk who gives up on an unreachable server still gets the screen set up above.
+    GetImpImpo();
 }
 
 void TfrmLancNFEntrada::FormActivate() {

@@ -42,6 +42,8 @@ public:
     // Set by the filter screen's "include" button: start a new invoice as soon as the list opens.
     bool insertOnStart() const { return insertOnStart_; }
     void setInsertOnStart(bool on) { insertOnStart_ = on; }
+    // After the filter has run: clears its markers and starts the new invoice it asked for.
+    void followFilter();
 
     // The branch typed in the branch box (medCdFilial).
     QString branchCode() const;

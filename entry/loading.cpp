@@ -12,7 +12,6 @@
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/tax_ids.h"
-#include "platform/rpc/check_result.h"
 #include "remote/param_dfe.h"
 
 #include <QLineEdit>
@@ -26,9 +25,9 @@ using nfe::data::TClientDataSet;
 
 namespace {
 
-// "Recebendo nota fiscal (Itens) do servidor...": the section being received.
+// "Recebendo nota fiscal (Produtos) do servidor...": the section's catalogue text, not its key.
 QString progress(const char* section) {
-    return messages::Format(msg("GetNF"), {QString::fromLatin1(section)});
+    return messages::Format(msg("GetNF"), {msg(section)});
 }
 
 void loadInto(TClientDataSet& target, const DataPacket& packet) {
@@ -36,7 +35,8 @@ void loadInto(TClientDataSet& target, const DataPacket& packet) {
 }
 
 // A reversal enters the quantities of the reversed NF-e as they were: every item takes its
-// origin quantity before the rows reach the dataset, so nothing shows as a change.
+// origin quantity as a change of the loaded row, so the change log keeps it and the items sent
+// at closing carry it.
 DataPacket withOriginQuantities(DataPacket packet) {
     qsizetype quantity = -1, origin = -1;
     for (qsizetype i = 0; i < packet.fields.size(); ++i) {
@@ -47,8 +47,15 @@ DataPacket withOriginQuantities(DataPacket packet) {
     }
     if (quantity < 0 || origin < 0)
         return packet;
-    for (auto& row : packet.rows)
+    for (auto& row : packet.rows) {
+        if (row.state == nfe::data::RowState::Deleted || row.values[quantity] == row.values[origin])
+            continue;
+        if (row.state == nfe::data::RowState::Unchanged) {
+            row.state = nfe::data::RowState::Modified;
+            row.original = row.values;
+        }
         row.values[quantity] = row.values[origin];
+    }
     return packet;
 }
 
@@ -132,10 +139,10 @@ void TfrmLancNFEntrada::GetItemProImpos(const QString& branch, const QString& la
 }
 
 void TfrmLancNFEntrada::GetImpImpo() {
-    // One try: the list only narrows which taxes an NF-e import reads.
-    nfe::remote::CountedConnection open(frame_, connections_.netLancNFEntrada);
-    cdsImpImpoXML.SetData(host::CheckResultServ(
-        connections_.netLancNFEntrada.AppServer(nfe::contract::nf::GetImpImpo), true, 0));
+    // In the retry frame: it is the screen's first call, so a server that is down at start gets
+    // the connection question here instead of failing the screen's opening.
+    frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetImpImpo, {},
+                cdsImpImpoXML);
 }
 
 bool TfrmLancNFEntrada::GetNFDadosGerais() {
@@ -197,13 +204,21 @@ void TfrmLancNFEntrada::RefreshCounterpart() {
     const auto name = [](const nfe::db::TADOIBQuery& q, const char* field) {
         return q.IsEmpty() ? QString() : q.FieldByName(QString::fromLatin1(field)).AsString();
     };
+    // Each name follows its code: the other kinds' names and the name of an empty code are
+    // cleared, and an empty code is not looked up (the lookups read it as "any").
+    for (QLineEdit* box : {edtNmFiliEmit, edtNmCliente, edtNmFornecedor})
+        box->clear();
     if (kind == u"L") {
         const QString branch = text(header, "CDFILIEMIT");
+        if (branch.isEmpty())
+            return;
         if (differs(lookups.qryFiliEmit, "CDFILIAL", branch))
             TEntryLookups::Reopen(lookups.qryFiliEmit, {{QStringLiteral("P_CDFILIAL"), branch}});
         edtNmFiliEmit->setText(name(lookups.qryFiliEmit, "NMFILIAL"));
     } else if (kind == u"C") {
         const QString taxId = text(header, "NRINSJURNF");
+        if (taxId.isEmpty())
+            return;
         if (differs(lookups.qryCliente, "NRINSJURCLIE", taxId))
             TEntryLookups::Reopen(lookups.qryCliente,
                                   {{QStringLiteral("P_TODOS"), QStringLiteral("N")},
@@ -211,6 +226,8 @@ void TfrmLancNFEntrada::RefreshCounterpart() {
         edtNmCliente->setText(name(lookups.qryCliente, "NMRAZSOCCLIE"));
     } else {
         const QString taxId = text(header, "NRINSJURNF");
+        if (taxId.isEmpty())
+            return;
         if (differs(lookups.qryFornecedor, "NRINSJURFORN", taxId))
             TEntryLookups::Reopen(lookups.qryFornecedor,
                                   {{QStringLiteral("P_IDTPIJURFORN"), text(header, "IDTPIJURNF")},
@@ -226,8 +243,10 @@ void TfrmLancNFEntrada::ShowCompany(const QString& code) {
                    ? companies.FieldByName(QStringLiteral("CDEMPRESA")).AsString()
                    : QString();
     };
-    if (code.isEmpty())
+    if (code.isEmpty()) {
+        dbeNmEmpresa->clear();
         return;
+    }
     if (held() != code)
         TEntryLookups::Reopen(companies, {{QStringLiteral("P_EMPRESA"), code},
                                           {QStringLiteral("P_TODOS"), QString()}});

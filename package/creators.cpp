@@ -87,8 +87,7 @@ void CriaLancNFEntrada() {
             (form->parentWidget() ? form->parentWidget() : form)->close();
             return;
         }
-        if (form->insertOnStart())
-            form->sbtIncluirClick();
+        form->followFilter();
     }
 }
 

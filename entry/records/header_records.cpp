@@ -64,6 +64,7 @@ void TLancNFEntradaRecords::declareHeaderRecords() {
                       {"IDDOCREPLIC", nullptr, Hidden},
                       {"IDNFGERADAVIAXML", nullptr, Hidden},
                       {"IDSTATUSMANIF", nullptr, Hidden},
+                      {"IDDOCFINANC", nullptr, Hidden},
                   });
     cdsRomaneioNF.AfterOpen = bind(this, &R::cdsRomaneioNFAfterOpen);
     cdsRomaneioNF.AfterScroll = bind(this, &R::cdsRomaneioNFAfterOpen);
@@ -266,7 +267,7 @@ void TLancNFEntradaRecords::cdsRomaneioNFNMTIPOOPERGetText(TField& Sender, QStri
         return;
     if (text(ds, "IDSTATUS") == u"C")
         Text += msg(QStringLiteral("NFCanc"));
-    else if (text(ds, "IDBLOQUEADO") == u"S" && headerText(QStringLiteral("IDDOCFINANC")) != u"L")
+    else if (text(ds, "IDBLOQUEADO") == u"S" && text(ds, "IDDOCFINANC") != u"L")
         Text += msg(QStringLiteral("NFBloq"));
 }
 

@@ -157,7 +157,6 @@ private:
 
     // A value of the header's current row; null while the header is closed or empty.
     QVariant header(const QString& field) const;
-    QString headerText(const QString& field) const { return header(field).toString(); }
     // The focused control is `name`.
     bool focused(const QString& name) const;
 

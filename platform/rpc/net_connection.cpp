@@ -44,6 +44,15 @@ void TNetConnection::SetConnected(bool connected) {
         transport_.reset();
         return;
     }
+    try {
+        connect();
+    } catch (const RpcError&) {
+        if (ThrowException)
+            throw;
+    }
+}
+
+void TNetConnection::connect() {
     if (transport_)
         return;
     if (OnBeforeConnect)
@@ -51,7 +60,7 @@ void TNetConnection::SetConnected(bool connected) {
     auto transport = HttpTransport::shared(Host, Port, timeouts_);
     RemoteCall check{kSessionModule,
                      QStringLiteral("Conecta"),
-                     nextRequestId(),
+                     freshRequestId(),
                      session_->token(),
                      {Arg{ArgKind::String, false, ServerName}}};
     Answer answer;
@@ -68,8 +77,7 @@ void TNetConnection::Reconnect() {
 }
 
 Answer TNetConnection::exchange(const RemoteCall& call) {
-    if (!transport_)
-        SetConnected(true);
+    connect();
     Answer answer;
     std::shared_ptr<HttpTransport> transport = transport_;
     worker_.run([&] { answer = transport->call(call); });

@@ -65,7 +65,9 @@ public:
     QString ServerName;
     QString Host;
     int Port = 0;
-    bool ThrowException = false;
+    // false: a failed connect leaves the connection closed without an exception; the next call
+    // connects again and reports its own failure, where the caller can retry or give up.
+    bool ThrowException = true;
     // Runs before every connect; the screens set Host and Port from the host's WebURL/WebPort here.
     std::function<void(TNetConnection&)> OnBeforeConnect;
 
@@ -74,7 +76,8 @@ public:
 
     bool Connected() const { return transport_ != nullptr; }
     // true: connects and checks that the server answers, knows ServerName and accepts the session;
-    // throws (and stays disconnected) when not. false: drops the connection.
+    // stays disconnected when not, and throws unless ThrowException is false. false: drops the
+    // connection.
     void SetConnected(bool connected);
     // Drops and re-opens the connection, its socket included.
     void Reconnect();
@@ -92,6 +95,8 @@ public:
     void setTimeouts(const nfe::rpc::Timeouts& t) { timeouts_ = t; }
 
 private:
+    // Connects whatever ThrowException says: a call cannot go on without the connection.
+    void connect();
     nfe::rpc::Answer exchange(const nfe::rpc::RemoteCall& call);
 
     std::shared_ptr<nfe::rpc::HttpTransport> transport_;

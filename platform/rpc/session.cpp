@@ -60,6 +60,10 @@ void ClientSession::setToken(const QString& token) {
     token_ = token;
 }
 
+QString freshRequestId() {
+    return freshId();
+}
+
 QString nextRequestId() {
     if (!currentScope)
         return freshId();

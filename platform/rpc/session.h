@@ -33,6 +33,9 @@ private:
 // Request ids. A call gets a fresh id; inside a RetryScope the n-th call of each attempt gets the
 // same id in every attempt, so the server recognises a retried write and answers it once.
 QString nextRequestId();
+// An id outside any retry numbering, for calls that store nothing and may happen in one attempt
+// but not the next (a connection check): taking a number there would shift the attempt's writes.
+QString freshRequestId();
 
 class RetryScope {
 public:

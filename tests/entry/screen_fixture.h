@@ -3,10 +3,12 @@
 // The entry screen against a real application server: an in-process server over a fresh database
 // holding the small demo company (branch "0001" of company "01", processing date 11/06/2024),
 // the demo operator logged in, the host context pointing at that server and database, and the
-// scripted dialogs installed. The database is seeded once per test suite; each test gets a new
-// screen from makeScreen().
+// scripted dialogs installed. The company is seeded once per test suite into a template; each
+// test gets its own copy of it and the package's module variables as at load, so what a test
+// changes, or leaves behind when it fails, never reaches the next; makeScreen() gives it a screen.
 
 #include "entry/lanc_nf_entrada.h"
+#include "package/module_vars.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
 #include "tests/support/host/scripted_dialogs.h"
@@ -24,15 +26,19 @@ protected:
     static inline const QDate kProcessingDate{2024, 6, 11};
 
     static void SetUpTestSuite() {
-        server_ = new nfe::fixture::TestServer();
-        nfe::fixture::seedDemoCompany(*server_);
+        template_ = new nfe::fixture::TestServer();
+        nfe::fixture::seedDemoCompany(*template_);
     }
     static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
+        delete template_;
+        template_ = nullptr;
     }
 
     void SetUp() override {
+        server_ = new nfe::fixture::TestServer(nfe::fixture::TestServer::CopyOf{*template_});
+        // The package is loaded once per process: its units' initialization runs again here.
+        package::finalizeUnits();
+        package::initializeUnits();
         nfe::rpc::ClientSession::process().login("127.0.0.1", server_->port(), "DEMO",
                                                  nfe::fixture::kPassword);
         context.operador = QStringLiteral("DEMO");
@@ -47,6 +53,8 @@ protected:
         delete screen_.data();
         host::setContext(nullptr);
         nfe::rpc::ClientSession::process().setToken({});
+        delete server_;
+        server_ = nullptr;
     }
 
     // A new entry screen, shown offscreen (FormCreate and FormShow have run).
@@ -63,6 +71,7 @@ protected:
     host::test::ScriptedDialogs dialogs;
 
 private:
+    static inline nfe::fixture::TestServer* template_ = nullptr;
     static inline nfe::fixture::TestServer* server_ = nullptr;
     QPointer<TfrmLancNFEntrada> screen_;
 };

@@ -111,7 +111,7 @@ TEST_F(EditModes, CommandsFollowTheRowAndTheHeaderState) {
     const struct {
         const char* name;
         QList<std::pair<const char*, QString>> row;
-        const char* financing; // header IDDOCFINANC
+        const char* financing; // the row's IDDOCFINANC
         const char* xmlBound;  // branch IDGERNFIGUALXML
         bool dateLock;
         bool editing;
@@ -194,7 +194,10 @@ TEST_F(EditModes, CommandsFollowTheRowAndTheHeaderState) {
         auto& r = s.Records();
         if (!c.row.isEmpty())
             store(r.cdsRomaneioNF, c.row);
-        store(r.cdsNotaFiscal, {{"IDDOCFINANC", QString::fromLatin1(c.financing)}});
+        store(r.cdsRomaneioNF, {{"IDDOCFINANC", QString::fromLatin1(c.financing)}});
+        // The header beside the list may be another invoice's: its release must not decide.
+        store(r.cdsNotaFiscal,
+              {{"IDDOCFINANC", QString::fromLatin1(c.financing) == u"L" ? "N" : "L"}});
         store(r.cdsParamDFE, {{"IDGERNFIGUALXML", QString::fromLatin1(c.xmlBound)}});
         boBloqueia = c.dateLock;
         if (c.editing)
@@ -458,7 +461,6 @@ TEST_F(EditModes, AnEntryDateOutsideTheWindowAsksForASupervisorOnce) {
         }
         dialogs.clear();
     }
-    boAltLiberacao = false;
 }
 
 // A day whose stock implantation ran asks before an invoice of that day goes into edit; "Não"
@@ -487,8 +489,6 @@ TEST_F(EditModes, ChangingAnInvoiceOfAnImplantedDayAsksFirst) {
     EXPECT_TRUE(
         dialogs.shown(QStringLiteral("message")).first().startsWith(QStringLiteral("Implantação")));
     s.mnuCancelar->trigger();
-    server().exec(QStringLiteral("DELETE FROM IMPLANTESTQ"));
-    boAlteraLib = false;
 }
 
 // Commands whose screens are not in this version say so, and confirm stops before storing.

@@ -25,29 +25,35 @@ TEST_F(RecordsTest, ListRowTitleNamesTheLaunchTheOperationAndAReturnOfTheOperato
     }
 }
 
+// The release of a blocked invoice is the row's own: the header beside the list may hold
+// another invoice, whose release must not show here.
 TEST_F(RecordsTest, OperationNameTellsCancelledAndBlockedInvoicesExceptForTypeTen) {
     struct Case {
-        const char *cdTipoOper, *idStatus, *idBloqueado, *headerIdDocFinanc, *expected;
+        const char *cdTipoOper, *idStatus, *idBloqueado, *rowIdDocFinanc, *headerIdDocFinanc,
+            *expected;
     } cases[] = {
-        {"01", "P", "N", "", "COMPRA"},
-        {"01", "C", "N", "", "COMPRA (Nota Fiscal Cancelada)"},
-        {"01", "C", "S", "", "COMPRA (Nota Fiscal Cancelada)"},
-        {"01", "P", "S", "", "COMPRA (Nota Fiscal Bloqueada)"},
-        {"01", "P", "S", "N", "COMPRA (Nota Fiscal Bloqueada)"},
-        {"01", "P", "S", "L", "COMPRA"},
-        {"10", "C", "S", "", "COMPRA"},
-        {"10", "P", "S", "", "COMPRA"},
+        {"01", "P", "N", "", "", "COMPRA"},
+        {"01", "C", "N", "", "", "COMPRA (Nota Fiscal Cancelada)"},
+        {"01", "C", "S", "", "", "COMPRA (Nota Fiscal Cancelada)"},
+        {"01", "P", "S", "", "", "COMPRA (Nota Fiscal Bloqueada)"},
+        {"01", "P", "S", "N", "", "COMPRA (Nota Fiscal Bloqueada)"},
+        {"01", "P", "S", "L", "", "COMPRA"},
+        {"01", "P", "S", "N", "L", "COMPRA (Nota Fiscal Bloqueada)"},
+        {"01", "P", "S", "L", "N", "COMPRA"},
+        {"10", "C", "S", "", "", "COMPRA"},
+        {"10", "P", "S", "", "", "COMPRA"},
     };
     for (const Case& c : cases) {
         load(rec.cdsNotaFiscal, {{"IDDOCFINANC", c.headerIdDocFinanc}});
         load(rec.cdsRomaneioNF, {{"NMTIPOOPER", "COMPRA"},
                                  {"CDTIPOOPER", c.cdTipoOper},
                                  {"IDSTATUS", c.idStatus},
-                                 {"IDBLOQUEADO", c.idBloqueado}});
+                                 {"IDBLOQUEADO", c.idBloqueado},
+                                 {"IDDOCFINANC", c.rowIdDocFinanc}});
         EXPECT_EQ(rec.cdsRomaneioNF.FieldByName("NMTIPOOPER").DisplayText(),
                   QString::fromUtf8(c.expected))
-            << c.cdTipoOper << " " << c.idStatus << " " << c.idBloqueado << " "
-            << c.headerIdDocFinanc;
+            << c.cdTipoOper << " " << c.idStatus << " " << c.idBloqueado << " " << c.rowIdDocFinanc
+            << " " << c.headerIdDocFinanc;
     }
 }
 

@@ -96,8 +96,46 @@ TEST_F(ScreenLoadingTest, ScrollingTheListReconfiguresTheScreenForTheRow) {
             screen.Records().lastOperType,
             screen.Records().cdsRomaneioNF.FieldByName(QStringLiteral("CDTIPOOPER")).AsString());
     }
-    server().exec(
-        QStringLiteral("UPDATE NOTAFISCAL SET CDTIPOOPER = '01' WHERE NRLANCTONF = '0000000005'"));
+}
+
+// Scripted answers, and the server back on its port by the time the clerk is asked.
+class ServerBackWhenAsked : public host::test::ScriptedDialogs {
+public:
+    explicit ServerBackWhenAsked(std::function<void()> back) : back_(std::move(back)) {}
+    int msgAlertEx(const QString& text, int type, const QStringList& captions, int a, int b,
+                   int c) override {
+        back_();
+        return ScriptedDialogs::msgAlertEx(text, type, captions, a, b, c);
+    }
+
+private:
+    std::function<void()> back_;
+};
+
+// With the server unreachable the screen still opens: its first call asks whether to reconnect,
+// "Sim" loads what the screen needs, "Não" leaves the screen open without it.
+TEST_F(ScreenLoadingTest, TheScreenOpensWithTheServerDownAndAsksWhetherToReconnect) {
+    const struct {
+        int answer;
+        bool loaded;
+    } cases[] = {{11, false}, {10, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        context.webPort = 1; // nobody listens there
+        {
+            ServerBackWhenAsked asked([this] { context.webPort = server().port(); });
+            asked.answerAlert(c.answer);
+            auto& screen = makeScreen();
+            EXPECT_TRUE(screen.isVisible());
+            const QStringList alerts = asked.shown(QStringLiteral("alert"));
+            ASSERT_EQ(alerts.size(), 1);
+            EXPECT_TRUE(
+                alerts[0].startsWith(QStringLiteral("Ocorreu um erro na conexão com o servidor:")));
+            EXPECT_TRUE(asked.shown(QStringLiteral("error")).isEmpty());
+            EXPECT_EQ(screen.cdsImpImpoXML.Active(), c.loaded);
+        }
+        host::setDialogs(&dialogs);
+    }
 }
 
 TEST_F(ScreenLoadingTest, LeavingTheListFetchesTheWholeInvoiceInOneCall) {
@@ -119,6 +157,59 @@ TEST_F(ScreenLoadingTest, LeavingTheListFetchesTheWholeInvoiceInOneCall) {
     EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsBrowse) << "loading is not typing";
     EXPECT_FALSE(screen.edtNmFornecedor->text().isEmpty()) << "the supplier lookup follows";
     EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty());
+}
+
+// A new invoice has no counterpart or carrier yet: no name of the invoice shown before may stay.
+TEST_F(ScreenLoadingTest, IncluirLeavesNoNameOfTheInvoiceShownBefore) {
+    auto& screen = screenWithList();
+    moveTo(screen, "0000000003");
+    screen.ChangeTab(screen.tshFormulario);
+    const QList<QLineEdit*> shown = {screen.edtNmFornecedor, screen.edtNmRazSocTrans,
+                                     screen.dbeEndeTrans,    screen.dbeMuniTrans,
+                                     screen.dbeUFTrans,      screen.dbeInscEstaTrans};
+    for (QLineEdit* box : shown)
+        ASSERT_FALSE(box->text().isEmpty()) << box->objectName().toStdString();
+
+    screen.sbtIncluirClick();
+    ASSERT_EQ(screen.Records().cdsNotaFiscal.State(), nfe::data::dsInsert);
+    for (QLineEdit* box : shown + QList<QLineEdit*>{screen.edtNmCliente, screen.edtNmFiliEmit})
+        EXPECT_EQ(box->text(), QString()) << box->objectName().toStdString();
+}
+
+// A reversal enters the reversed quantities as changes of the loaded items, so the change log
+// keeps them and the items sent at closing carry them with the quantities they replace.
+TEST_F(ScreenLoadingTest, AReversalTakesTheOriginQuantitiesAsChanges) {
+    const QString invoice = QStringLiteral("NRLANCTONF = '0000000003'");
+    server().exec(QStringLiteral("UPDATE TIPOOPERAC SET IDNFESTCANC = 'S' WHERE IDENTRSAIDOP = 'E' "
+                                 "AND CDTIPOOPER IN (SELECT CDTIPOOPER FROM NOTAFISCAL WHERE %1)")
+                      .arg(invoice));
+    server().exec(
+        QStringLiteral("UPDATE ITEMPRODUTO SET QTITEMORIG = QTITEMPROD + 1 WHERE %1").arg(invoice));
+    auto& screen = screenWithList();
+    moveTo(screen, "0000000003");
+    ASSERT_EQ(screen.TipoOper(8), QStringLiteral("S"));
+    const auto& row = screen.Records().cdsRomaneioNF;
+    screen.GetItemProduto(row.FieldByName(QStringLiteral("CDFILIAL")).AsString(),
+                          QStringLiteral("0000000003"));
+
+    const auto& items = screen.Records().cdsItemProduto;
+    ASSERT_FALSE(items.IsEmpty());
+    const nfe::data::DataPacket delta = items.Delta();
+    EXPECT_EQ(delta.rows.size(), items.RecordCount());
+    const auto column = [&delta](const char* name) {
+        for (qsizetype i = 0; i < delta.fields.size(); ++i)
+            if (delta.fields[i].name == QLatin1String(name))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype quantity = column("QTITEMPROD"), origin = column("QTITEMORIG");
+    ASSERT_GE(quantity, 0);
+    ASSERT_GE(origin, 0);
+    for (const auto& r : delta.rows) {
+        EXPECT_EQ(r.state, nfe::data::RowState::Modified);
+        EXPECT_EQ(r.values[quantity], r.values[origin]);
+        EXPECT_EQ(r.original.value(quantity).toDouble() + 1, r.values[origin].toDouble());
+    }
 }
 
 TEST_F(ScreenLoadingTest, BackToTheListClosesTheInvoiceUnlessTheBranchBoxHasTheFocus) {
@@ -178,8 +269,18 @@ TEST_F(ScreenLoadingTest, RefreshReRunsTheListOnItsTabAndReloadsTheInvoiceElsewh
 
     screen.ChangeTab(screen.tshFormulario);
     const int from = int(server().log().size());
+    dialogs.clear();
     screen.sbtVerificarClick();
     EXPECT_EQ(reRuns, 1);
+    // Each section is named by its catalogue text, which is not always its key.
+    QStringList sections;
+    for (const char* section :
+         {"Corpo", "Documentos relacionados...", "Produtos", "Encargos", "Conta pagar",
+          "Dados Adicionais", "Totalização de impostos", "Impostos por produto"})
+        sections << QStringLiteral("Recebendo nota fiscal (%1) do servidor...")
+                        .arg(QString::fromUtf8(section));
+    EXPECT_EQ(dialogs.shown(QStringLiteral("progress")).filter(QStringLiteral("Recebendo nota")),
+              sections);
     QStringList loaders;
     for (const QString& line : server().log().mid(from))
         for (const char* method :
@@ -353,6 +454,20 @@ TEST_F(ScreenLoadingTest, ScrollingWhileANewInvoiceIsTypedKeepsItsLockAndType) {
     EXPECT_TRUE(Cli_dfe99000::boBloqueia);
     EXPECT_EQ(r.lastOperType, QStringLiteral("11"));
     r.cdsNotaFiscal.Cancel();
+}
+
+// What a test changes in the database or the module variables, even when it stops half-way,
+// does not reach the next test.
+TEST_F(ScreenLoadingTest, EachTestStartsFromTheSeededCompanyAndTheVariablesAtLoad) {
+    server().exec(QStringLiteral("UPDATE PARAMDFE SET IDOCINFORNF = 'X'"));
+    Cli_dfe99000::boBloqueia = true;
+    Cli_dfe99000::stTodos = QStringLiteral("S");
+    TearDown();
+    SetUp();
+    const QString changed = QStringLiteral("SELECT COUNT(*) FROM PARAMDFE WHERE IDOCINFORNF = 'X'");
+    EXPECT_EQ(server().exec(changed), 0);
+    EXPECT_FALSE(Cli_dfe99000::boBloqueia);
+    EXPECT_EQ(Cli_dfe99000::stTodos, QStringLiteral("N"));
 }
 
 } // namespace

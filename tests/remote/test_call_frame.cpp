@@ -153,6 +153,27 @@ TEST_F(Frame, ARetriedWriteIsStoredOnce) {
     EXPECT_EQ(app.exec("SELECT COUNT(*) FROM TESTE_CONTA"), 1);
 }
 
+// The reconnect after the lost answer fails, so the next attempt connects on its first call:
+// that connection check must not take a number, or the write after it gets a new id and is
+// stored a second time.
+TEST_F(Frame, ARetriedWriteKeepsItsIdWhenTheAttemptHasToConnectFirst) {
+    int connects = 0;
+    conn.OnBeforeConnect = [&](host::TNetConnection& c) {
+        c.Host = QStringLiteral("127.0.0.1");
+        c.Port = ++connects == 2 ? 1 : app.port(); // the first reconnect finds nobody listening
+    };
+    int attempts = 0;
+    frame.callWithRetry(conn, "gravando", [&] {
+        conn.AppServer("Linhas", {1});
+        conn.AppServer("Conta", {QStringLiteral("nf")});
+        if (++attempts == 1)
+            throw rpc::TransportError(QStringLiteral("resposta perdida"));
+    });
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(connects, 3);
+    EXPECT_EQ(app.exec("SELECT COUNT(*) FROM TESTE_CONTA"), 1);
+}
+
 TEST_F(Frame, AServerThatIsDownCountsAsFailedTriesNotAsARawError) {
     conn.SetConnected(true);
     app.server().stop();

@@ -120,7 +120,6 @@ TEST_F(FilterScreenTest, DefaultPeriodsRunFromTheMonthStartToTheProcessingDate) 
         EXPECT_TRUE(owner().isListOpen());
         EXPECT_TRUE(owner().filterConfirmed());
     }
-    server().exec(QStringLiteral("UPDATE PARAMDFE SET IDOCINFORNF = 'N' WHERE CDFILIAL = '0001'"));
 }
 
 TEST_F(FilterScreenTest, ConfirmListsOnlyTheInvoicesOfTheCriteria) {
@@ -338,7 +337,6 @@ TEST_F(FilterScreenTest, TheCreatorAnswersWhetherTheFilterWasConfirmed) {
         EXPECT_EQ(Cli_dfe99300::CriaFiltroNFEntrada(), c.confirmed);
         EXPECT_EQ(screen.isListOpen(), c.confirmed);
     }
-    Cli_dfe99000::frmLancNFEntrada = nullptr;
 }
 
 TEST_F(FilterScreenTest, TheFilterCommandStartsANewInvoiceWhenTheFilterAsksForOne) {
@@ -347,10 +345,37 @@ TEST_F(FilterScreenTest, TheFilterCommandStartsANewInvoiceWhenTheFilterAsksForOn
     host::test::whenModalShows<TfrmFiltroNFEntrada>(
         [](TfrmFiltroNFEntrada* dialog) { dialog->sbtIncNF->click(); });
     screen.sbtFiltroClick();
-    EXPECT_TRUE(screen.insertOnStart());
     EXPECT_EQ(screen.Records().cdsNotaFiscal.State(), nfe::data::dsInsert);
     EXPECT_EQ(screen.pgcPadrao->currentWidget(), screen.tshFormulario);
-    Cli_dfe99000::frmLancNFEntrada = nullptr;
+}
+
+// The filter's markers answer one run: after the toolbar's filter, leaving the branch panel asks
+// the branch's own filter again and starts no further invoice.
+TEST_F(FilterScreenTest, TheFilterCommandLeavesNothingForTheBranchPanel) {
+    TfrmLancNFEntrada& screen = screenWithParameters();
+    Cli_dfe99000::frmLancNFEntrada = &screen;
+    bool asked = false;
+    for (const char* button : {"sbtConfirmar", "sbtIncNF"}) {
+        SCOPED_TRACE(button);
+        host::test::whenModalShows<TfrmFiltroNFEntrada>([button](TfrmFiltroNFEntrada* dialog) {
+            dialog->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        });
+        screen.sbtFiltroClick();
+        EXPECT_FALSE(screen.filterConfirmed());
+        EXPECT_FALSE(screen.insertOnStart());
+        if (screen.Records().cdsNotaFiscal.State() == nfe::data::dsInsert)
+            screen.sbtCancelarClick();
+
+        asked = false;
+        host::test::whenModalShows<TfrmFiltroNFEntrada>([&asked](TfrmFiltroNFEntrada* dialog) {
+            asked = true;
+            dialog->sbtCancelar->click();
+        });
+        screen.medCdFilial->setText(QStringLiteral("0001"));
+        screen.panFilialExit();
+        EXPECT_TRUE(asked);
+        EXPECT_NE(screen.Records().cdsNotaFiscal.State(), nfe::data::dsInsert);
+    }
 }
 
 TEST_F(FilterScreenTest, Screenshot) {

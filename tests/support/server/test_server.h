@@ -11,6 +11,7 @@
 #include "platform/rpcserver/app_server.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QSqlError>
@@ -97,26 +98,7 @@ public:
     // standardModules false: the test adds its own stand-ins under the data modules' names.
     explicit TestServer(rpc::WireLimits limits = {}, bool standardModules = true,
                         std::vector<std::unique_ptr<rpcserver::DataModule>> extra = {}) {
-        url_ = freshDatabase();
-        rpcserver::ServerOptions options;
-        options.databaseUrl = url_;
-        options.threads = 4;
-        options.keepAlive = std::chrono::seconds(1); // stop() waits for idle keep-alive clients
-        options.limits = limits;
-        options.log = [this](const QString& line) {
-            QMutexLocker lock(&mutex_);
-            log_.append(line);
-        };
-        server_ = std::make_unique<rpcserver::AppServer>(options);
-        if (standardModules)
-            appserver::serveStandardModules(server_->dispatcher());
-        auto module = std::make_unique<CounterModule>();
-        counter = module.get();
-        server_->dispatcher().addModule(std::move(module));
-        for (auto& m : extra)
-            server_->dispatcher().addModule(std::move(m));
-        server_->start();
-
+        launch(freshDatabase(), limits, standardModules, std::move(extra));
         exec(QStringLiteral("CREATE TABLE TESTE_CONTA (DSVALOR VARCHAR(10))"));
         const db::PasswordHash h = db::makePasswordHash(kPassword, 1000);
         exec(QStringLiteral(
@@ -125,6 +107,17 @@ public:
                  "IDSUPERVISOR, IDATIVO) VALUES ('%1', 'Ana Souza', '%2', '%3', %4, 'N', 'S')")
                  .arg(kOperator, h.hashHex, h.saltHex)
                  .arg(h.iterations));
+    }
+
+    // A server over a copy of the template's database as it is now (rows, operators, passwords)
+    // and sharing nothing with it afterwards. The template stops serving: its file must be whole
+    // and PostgreSQL copies only a database nobody is connected to.
+    struct CopyOf {
+        TestServer& templateServer;
+    };
+    explicit TestServer(CopyOf copy) {
+        copy.templateServer.server().stop();
+        launch(copyDatabase(copy.templateServer.url()), {}, true, {});
     }
 
     int port() const { return server_->port(); }
@@ -154,12 +147,52 @@ public:
     CounterModule* counter = nullptr;
 
 private:
+    void launch(const QString& url, rpc::WireLimits limits, bool standardModules,
+                std::vector<std::unique_ptr<rpcserver::DataModule>> extra) {
+        url_ = url;
+        rpcserver::ServerOptions options;
+        options.databaseUrl = url_;
+        options.threads = 4;
+        options.keepAlive = std::chrono::seconds(1); // stop() waits for idle keep-alive clients
+        options.limits = limits;
+        options.log = [this](const QString& line) {
+            QMutexLocker lock(&mutex_);
+            log_.append(line);
+        };
+        server_ = std::make_unique<rpcserver::AppServer>(options);
+        if (standardModules)
+            appserver::serveStandardModules(server_->dispatcher());
+        auto module = std::make_unique<CounterModule>();
+        counter = module.get();
+        server_->dispatcher().addModule(std::move(module));
+        for (auto& m : extra)
+            server_->dispatcher().addModule(std::move(m));
+        server_->start();
+    }
+
     // A SQLite file of its own; or, when NFE_TEST_PG names a PostgreSQL server, a database of its
     // own created there (left behind for inspection; the cluster is a throwaway one).
     QString freshDatabase() {
-        const QString pg = qEnvironmentVariable("NFE_TEST_PG");
-        if (pg.isEmpty())
+        if (qEnvironmentVariableIsEmpty("NFE_TEST_PG"))
             return QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("nfe.db"));
+        return createPgDatabase(QString());
+    }
+
+    // The source database's copy: its file (with the log SQLite may not have folded in yet), or
+    // a PostgreSQL database made from it as a template.
+    QString copyDatabase(const QString& source) {
+        const db::DatabaseUrl from = db::DatabaseUrl::parse(source);
+        if (from.dialect != db::Dialect::SQLite)
+            return createPgDatabase(from.database);
+        const QString to = dir_.filePath(QStringLiteral("nfe.db"));
+        for (const QString& suffix : {QString(), QStringLiteral("-wal")})
+            if (QFile::exists(from.path + suffix) && !QFile::copy(from.path + suffix, to + suffix))
+                ADD_FAILURE() << "cannot copy " << from.path.toStdString() << suffix.toStdString();
+        return QStringLiteral("sqlite:") + to;
+    }
+
+    QString createPgDatabase(const QString& templateName) {
+        const QString pg = qEnvironmentVariable("NFE_TEST_PG");
         static std::atomic<int> sequence{0};
         // The process id alone repeats across a long test run, and databases are left behind.
         const QString name =
@@ -170,7 +203,11 @@ private:
         {
             QSqlDatabase admin =
                 db::openConnection(db::DatabaseUrl::parse(pg), QStringLiteral("test-admin"));
-            QSqlQuery(admin).exec(QStringLiteral("CREATE DATABASE %1").arg(name));
+            QSqlQuery create(admin);
+            const QString from =
+                templateName.isEmpty() ? QString() : QStringLiteral(" TEMPLATE ") + templateName;
+            if (!create.exec(QStringLiteral("CREATE DATABASE %1%2").arg(name, from)))
+                ADD_FAILURE() << create.lastError().text().toStdString();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("test-admin"));
         db::DatabaseUrl url = db::DatabaseUrl::parse(pg);
