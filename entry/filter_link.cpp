@@ -21,11 +21,6 @@
 
 namespace {
 
-QString catalogText(const QString& key) {
-    return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"))
-        .Msg(key);
-}
-
 QString text(const nfe::data::TClientDataSet& ds, const char* field) {
     return ds.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
 }
@@ -131,10 +126,10 @@ void TfrmLancNFEntrada::Vd_Periodo(QLineEdit* start, QLineEdit* end) {
     const QDate from = host::DateSetText(start->text()).toDate();
     const QDate to = host::DateSetText(end->text()).toDate();
     // The period's noun ("emissão", "entrada") is the catalogue's text for the start box's name.
-    const QString what = catalogText(start->objectName());
+    const QString what = messages::entryText(start->objectName());
     const auto refuse = [&](QLineEdit* box, const QString& key) {
         box->setFocus(Qt::OtherFocusReason);
-        host::MensErro(messages::Format(catalogText(key), {what, what}));
+        host::MensErro(messages::Format(messages::entryText(key), {what, what}));
     };
     if (!from.isValid() && to.isValid())
         refuse(start, QStringLiteral("DtInicial_Inf"));

@@ -24,9 +24,7 @@ QWidget* TfrmLancNFEntrada::buildItems(QWidget* parent) {
     nbkItensNF = new QStackedWidget(parent);
     nbkItensNF->setObjectName(QStringLiteral("nbkItensNF"));
     // Titled from the catalogue, as the operation type retitles it later ("NF_SR" for type "05").
-    const QString title =
-        messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"))
-            .Msg(QStringLiteral("Dad_Prod"));
+    const QString title = messages::entryText(QStringLiteral("Dad_Prod"));
     grbDadosProd = GroupAround(parent, "grbDadosProd", title, nbkItensNF);
 
     // One discount column: the branch parameters say whether it shows the value or the percentage.

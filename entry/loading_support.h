@@ -9,8 +9,7 @@
 namespace entry_loading {
 
 inline QString msg(const char* key, const char* catalogue = "msgPadrao") {
-    return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QString::fromLatin1(catalogue))
-        .Msg(QString::fromLatin1(key));
+    return messages::entryText(QString::fromLatin1(key), QString::fromLatin1(catalogue));
 }
 
 inline QString text(const nfe::data::TClientDataSet& ds, const char* field) {

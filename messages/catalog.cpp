@@ -50,6 +50,10 @@ const TMessages& catalog(const QString& screenClass, const QString& name) {
     return *it;
 }
 
+QString entryText(const QString& key, const QString& catalogue) {
+    return catalog(QStringLiteral("TfrmLancNFEntrada"), catalogue).Msg(key);
+}
+
 QStringList catalogNames() {
     return registry().keys();
 }

@@ -12,6 +12,10 @@ namespace messages {
 // std::logic_error, like an unknown key.
 const TMessages& catalog(const QString& screenClass, const QString& name);
 
+// The text of key in one of the entry screen's catalogues (msgPadrao unless another is named):
+// the one reader the entry screen, its connection frame and the server share.
+QString entryText(const QString& key, const QString& catalogue = QStringLiteral("msgPadrao"));
+
 // "<screen class>.<catalogue>" of every compiled-in catalogue, sorted.
 QStringList catalogNames();
 

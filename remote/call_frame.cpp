@@ -1,11 +1,11 @@
 #include "remote/call_frame.h"
 
+#include "messages/catalog.h"
 #include "platform/data/dataset.h"
 #include "platform/host/dialogs.h"
 #include "platform/rpc/check_result.h"
 #include "platform/rpc/session.h"
 #include "remote/connect_server.h"
-#include "remote/server_texts.h"
 
 namespace nfe::remote {
 
@@ -17,9 +17,9 @@ constexpr int kSilentRetries = 3;
 constexpr int kFirstButton = 10;
 
 QString connectionErrorText(const QString& message) {
-    return serverText(QStringLiteral("Err_Conex")) + QStringLiteral("\n\n") +
-           serverText(QStringLiteral("DsErro")) + message + QStringLiteral("\n\n") +
-           serverText(QStringLiteral("Reestab_Conex"));
+    return messages::entryText(QStringLiteral("Err_Conex")) + QStringLiteral("\n\n") +
+           messages::entryText(QStringLiteral("DsErro")) + message + QStringLiteral("\n\n") +
+           messages::entryText(QStringLiteral("Reestab_Conex"));
 }
 
 // The server answered and refused for a reason that reconnecting cannot change (a business rule,
@@ -91,9 +91,10 @@ void CallFrame::callWithRetry(host::TNetConnection& connection, const QString& p
             host::DeactiveShowAvi();
             const auto* rpcError = dynamic_cast<const rpc::RpcError*>(&e);
             const QString message = rpcError ? rpcError->message() : QString::fromUtf8(e.what());
-            const int answer = host::MsgAlertEx(
-                connectionErrorText(message), 2,
-                {serverText(QStringLiteral("Sim")), serverText(QStringLiteral("Nao"))}, 1, 20, 0);
+            const int answer = host::MsgAlertEx(connectionErrorText(message), 2,
+                                                {messages::entryText(QStringLiteral("Sim")),
+                                                 messages::entryText(QStringLiteral("Nao"))},
+                                                1, 20, 0);
             if (answer != kFirstButton)
                 throw host::EAbort();
             reconnect(connection, form);

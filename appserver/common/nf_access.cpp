@@ -31,16 +31,6 @@ void requireInvoice(CallContext& c, const QString& branch, const QString& launch
         refuse(QStringLiteral("Lançamento %1 não encontrado na filial %2.").arg(launch, branch));
 }
 
-QString selectOf(const QList<data::FieldDesc>& layout, const QString& alias,
-                 const QHash<QString, QString>& exprs) {
-    QStringList parts;
-    parts.reserve(layout.size());
-    for (const data::FieldDesc& f : layout)
-        parts << exprs.value(f.name, alias + QLatin1Char('.') + f.name) + QStringLiteral(" AS ") +
-                     f.name;
-    return QStringLiteral("SELECT ") + parts.join(QStringLiteral(", "));
-}
-
 std::optional<QStringList> parseCodeList(const QString& text) {
     const QString t = text.trimmed();
     if (t.isEmpty() || t == QLatin1String("T"))

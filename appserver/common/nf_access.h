@@ -26,11 +26,6 @@ bool isNewLaunch(const QString& launch);
 void requireInvoice(CallContext& c, const QString& branch, const QString& launch);
 bool invoiceExists(QSqlDatabase& db, const QString& branch, const QString& launch);
 
-// "SELECT <one expression per field, named as the field>" for a layout: a field is taken from
-// alias.FIELD unless exprs gives its expression (a joined name, a constant, a null).
-QString selectOf(const QList<data::FieldDesc>& layout, const QString& alias,
-                 const QHash<QString, QString>& exprs = {});
-
 // A list argument of the filter: "T" or empty means no restriction (nullopt); otherwise the
 // codes, written "'001','002'" or "001,002". Quotes delimit values ('' is a quote inside one);
 // nothing in the text ever reaches the SQL other than as a bound value.

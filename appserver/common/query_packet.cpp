@@ -75,4 +75,14 @@ data::DataPacket queryPacket(QSqlDatabase& db, const QString& sql, const QVarian
     return packet;
 }
 
+QString selectOf(const QList<data::FieldDesc>& layout, const QString& alias,
+                 const QHash<QString, QString>& exprs) {
+    QStringList parts;
+    parts.reserve(layout.size());
+    for (const data::FieldDesc& f : layout)
+        parts << exprs.value(f.name, alias + QLatin1Char('.') + f.name) + QStringLiteral(" AS ") +
+                     f.name;
+    return QStringLiteral("SELECT ") + parts.join(QStringLiteral(", "));
+}
+
 } // namespace nfe::appserver

@@ -7,6 +7,7 @@
 #include "platform/data/packet.h"
 #include "platform/db/statements.h"
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -21,5 +22,10 @@ using db::runQuery;
 // a declared field the result lacks (a programming error).
 data::DataPacket queryPacket(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
                              const QList<data::FieldDesc>& fields);
+
+// "SELECT <one expression per field, named as the field>" for a layout: a field is taken from
+// alias.FIELD unless exprs gives its expression (a joined name, a constant, a null).
+QString selectOf(const QList<data::FieldDesc>& layout, const QString& alias,
+                 const QHash<QString, QString>& exprs = {});
 
 } // namespace nfe::appserver

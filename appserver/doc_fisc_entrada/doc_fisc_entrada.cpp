@@ -5,17 +5,10 @@ namespace nfe::appserver {
 
 namespace {
 
-QString selectOf(const QList<data::FieldDesc>& fields, const QString& rest) {
-    QStringList names;
-    for (const data::FieldDesc& f : fields)
-        names << f.name;
-    return QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QLatin1Char(' ') + rest;
-}
-
 // GetParamDFE: one row for a branch with parameters, none for a branch without.
 rpc::Value branchParameters(CallContext& c) {
-    static const QString sql =
-        selectOf(layouts::paramDFE(), QStringLiteral("FROM PARAMDFE WHERE CDFILIAL = ?"));
+    static const QString sql = selectOf(layouts::paramDFE(), QStringLiteral("T")) +
+                               QStringLiteral(" FROM PARAMDFE T WHERE T.CDFILIAL = ?");
     return rpc::Value(queryPacket(c.db, sql, {c.text(0)}, layouts::paramDFE()));
 }
 

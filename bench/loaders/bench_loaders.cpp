@@ -296,12 +296,12 @@ void List_RawSelect(benchmark::State& state, bool postgres) {
 
 // The list's steps one at a time, in this thread: where the time of List_GetRomaneioNF goes.
 QString listSql() {
-    return appserver::nf::selectOf(appserver::layouts::romaneioNF(), QStringLiteral("N"),
-                                   {{"NMRAZSOCFORN", "F.NMRAZSOCFORN"},
-                                    {"NMTIPOOPER", "O.NMTIPOOPER"},
-                                    {"NMRAZSOCCLIE", "C.NMRAZSOCCLIE"},
-                                    {"NMFILIAL", "E.NMFILIAL"},
-                                    {"NMRAZSOCEMPR", "M.NMRAZSOCEMPR"}}) +
+    return appserver::selectOf(contract::layouts::romaneioNF(), QStringLiteral("N"),
+                               {{"NMRAZSOCFORN", "F.NMRAZSOCFORN"},
+                                {"NMTIPOOPER", "O.NMTIPOOPER"},
+                                {"NMRAZSOCCLIE", "C.NMRAZSOCCLIE"},
+                                {"NMFILIAL", "E.NMFILIAL"},
+                                {"NMRAZSOCEMPR", "M.NMRAZSOCEMPR"}}) +
            QStringLiteral(" FROM NOTAFISCAL N LEFT JOIN FORNECEDOR F ON F.CDFORNECED = N.CDFORNECED"
                           " LEFT JOIN CLIENTE C ON C.CDCLIENTE = N.CDCLIENTE"
                           " LEFT JOIN FILIAL E ON E.CDFILIAL = N.CDFILIEMIT"

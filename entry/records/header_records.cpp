@@ -16,11 +16,6 @@ using namespace Cli_dfe99000;
 
 namespace {
 
-QString msg(const QString& key) {
-    return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"))
-        .Msg(key);
-}
-
 // The items of the drop-down cbbFreteConta, in the order of their stored codes.
 struct FreightPayer {
     const char* code;
@@ -254,10 +249,10 @@ void TLancNFEntradaRecords::cdsRomaneioNFAfterInsert(TClientDataSet& DataSet) {
 
 void TLancNFEntradaRecords::cdsRomaneioNFCDFILIALGetText(TField& Sender, QString& Text, bool) {
     const TClientDataSet& ds = Sender.DataSet();
-    Text = msg(QStringLiteral("NLanc")) + text(ds, "NRLANCTONF") + QStringLiteral(" - ") +
-           text(ds, "NMTIPOOPER");
+    Text = messages::entryText(QStringLiteral("NLanc")) + text(ds, "NRLANCTONF") +
+           QStringLiteral(" - ") + text(ds, "NMTIPOOPER");
     if (text(ds, "IDNFDEVOOL") == u"S" && text(ds, "IDSTATUS") == u"P")
-        Text += msg(QStringLiteral("NF_DevOL"));
+        Text += messages::entryText(QStringLiteral("NF_DevOL"));
 }
 
 void TLancNFEntradaRecords::cdsRomaneioNFNMTIPOOPERGetText(TField& Sender, QString& Text, bool) {
@@ -266,9 +261,9 @@ void TLancNFEntradaRecords::cdsRomaneioNFNMTIPOOPERGetText(TField& Sender, QStri
     if (text(ds, "CDTIPOOPER") == u"10")
         return;
     if (text(ds, "IDSTATUS") == u"C")
-        Text += msg(QStringLiteral("NFCanc"));
+        Text += messages::entryText(QStringLiteral("NFCanc"));
     else if (text(ds, "IDBLOQUEADO") == u"S" && text(ds, "IDDOCFINANC") != u"L")
-        Text += msg(QStringLiteral("NFBloq"));
+        Text += messages::entryText(QStringLiteral("NFBloq"));
 }
 
 // ---- cdsNotaFiscal

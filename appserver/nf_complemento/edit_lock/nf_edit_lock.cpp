@@ -13,8 +13,7 @@
 namespace nfe::appserver::nf {
 
 QString lockedByOther() {
-    return messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"))
-        .Msg(QStringLiteral("Lanc_Bloq"));
+    return messages::entryText(QStringLiteral("Lanc_Bloq"));
 }
 
 namespace {
