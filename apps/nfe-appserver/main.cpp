@@ -9,9 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -20,6 +22,20 @@ int fail(const QString& message) {
     return 2;
 }
 
+// Every connection is a file descriptor: the usual soft limit of 1024 would cap the server far
+// below the connections it is asked to hold.
+void raiseOpenFileLimit(unsigned connections) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    const rlim_t wanted = std::min<rlim_t>(limit.rlim_max, rlim_t(connections) + 256);
+    if (limit.rlim_cur < wanted) {
+        limit.rlim_cur = wanted;
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            std::fprintf(stderr,
+                         "nfe-appserver: não foi possível elevar o limite de arquivos abertos\n");
+    }
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -54,7 +70,20 @@ int main(int argc, char** argv) {
         QStringLiteral("session-idle-minutes"),
         QStringLiteral("Minutos sem uso até a sessão expirar (padrão 480)."), QStringLiteral("min"),
         QStringLiteral("480"));
-    cli.addOptions({listen, database, threads, idle});
+    const QCommandLineOption connections(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Conexões abertas ao mesmo tempo, de todos os endereços (padrão 4000)."),
+        QStringLiteral("n"), QStringLiteral("4000"));
+    const QCommandLineOption perAddress(
+        QStringLiteral("max-connections-per-address"),
+        QStringLiteral("Conexões abertas ao mesmo tempo por endereço de cliente (padrão 1000)."),
+        QStringLiteral("n"), QStringLiteral("1000"));
+    const QCommandLineOption idleSeconds(
+        QStringLiteral("idle-seconds"),
+        QStringLiteral("Segundos sem tráfego até fechar uma conexão, entre requisições ou no meio "
+                       "de uma (padrão 15)."),
+        QStringLiteral("s"), QStringLiteral("15"));
+    cli.addOptions({listen, database, threads, idle, connections, perAddress, idleSeconds});
     cli.process(app);
 
     nfe::rpcserver::ServerOptions options;
@@ -72,6 +101,17 @@ int main(int argc, char** argv) {
     if (!ok || minutes < 1)
         return fail(QStringLiteral("--session-idle-minutes espera um número positivo"));
     options.sessionIdle = std::chrono::minutes(minutes);
+    const auto positive = [&](const QCommandLineOption& option, unsigned& out) {
+        out = cli.value(option).toUInt(&ok);
+        return ok && out > 0;
+    };
+    unsigned seconds = 0;
+    if (!positive(connections, options.maxConnections) ||
+        !positive(perAddress, options.maxConnectionsPerAddress) || !positive(idleSeconds, seconds))
+        return fail(QStringLiteral("--max-connections, --max-connections-per-address e "
+                                   "--idle-seconds esperam números positivos"));
+    options.idleTimeout = std::chrono::seconds(seconds);
+    raiseOpenFileLimit(options.maxConnections);
     options.databaseUrl = cli.value(database);
     if (options.databaseUrl.startsWith(QLatin1String("sqlite:")))
         QDir().mkpath(QFileInfo(options.databaseUrl.mid(7)).absolutePath());

@@ -2,12 +2,12 @@
 
 #include "platform/db/database.h"
 #include "platform/db/migrations.h"
+#include "platform/db/statements.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <cstdio>
-#include <httplib.h>
 #include <mutex>
 
 namespace nfe::rpcserver {
@@ -86,104 +86,47 @@ void AppServer::start() {
         QSqlDatabase::removeDatabase(name);
     }
 
-    http_ = std::make_unique<httplib::Server>();
-    auto& http = *http_;
-    const int threads = std::max(2, options_.threads);
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-    // Nagle plus delayed ACK would add tens of milliseconds to every small answer.
-    http.set_tcp_nodelay(true);
-    http.set_keep_alive_max_count(100000);
-    http.set_keep_alive_timeout(options_.keepAlive.count());
-    http.set_read_timeout(options_.readTimeout.count());
-    http.set_write_timeout(60);
-    http.set_payload_max_length(size_t(options_.limits.maxBodyBytes));
-
-    http.Post("/rpc", [this](const httplib::Request& req, httplib::Response& res) {
-        std::string body;
-        std::string type;
-        serveCall(req.body, body, res.status, type);
-        res.set_content(std::move(body), type.c_str());
-    });
-    http.Get("/health", [this](const httplib::Request&, httplib::Response& res) {
-        try {
-            QSqlDatabase db = threadDatabase();
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT 1")))
-                throw std::runtime_error("SELECT 1 falhou");
-            res.set_content("ok\n", kText);
-        } catch (const std::exception& e) {
-            res.status = 503;
-            res.set_content(std::string("banco de dados indisponível: ") + e.what() + "\n", kText);
-        }
-    });
-    http.set_error_handler([this](const httplib::Request& req, httplib::Response& res) {
-        if (!res.body.empty())
-            return;
-        QString message;
-        if (res.status == 413) {
-            // The body was refused before it was read: a malformed request like any other.
-            res.status = 400;
-            message = QStringLiteral("requisição inválida: corpo maior que o máximo de %1 bytes")
-                          .arg(options_.limits.maxBodyBytes);
-        } else if (res.status == 404) {
-            message =
-                QStringLiteral("caminho desconhecido: %1 %2 (use POST /rpc ou GET /health)")
-                    .arg(QString::fromStdString(req.method), QString::fromStdString(req.path));
-        } else {
-            message = QStringLiteral("requisição HTTP recusada (%1)").arg(res.status);
-        }
-        log(QStringLiteral("http %1 %2").arg(res.status).arg(message));
-        res.set_content((message + QLatin1Char('\n')).toStdString(), kText);
-    });
-    http.set_exception_handler([this](const httplib::Request&, httplib::Response& res,
-                                      std::exception_ptr ep) {
-        QString why = QStringLiteral("erro desconhecido");
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            why = QString::fromUtf8(e.what());
-        } catch (...) {
-        }
-        const QString reference = QStringLiteral("S%1-%2").arg(id_).arg(nextReference_++);
-        log(QStringLiteral("http 500 ref %1 %2").arg(reference, why));
-        res.status = 500;
-        res.set_content((kServerFailure.arg(reference) + QLatin1Char('\n')).toStdString(), kText);
-    });
-
-    const std::string host = options_.host.toStdString();
-    if (options_.port == 0) {
-        port_ = http.bind_to_any_port(host);
-    } else {
-        port_ = http.bind_to_port(host, options_.port) ? options_.port : -1;
-    }
-    if (port_ <= 0) {
+    HttpLimits limits;
+    limits.maxBodyBytes = options_.limits.maxBodyBytes;
+    limits.maxConnections = options_.maxConnections;
+    limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+    limits.idleTimeout = options_.idleTimeout;
+    limits.workers = std::max(2, options_.threads);
+    http_ = std::make_unique<HttpFront>(
+        limits, [this](const std::string& body) { return serveCall(body); },
+        [this] { return health(); }, [this](const QString& line) { log(line); });
+    try {
+        port_ = http_->start(options_.host, options_.port);
+    } catch (...) {
         http_.reset();
-        throw std::runtime_error(QStringLiteral("não foi possível escutar em %1:%2")
-                                     .arg(options_.host)
-                                     .arg(options_.port)
-                                     .toStdString());
+        throw;
     }
-    listenerEnded_ = false;
-    listener_ = std::thread([this] {
-        http_->listen_after_bind();
-        listenerEnded_ = true;
-    });
+}
+
+HttpReply AppServer::health() {
+    try {
+        QSqlDatabase db = threadDatabase();
+        QSqlQuery q(db);
+        db::execOrThrow(q, QStringLiteral("SELECT 1"));
+        return {200, kText, "ok\n"};
+    } catch (const std::exception& e) {
+        const QString reference = QStringLiteral("S%1-%2").arg(id_).arg(nextReference_++);
+        log(QStringLiteral("health ref %1 %2").arg(reference, QString::fromUtf8(e.what())));
+        return {503, kText,
+                QStringLiteral("banco de dados indisponível (referência %1)\n")
+                    .arg(reference)
+                    .toStdString()};
+    }
 }
 
 void AppServer::stop() {
     if (!http_)
         return;
-    // stop() before the listener is running would be lost: wait until it is.
-    while (!http_->is_running() && !listenerEnded_)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     http_->stop();
-    if (listener_.joinable())
-        listener_.join();
     http_.reset();
 }
 
-void AppServer::serveCall(const std::string& body, std::string& out, int& status,
-                          std::string& type) {
+HttpReply AppServer::serveCall(const std::string& body) {
     QElapsedTimer timer;
     timer.start();
     rpc::RemoteCall call;
@@ -191,11 +134,8 @@ void AppServer::serveCall(const std::string& body, std::string& out, int& status
         call = rpc::decodeRequest(QByteArrayView(body.data(), qsizetype(body.size())),
                                   options_.limits);
     } catch (const rpc::WireError& e) {
-        status = 400;
-        type = kText;
-        out = std::string(e.what()) + "\n";
         log(QStringLiteral("rpc 400 %1").arg(QString::fromUtf8(e.what())));
-        return;
+        return {400, kText, std::string(e.what()) + "\n"};
     }
     const QString what = call.module + QLatin1Char('.') + call.method;
     // Reads carry no request id: the log line and the clerk's message share a server reference.
@@ -209,9 +149,8 @@ void AppServer::serveCall(const std::string& body, std::string& out, int& status
     } catch (...) {
         outcome = failure(std::current_exception(), reference);
     }
-    status = 200;
-    type = "application/cbor";
-    out.assign(outcome.body.constData(), size_t(outcome.body.size()));
+    HttpReply reply{200, "application/cbor",
+                    std::string(outcome.body.constData(), size_t(outcome.body.size()))};
     const QString result =
         outcome.error == rpc::ErrorCode{}
             ? (outcome.replayed ? QStringLiteral("ok (resposta repetida)") : QStringLiteral("ok"))
@@ -222,6 +161,7 @@ void AppServer::serveCall(const std::string& body, std::string& out, int& status
             .arg(what, reference)
             .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 2)
             .arg(result, detail));
+    return reply;
 }
 
 } // namespace nfe::rpcserver

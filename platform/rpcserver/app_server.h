@@ -7,6 +7,7 @@
 
 #include "platform/rpc/wire.h"
 #include "platform/rpcserver/dispatcher.h"
+#include "platform/rpcserver/http_front.h"
 #include "platform/rpcserver/sessions.h"
 
 #include <QString>
@@ -14,11 +15,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace nfe::rpcserver {
 
@@ -26,10 +22,12 @@ struct ServerOptions {
     QString databaseUrl; // sqlite:/path/file.db or postgresql://user@host:port/db
     QString host = QStringLiteral("127.0.0.1");
     int port = 0;     // 0: any free port, see AppServer::port()
-    int threads = 16; // each idle keep-alive client holds one while it waits
+    int threads = 16; // business calls at once, each with its own database connection
     std::chrono::seconds sessionIdle = std::chrono::hours(8);
-    std::chrono::seconds keepAlive{5}; // how long an idle client connection keeps its thread
-    std::chrono::seconds readTimeout{30};
+    // Connections: idle ones cost a few kilobytes, not a thread (see http_front.h).
+    unsigned maxConnections = 4000;
+    unsigned maxConnectionsPerAddress = 1000;
+    std::chrono::seconds idleTimeout{15}; // between requests, or stalled inside one
     rpc::WireLimits limits;
     bool migrate = true; // apply the schema migrations at start
     // One line per call; default: standard error.
@@ -54,16 +52,15 @@ public:
     void stop();
 
 private:
-    void serveCall(const std::string& body, std::string& out, int& status, std::string& type);
+    HttpReply serveCall(const std::string& body);
+    HttpReply health();
     QSqlDatabase threadDatabase();
     void log(const QString& line) const;
 
     ServerOptions options_;
     SessionStore sessions_;
     Dispatcher dispatcher_;
-    std::unique_ptr<httplib::Server> http_;
-    std::thread listener_;
-    std::atomic<bool> listenerEnded_{false};
+    std::unique_ptr<HttpFront> http_;
     int port_ = 0;
     quint64 id_;
     std::atomic<quint64> nextReference_{1};

@@ -153,7 +153,6 @@ private:
         rpcserver::ServerOptions options;
         options.databaseUrl = url_;
         options.threads = 4;
-        options.keepAlive = std::chrono::seconds(1); // stop() waits for idle keep-alive clients
         options.limits = limits;
         options.log = [this](const QString& line) {
             QMutexLocker lock(&mutex_);

@@ -1,0 +1,413 @@
+// nfe-load: many client hosts against real nfe-appserver processes on loopback, with attackers.
+//
+//   nfe-load --server build/apps/nfe-appserver/nfe-appserver --db sqlite:/tmp/load.db
+//            [--hosts 1000] [--seconds 60] [--think-ms 5000] [--servers 1] [--attack]
+//
+// Each simulated host keeps one keep-alive connection to one server and, with a think time
+// drawn around --think-ms, opens the branch's invoice list, opens a whole invoice, or takes and
+// gives back an invoice's edit lock (a write). With --attack, at the same time: 200 slow clients
+// that each send half a request and then one byte every few seconds, and a stream of requests
+// declaring a 1 TB body. The report gives the hosts held, calls per second, read and write
+// latency percentiles, errors and the attacks' outcome. The database is migrated and seeded
+// when it has no operator yet. Bounded in time; loopback only.
+
+#include "platform/db/database.h"
+#include "platform/db/migrations.h"
+#include "platform/db/password.h"
+#include "platform/db/seed.h"
+#include "platform/db/statements.h"
+#include "platform/rpc/session.h"
+#include "platform/rpc/wire.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <httplib.h>
+#include <memory>
+#include <mutex>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace nfe;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const QString kModule = QStringLiteral("Dfe99000.rdmNFComplemento");
+const QString kPassword = QStringLiteral("carga");
+
+int freePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+void raiseOpenFileLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+// Migrates and seeds an empty database; answers some stored invoices of branch 0001.
+QList<QString> prepare(const QString& url) {
+    QList<QString> launches;
+    {
+        QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(url), QStringLiteral("load"));
+        db::migrate(db);
+        QSqlQuery q = db::runQuery(db, QStringLiteral("SELECT COUNT(*) FROM OPERADOR"));
+        if (q.next() && q.value(0).toInt() == 0) {
+            db::SeedOptions options;
+            options.passwordIterations = 1000;
+            db::seed(db, options);
+        }
+        db::setOperatorPassword(db, QStringLiteral("DEMO"), kPassword, 1000);
+        q = db::runQuery(db, QStringLiteral("SELECT NRLANCTONF FROM NOTAFISCAL WHERE CDFILIAL = "
+                                            "'0001' ORDER BY NRLANCTONF"));
+        while (q.next() && launches.size() < 200)
+            launches.append(q.value(0).toString());
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("load"));
+    return launches;
+}
+
+struct Server {
+    std::unique_ptr<QProcess> process;
+    int port = 0;
+};
+
+Server startServer(const QString& binary, const QString& url, int hosts) {
+    Server s;
+    s.port = freePort();
+    s.process = std::make_unique<QProcess>();
+    s.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    s.process->setStandardOutputFile(QProcess::nullDevice());
+    // The log of every call would cost more than the calls: the server's standard error goes
+    // to a file of its own.
+    s.process->setStandardErrorFile(QStringLiteral("/tmp/nfe-load-server-%1.log").arg(s.port));
+    s.process->start(
+        binary, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(s.port),
+                 QStringLiteral("--db"), url, QStringLiteral("--max-connections"),
+                 QString::number(hosts + 1000), QStringLiteral("--max-connections-per-address"),
+                 QString::number(hosts + 1000)});
+    for (int i = 0; i < 300; ++i) {
+        httplib::Client probe("127.0.0.1", s.port);
+        if (auto res = probe.Get("/health"); res && res->status == 200)
+            return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::fprintf(stderr, "nfe-load: o servidor na porta %d não respondeu\n", s.port);
+    std::exit(2);
+}
+
+QString login(int port) {
+    httplib::Client c("127.0.0.1", port);
+    const QByteArray body =
+        rpc::encodeRequest({rpc::kSessionModule,
+                            QStringLiteral("Login"),
+                            rpc::nextRequestId(),
+                            QString(),
+                            {{rpc::ArgKind::String, false, QStringLiteral("DEMO")},
+                             {rpc::ArgKind::String, false, kPassword}}});
+    auto res = c.Post("/rpc", body.toStdString(), "application/cbor");
+    if (!res || res->status != 200)
+        return {};
+    return rpc::decodeAnswer(QByteArray::fromStdString(res->body)).result.toString();
+}
+
+rpc::Arg s(const QString& v, bool byRef = false) {
+    return {rpc::ArgKind::String, byRef, v};
+}
+
+struct Stats {
+    std::mutex mutex;
+    std::vector<double> reads, writes; // milliseconds
+    std::atomic<long> errors{0};
+    QStringList firstErrors;
+    void add(bool write, double ms) {
+        std::lock_guard lock(mutex);
+        (write ? writes : reads).push_back(ms);
+    }
+    void fail(const QString& why) {
+        ++errors;
+        std::lock_guard lock(mutex);
+        if (firstErrors.size() < 5)
+            firstErrors << why;
+    }
+};
+
+struct Host {
+    std::unique_ptr<httplib::Client> client;
+    QString token;
+    Clock::time_point due;
+    bool everAnswered = false;
+};
+
+bool call(Host& h, const QString& method, QList<rpc::Arg> args, Stats& stats, bool write,
+          bool record) {
+    const QByteArray body =
+        rpc::encodeRequest({kModule, method, rpc::nextRequestId(), h.token, std::move(args)});
+    const auto start = Clock::now();
+    auto res = h.client->Post("/rpc", body.toStdString(), "application/cbor");
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    if (!res || res->status != 200) {
+        stats.fail(res ? QStringLiteral("HTTP %1").arg(res->status)
+                       : QString::fromStdString(httplib::to_string(res.error())));
+        return false;
+    }
+    const rpc::Answer a = rpc::decodeAnswer(QByteArray::fromStdString(res->body));
+    if (a.failed()) {
+        stats.fail(method + QStringLiteral(": ") + a.message);
+        return false;
+    }
+    h.everAnswered = true;
+    if (record)
+        stats.add(write, ms);
+    return true;
+}
+
+// One host's turn: the list 60% of the time, a whole invoice 30%, the edit lock 10%.
+void act(Host& h, const QList<QString>& launches, Stats& stats, bool record) {
+    auto* random = QRandomGenerator::global();
+    const QString launch = launches.at(int(random->bounded(launches.size())));
+    const int pick = int(random->bounded(100));
+    const rpc::Arg noDate{rpc::ArgKind::DateTime, true, rpc::Value()};
+    if (pick < 60) {
+        call(h, QStringLiteral("GetRomaneioNF"),
+             {s("0001", true), s("T", true), s("T", true), s("", true), s("", true), noDate, noDate,
+              noDate, noDate, s("", true), s("T", true), s("", true)},
+             stats, false, record);
+    } else if (pick < 90) {
+        const rpc::Arg v{rpc::ArgKind::Variant, false, rpc::Value(QStringLiteral("N"))};
+        call(h, QStringLiteral("GetNFDadosGerais"),
+             {s("0001"), s(launch), s("J"), s(""), s(""), s("N", true), v, v, s("F"), v,
+              s("BROWSE", true), s("", true)},
+             stats, false, record);
+    } else if (call(h, QStringLiteral("BloqueiaLancto"), {s("0001"), s(launch)}, stats, true,
+                    record)) {
+        call(h, QStringLiteral("LiberaLancto"), {s("0001"), s(launch)}, stats, true, record);
+    }
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// Slow clients: each sends half a request, then a byte every few seconds, for the whole run.
+// Answers how many were still open at the end (held by the server without costing a worker).
+int slowClients(int port, int count, Clock::time_point end) {
+    std::vector<int> fds;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            const std::string half =
+                "POST /rpc HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{";
+            (void)!::write(fd, half.data(), half.size());
+            fds.push_back(fd);
+        } else {
+            ::close(fd);
+        }
+    }
+    while (Clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        for (int fd : fds)
+            (void)!::send(fd, "x", 1, MSG_NOSIGNAL);
+    }
+    int open = 0;
+    for (int fd : fds) {
+        char c;
+        open += ::recv(fd, &c, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+        ::close(fd);
+    }
+    return open;
+}
+
+// Oversize requests: each declares a 1 TB body; a success of the attack is any answer other than
+// an immediate 413 (a "100 Continue", or a server that waits for the body).
+struct Oversize {
+    std::atomic<int> sent{0}, refused{0}, succeeded{0};
+};
+
+void oversizeAttacks(int port, Oversize& out, Clock::time_point end) {
+    while (Clock::now() < end) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval wait{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            const std::string head =
+                "POST /rpc HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000000000\r\n"
+                "Expect: 100-continue\r\n\r\n";
+            (void)!::write(fd, head.data(), head.size());
+            char buffer[64] = {};
+            const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+            ++out.sent;
+            if (n > 0 && std::string(buffer).find(" 413 ") != std::string::npos)
+                ++out.refused;
+            else
+                ++out.succeeded;
+        }
+        ::close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser cli;
+    cli.setApplicationDescription(QStringLiteral("Carga de muitos hosts contra nfe-appserver."));
+    cli.addHelpOption();
+    const QCommandLineOption server(QStringLiteral("server"),
+                                    QStringLiteral("Executável nfe-appserver."),
+                                    QStringLiteral("caminho"));
+    const QCommandLineOption database(QStringLiteral("db"), QStringLiteral("URL do banco."),
+                                      QStringLiteral("url"));
+    const QCommandLineOption hostsOption(QStringLiteral("hosts"),
+                                         QStringLiteral("Hosts simulados."), QStringLiteral("n"),
+                                         QStringLiteral("1000"));
+    const QCommandLineOption secondsOption(QStringLiteral("seconds"),
+                                           QStringLiteral("Duração medida."), QStringLiteral("s"),
+                                           QStringLiteral("60"));
+    const QCommandLineOption thinkOption(
+        QStringLiteral("think-ms"),
+        QStringLiteral("Intervalo médio entre chamadas de um host (0: sem pausa)."),
+        QStringLiteral("ms"), QStringLiteral("5000"));
+    const QCommandLineOption serversOption(QStringLiteral("servers"),
+                                           QStringLiteral("Processos servidores."),
+                                           QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption attack(QStringLiteral("attack"),
+                                    QStringLiteral("Ataques ao mesmo tempo."));
+    cli.addOptions(
+        {server, database, hostsOption, secondsOption, thinkOption, serversOption, attack});
+    cli.process(app);
+    if (!cli.isSet(server) || !cli.isSet(database))
+        cli.showHelp(2);
+    raiseOpenFileLimit();
+
+    const int hosts = cli.value(hostsOption).toInt();
+    const int seconds = cli.value(secondsOption).toInt();
+    const int think = cli.value(thinkOption).toInt();
+    const int serverCount = std::max(1, cli.value(serversOption).toInt());
+    const QList<QString> launches = prepare(cli.value(database));
+    if (launches.isEmpty()) {
+        std::fprintf(stderr, "nfe-load: a filial 0001 não tem notas\n");
+        return 2;
+    }
+    std::vector<Server> servers;
+    for (int i = 0; i < serverCount; ++i)
+        servers.push_back(startServer(cli.value(server), cli.value(database), hosts));
+    std::vector<QString> tokens;
+    for (const Server& s : servers)
+        tokens.push_back(login(s.port));
+
+    // Hosts, spread over the servers and over client threads; each thread serves its hosts in
+    // the order they fall due.
+    std::vector<Host> all(static_cast<size_t>(hosts));
+    const auto start = Clock::now();
+    auto* random = QRandomGenerator::global();
+    for (int i = 0; i < hosts; ++i) {
+        const Server& s = servers[size_t(i % serverCount)];
+        all[size_t(i)].client = std::make_unique<httplib::Client>("127.0.0.1", s.port);
+        all[size_t(i)].client->set_keep_alive(true);
+        all[size_t(i)].client->set_tcp_nodelay(true);
+        all[size_t(i)].client->set_read_timeout(30);
+        all[size_t(i)].token = tokens[size_t(i % serverCount)];
+        all[size_t(i)].due =
+            start + std::chrono::milliseconds(think > 0 ? random->bounded(think) : 0);
+    }
+    // The first seconds warm the connections up; only calls after them are measured.
+    const auto measureFrom = start + std::chrono::milliseconds(std::max(think, 1000));
+    const auto end = measureFrom + std::chrono::seconds(seconds);
+    Stats stats;
+    std::atomic<long> measuredCalls{0};
+    const int threads = std::clamp(think > 0 ? hosts / 10 : hosts, 1, 128);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            while (Clock::now() < end) {
+                Host* next = nullptr;
+                for (size_t i = size_t(t); i < all.size(); i += size_t(threads))
+                    if (!next || all[i].due < next->due)
+                        next = &all[i];
+                if (!next)
+                    return;
+                std::this_thread::sleep_until(std::min(next->due, end));
+                if (Clock::now() >= end)
+                    break;
+                const bool record = Clock::now() >= measureFrom;
+                act(*next, launches, stats, record);
+                if (record)
+                    ++measuredCalls;
+                const int pause = think > 0 ? think / 2 + int(random->bounded(think)) : 0;
+                next->due = Clock::now() + std::chrono::milliseconds(pause);
+            }
+        });
+
+    int slowHeld = -1;
+    Oversize oversize;
+    std::vector<std::thread> attackers;
+    if (cli.isSet(attack)) {
+        attackers.emplace_back([&] { slowHeld = slowClients(servers[0].port, 200, end); });
+        attackers.emplace_back([&] { oversizeAttacks(servers[0].port, oversize, end); });
+    }
+    for (std::thread& w : workers)
+        w.join();
+    for (std::thread& a : attackers)
+        a.join();
+
+    int held = 0;
+    for (const Host& h : all)
+        held += h.everAnswered;
+    const double rps = double(measuredCalls) / seconds;
+    std::printf(
+        "| servers | hosts | think ms | hosts answered | calls/s | read p50 ms | read p99 ms | "
+        "write p50 ms | write p99 ms | errors | slow clients held | oversize refused/sent | "
+        "attacks that succeeded |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| %d | %d | %d | %d | %.0f | %.1f | %.1f | %.1f | %.1f | %ld | %s | %d/%d | %d |\n",
+        serverCount, hosts, think, held, rps, percentile(stats.reads, 0.5),
+        percentile(stats.reads, 0.99), percentile(stats.writes, 0.5),
+        percentile(stats.writes, 0.99), stats.errors.load(),
+        slowHeld < 0 ? "-" : qPrintable(QString::number(slowHeld)), oversize.refused.load(),
+        oversize.sent.load(), oversize.succeeded.load());
+    for (const QString& e : stats.firstErrors)
+        std::fprintf(stderr, "erro: %s\n", qPrintable(e));
+
+    all.clear();
+    for (Server& s : servers) {
+        s.process->terminate();
+        s.process->waitForFinished(10000);
+    }
+    return stats.errors > 0 ? 1 : 0;
+}
