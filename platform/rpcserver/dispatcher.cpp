@@ -90,6 +90,16 @@ const DataModule* Dispatcher::module(const QString& name) const {
 }
 
 Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
+    // The session comes first: a caller without one learns nothing of the modules, methods and
+    // signatures the server has, not even whether the name it tried exists.
+    std::optional<Session> session;
+    if (!isLogin(call)) {
+        try {
+            session = sessions_.validate(db, call.token);
+        } catch (...) {
+            return failure(std::current_exception(), call.requestId);
+        }
+    }
     const DataModule* mod = module(call.module);
     if (!mod)
         return refuse(ErrorCode::UnknownModule,
@@ -112,14 +122,13 @@ Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
                      expected.join(QStringLiteral(" ou "))));
     }
     try {
-        if (isLogin(call))
+        if (!session)
             return run(db, *entry, call, nullptr);
-        const Session session = sessions_.validate(db, call.token);
         if (!entry->handler)
             return refuse(ErrorCode::NotImplemented, kNotImplemented);
         if (entry->access == Access::Write)
-            return runWrite(db, *entry, call, session);
-        return run(db, *entry, call, &session);
+            return runWrite(db, *entry, call, *session);
+        return run(db, *entry, call, &*session);
     } catch (...) {
         return failure(std::current_exception(), call.requestId);
     }

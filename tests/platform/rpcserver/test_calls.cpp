@@ -65,20 +65,31 @@ TEST_F(Calls, LoginRefusesWrongPasswordAndUnknownOperatorAlike) {
     EXPECT_FALSE(session.token().isEmpty());
 }
 
-TEST_F(Calls, CallsWithoutAValidSessionAreRefused) {
-    for (const QString& token : {QString(), QStringLiteral("inventado")}) {
-        SCOPED_TRACE(token.toStdString());
-        for (const auto& [module, method] :
-             {std::pair{QStringLiteral("Dfe99000.rdmNFComplemento"), QStringLiteral("GetImpImpo")},
-              std::pair{kSessionModule, QStringLiteral("Conecta")},
-              std::pair{kTestModule, QStringLiteral("Conta")}}) {
-            QList<Arg> args;
-            if (method != QLatin1String("GetImpImpo"))
-                args = {s(QStringLiteral("Est.rdmInfoProd"))};
-            const Answer a = call(module, method, args, nextRequestId(), token);
-            EXPECT_EQ(a.error, ErrorCode::NotAuthenticated) << method.toStdString();
+TEST_F(Calls, CallsWithoutAValidSessionAreRefusedBeforeAnyLookup) {
+    // Whatever is asked, a caller without a session learns nothing of what the server serves.
+    const QString nf = QStringLiteral("Dfe99000.rdmNFComplemento");
+    const struct Case {
+        const char* name;
+        QString module, method;
+        QList<Arg> args;
+    } cases[] = {
+        {"unknown module", "Dfe99000.rdmOutro", "GetNotaFiscal", {}},
+        {"unknown method", nf, "ApagaTudo", {}},
+        {"wrong arguments", nf, "GetNotaFiscal", {s("0001")}},
+        {"declared, not built", nf, "GetCustoCmpProd", {s("0001"), s("0000000001")}},
+        {"real read", nf, "GetImpImpo", {}},
+        {"real write", kTestModule, "Conta", {s("a")}},
+        {"connection check", kSessionModule, "Conecta", {s("Est.rdmNada")}},
+    };
+    for (const QString& token : {QString(), QStringLiteral("inventado")})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " token '" + token.toStdString() + "'");
+            const Answer a = call(c.module, c.method, c.args, nextRequestId(), token);
+            EXPECT_EQ(a.error, ErrorCode::NotAuthenticated);
+            EXPECT_FALSE(a.message.contains(c.module) || a.message.contains(c.method) ||
+                         a.message.contains(QStringLiteral("esperados")))
+                << a.message.toStdString();
         }
-    }
     EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 0);
 }
 
