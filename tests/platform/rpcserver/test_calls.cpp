@@ -197,6 +197,40 @@ TEST_F(Calls, RepeatedWriteIdAnswersTheFirstAnswerWithoutWritingAgain) {
     EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 2);
 }
 
+TEST_F(Calls, ARequestIdAnswersOnlyTheCallItWasFirstSentWith) {
+    const QString id = nextRequestId();
+    HttpTransport transport(QStringLiteral("127.0.0.1"), server.port());
+    const QByteArray first =
+        transport.post(encodeRequest({kTestModule, "Conta", id, session.token(), {s("a")}}));
+    ASSERT_EQ(decodeAnswer(first).result, Value(1));
+    const struct Case {
+        const char* name;
+        QString method;
+        QList<Arg> args;
+    } others[] = {
+        {"other arguments", "Conta", {s("b")}},
+        {"other method", "ContaEFalha", {s("a")}},
+    };
+    for (const Case& c : others) {
+        SCOPED_TRACE(c.name);
+        const Answer a = call(kTestModule, c.method, c.args, id);
+        EXPECT_EQ(a.error, ErrorCode::RequestIdConflict);
+        EXPECT_TRUE(a.message.contains(id)) << a.message.toStdString();
+    }
+    // The true retry is still answered, byte for byte, and nothing ran twice.
+    EXPECT_EQ(transport.post(encodeRequest({kTestModule, "Conta", id, session.token(), {s("a")}})),
+              first);
+    EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 1);
+
+    // The call is bound as it arrived: a by-reference argument the handler changed still matches.
+    const QString refId = nextRequestId();
+    const QList<Arg> refArgs{Arg{ArgKind::String, true, QStringLiteral("b")}};
+    const Answer written = call(kTestModule, "ContaRef", refArgs, refId);
+    ASSERT_FALSE(written.failed()) << written.message.toStdString();
+    EXPECT_EQ(call(kTestModule, "ContaRef", refArgs, refId), written);
+    EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 2);
+}
+
 TEST_F(Calls, AFailedWriteLeavesNothingAndCanBeRetried) {
     const QString id = nextRequestId();
     for (int attempt = 0; attempt < 2; ++attempt) {
