@@ -341,4 +341,25 @@ const Layout& verifReplic() {
     return layout;
 }
 
+const Layout& verifLiberacao() {
+    static const Layout layout{{"CDERRO", FieldKind::String, 20}};
+    return layout;
+}
+
+std::span<const NamedLayout> allLayouts() {
+    static constexpr NamedLayout named[] = {
+        {"cdsRomaneioNF", romaneioNF},       {"cdsNotaFiscal", notaFiscal},
+        {"cdsItemProduto", itemProduto},     {"cdsItemProImpos", itemProImpos},
+        {"cdsImposNFTot", imposNFTot},       {"cdsItemEncargo", itemEncargo},
+        {"cdsContaPagar", contaPagar},       {"cdsDadosAdic", dadosAdic},
+        {"cdsItemNotaFisc", itemNotaFisc},   {"cdsItemNFOrigem", itemNFOrigem},
+        {"cdsItensNFOrig", itensNFOrig},     {"cdsNFRelacAF", nfRelacAF},
+        {"cdsParamForne", paramForne},       {"cdsGrupoImpFili", grupoImpFili},
+        {"cdsImpImpoXML", impImpoXML},       {"cdsVerifReplic", verifReplic},
+        {"cdsParamDFE", paramDFE},           {"ParamEstoque", paramEstoque},
+        {"Verif_Liberacao", verifLiberacao},
+    };
+    return named;
+}
+
 } // namespace nfe::contract::layouts

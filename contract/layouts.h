@@ -8,28 +8,39 @@
 #include "platform/data/packet.h"
 
 #include <QList>
+#include <span>
+#include <string_view>
 
 namespace nfe::contract::layouts {
 
 using Layout = QList<data::FieldDesc>;
 
-const Layout& romaneioNF();   // cdsRomaneioNF: the invoice list
-const Layout& notaFiscal();   // cdsNotaFiscal: the header
-const Layout& itemProduto();  // cdsItemProduto: product items
-const Layout& itemProImpos(); // cdsItemProImpos: taxes of each item
-const Layout& imposNFTot();   // cdsImposNFTot: tax totals
-const Layout& itemEncargo();  // cdsItemEncargo: charges
-const Layout& contaPagar();   // cdsContaPagar: payable instalments
-const Layout& dadosAdic();    // cdsDadosAdic: additional-data messages
-const Layout& itemNotaFisc(); // cdsItemNotaFisc: related documents
-const Layout& itemNFOrigem(); // cdsItemNFOrigem: items of an origin document
-const Layout& itensNFOrig();  // cdsItensNFOrig: the items of every origin document of an invoice
-const Layout& nfRelacAF();    // cdsNFRelacAF: invoice items related to AF items
-const Layout& paramForne();   // cdsParamForne: supplier parameters
-const Layout& grupoImpFili(); // cdsGrupoImpFili: the branch's fiscal group per tax
-const Layout& impImpoXML();   // cdsImpImpoXML: taxes taken from the NF-e document
-const Layout& verifReplic();  // cdsVerifReplic: the replication lines made of an invoice
-const Layout& paramDFE();     // cdsParamDFE: the branch's fiscal-entry parameters
-const Layout& paramEstoque(); // the branch's stock parameters the host's stock routines read
+const Layout& romaneioNF();     // cdsRomaneioNF: the invoice list
+const Layout& notaFiscal();     // cdsNotaFiscal: the header
+const Layout& itemProduto();    // cdsItemProduto: product items
+const Layout& itemProImpos();   // cdsItemProImpos: taxes of each item
+const Layout& imposNFTot();     // cdsImposNFTot: tax totals
+const Layout& itemEncargo();    // cdsItemEncargo: charges
+const Layout& contaPagar();     // cdsContaPagar: payable instalments
+const Layout& dadosAdic();      // cdsDadosAdic: additional-data messages
+const Layout& itemNotaFisc();   // cdsItemNotaFisc: related documents
+const Layout& itemNFOrigem();   // cdsItemNFOrigem: items of an origin document
+const Layout& itensNFOrig();    // cdsItensNFOrig: the items of every origin document of an invoice
+const Layout& nfRelacAF();      // cdsNFRelacAF: invoice items related to AF items
+const Layout& paramForne();     // cdsParamForne: supplier parameters
+const Layout& grupoImpFili();   // cdsGrupoImpFili: the branch's fiscal group per tax
+const Layout& impImpoXML();     // cdsImpImpoXML: taxes taken from the NF-e document
+const Layout& verifReplic();    // cdsVerifReplic: the replication lines made of an invoice
+const Layout& paramDFE();       // cdsParamDFE: the branch's fiscal-entry parameters
+const Layout& paramEstoque();   // the branch's stock parameters the host's stock routines read
+const Layout& verifLiberacao(); // the stock implantation check: one row "Lib00200_2" or none
+
+// Every layout by the name its answers go by (the dataset's, where a screen holds one), in the
+// order above, for whoever lists them without naming each.
+struct NamedLayout {
+    std::string_view name;
+    const Layout& (*fields)();
+};
+std::span<const NamedLayout> allLayouts();
 
 } // namespace nfe::contract::layouts

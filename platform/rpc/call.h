@@ -26,11 +26,12 @@ enum class ErrorCode : quint16 {
     LoginRefused = 2,     // unknown operator, wrong password or inactive operator (one answer)
     UnknownModule = 3,
     UnknownMethod = 4,
-    BadArguments = 5,    // wrong count or kinds for the method's signatures
-    NotImplemented = 6,  // registered with its signature; its behaviour is not built yet
-    Refused = 7,         // the method itself refused (a business rule)
-    ServerFailure = 8,   // the database or the server failed; nothing was written
-    RequestIdReused = 9, // the request id belongs to another session
+    BadArguments = 5,       // wrong count or kinds for the method's signatures
+    NotImplemented = 6,     // registered with its signature; its behaviour is not built yet
+    Refused = 7,            // the method itself refused (a business rule)
+    ServerFailure = 8,      // the database or the server failed; nothing was written
+    RequestIdReused = 9,    // the request id belongs to another session
+    RequestIdConflict = 10, // this session used the request id for another method or arguments
 };
 
 struct RefValue {

@@ -7,6 +7,7 @@
 #include "platform/rpcserver/session_module.h"
 #include "platform/rpcserver/transaction.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,19 +51,42 @@ bool isLogin(const rpc::RemoteCall& call) {
     return call.module == rpc::kSessionModule && call.method == QLatin1String("Login");
 }
 
-// The stored answer of an earlier call with this id, if any; refuses an id of another session.
-std::optional<QByteArray> storedAnswer(QSqlDatabase& db, const QString& id,
-                                       const Session& session) {
+// What a request id is bound to: the module, the method and the arguments as they arrived (the
+// token and the id left out), so only a true retry of the first call can be answered with its
+// stored answer.
+QString callDigest(const rpc::RemoteCall& call) {
+    const QByteArray bytes = rpc::encodeRequest({call.module, call.method, {}, {}, call.args});
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString storedMethodName(const rpc::RemoteCall& call) {
+    return call.module.left(40) + QLatin1Char('.') + call.method.left(39);
+}
+
+// The stored answer of an earlier call with this id, if any. Refuses an id of another session,
+// and an id this session used for another call: answering that one's result would report a
+// call that never ran as done.
+std::optional<QByteArray> storedAnswer(QSqlDatabase& db, const rpc::RemoteCall& call,
+                                       const QString& digest, const Session& session) {
     QSqlQuery q(db);
-    q.prepare(
-        QStringLiteral("SELECT DSTOKEN, DSRESPOSTA FROM REQUISICAORPC WHERE IDREQUISICAO = ?"));
-    q.addBindValue(id);
+    q.prepare(QStringLiteral("SELECT DSTOKEN, DSRESPOSTA, DSRESUMO, NMMETODO FROM REQUISICAORPC "
+                             "WHERE IDREQUISICAO = ?"));
+    q.addBindValue(call.requestId);
     db::execOrThrow(q);
     if (!q.next())
         return std::nullopt;
     if (q.value(0).toString() != session.key)
-        throw ServerError(ErrorCode::RequestIdReused,
-                          QStringLiteral("O id de requisição %1 pertence a outra sessão.").arg(id));
+        throw ServerError(
+            ErrorCode::RequestIdReused,
+            QStringLiteral("O id de requisição %1 pertence a outra sessão.").arg(call.requestId));
+    // A row stored before calls had digests can only be matched by its method name.
+    const bool sameCall = q.value(2).isNull() ? q.value(3).toString() == storedMethodName(call)
+                                              : q.value(2).toString() == digest;
+    if (!sameCall)
+        throw ServerError(ErrorCode::RequestIdConflict,
+                          QStringLiteral("O id de requisição %1 já foi usado em outra chamada "
+                                         "(outro método ou outros argumentos); nada foi feito.")
+                              .arg(call.requestId));
     if (q.value(1).isNull())
         throw ServerError(
             ErrorCode::ServerFailure,
@@ -90,6 +114,16 @@ const DataModule* Dispatcher::module(const QString& name) const {
 }
 
 Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
+    // The session comes first: a caller without one learns nothing of the modules, methods and
+    // signatures the server has, not even whether the name it tried exists.
+    std::optional<Session> session;
+    if (!isLogin(call)) {
+        try {
+            session = sessions_.validate(db, call.token);
+        } catch (...) {
+            return failure(std::current_exception(), call.requestId);
+        }
+    }
     const DataModule* mod = module(call.module);
     if (!mod)
         return refuse(ErrorCode::UnknownModule,
@@ -112,14 +146,13 @@ Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
                      expected.join(QStringLiteral(" ou "))));
     }
     try {
-        if (isLogin(call))
+        if (!session)
             return run(db, *entry, call, nullptr);
-        const Session session = sessions_.validate(db, call.token);
         if (!entry->handler)
             return refuse(ErrorCode::NotImplemented, kNotImplemented);
         if (entry->access == Access::Write)
-            return runWrite(db, *entry, call, session);
-        return run(db, *entry, call, &session);
+            return runWrite(db, *entry, call, *session);
+        return run(db, *entry, call, &*session);
     } catch (...) {
         return failure(std::current_exception(), call.requestId);
     }
@@ -172,8 +205,10 @@ Outcome Dispatcher::run(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteC
 
 Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
                              const Session& session) {
+    // Taken before the handler runs: it writes the by-reference arguments' new values in place.
+    const QString digest = callDigest(call);
     Transaction tx(db, Access::Write);
-    if (auto stored = storedAnswer(db, call.requestId, session)) {
+    if (auto stored = storedAnswer(db, call, digest, session)) {
         tx.commit();
         Outcome out{*stored, {}, {}, true};
         return out;
@@ -181,16 +216,17 @@ Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::Re
     // The id is claimed before the work: a concurrent twin (PostgreSQL) waits on this row and
     // then fails its insert instead of writing a second time.
     QSqlQuery claim(db);
-    claim.prepare(
-        QStringLiteral("INSERT INTO REQUISICAORPC (IDREQUISICAO, DSTOKEN, NMMETODO, DTHRREGISTRO) "
-                       "VALUES (?, ?, ?, ?)"));
+    claim.prepare(QStringLiteral(
+        "INSERT INTO REQUISICAORPC (IDREQUISICAO, DSTOKEN, NMMETODO, DSRESUMO, DTHRREGISTRO) "
+        "VALUES (?, ?, ?, ?, ?)"));
     claim.addBindValue(call.requestId);
     claim.addBindValue(session.key);
-    claim.addBindValue(call.module.left(40) + QLatin1Char('.') + call.method.left(39));
+    claim.addBindValue(storedMethodName(call));
+    claim.addBindValue(digest);
     claim.addBindValue(QDateTime::currentDateTime());
     if (!claim.exec()) {
         tx.rollback();
-        if (auto stored = storedAnswer(db, call.requestId, session))
+        if (auto stored = storedAnswer(db, call, digest, session))
             return {*stored, {}, {}, true};
         throw db::DbError(claim.lastError().text().toStdString());
     }

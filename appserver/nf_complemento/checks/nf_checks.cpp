@@ -7,8 +7,6 @@
 
 namespace nfe::appserver::nf {
 
-using data::FieldKind;
-
 rpc::Value replicationsOf(CallContext& c) {
     const QString branch = c.text(0), launch = c.text(1);
     requireInvoice(c, branch, launch);
@@ -75,9 +73,8 @@ rpc::Value manifestationOf(CallContext& c) {
 rpc::Value implantationCheckOf(CallContext& c) {
     const QString branch = c.text(0).trimmed();
     requireBranch(c, branch);
-    static const QList<data::FieldDesc> layout{{"CDERRO", FieldKind::String, 20}};
     data::DataPacket answer;
-    answer.fields = layout;
+    answer.fields = layouts::verifLiberacao();
     const QDate day =
         c.arg(1).type() == rpc::ValueType::DateTime ? c.arg(1).toDateTime().date() : QDate();
     if (!day.isValid())

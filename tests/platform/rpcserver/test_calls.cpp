@@ -65,20 +65,31 @@ TEST_F(Calls, LoginRefusesWrongPasswordAndUnknownOperatorAlike) {
     EXPECT_FALSE(session.token().isEmpty());
 }
 
-TEST_F(Calls, CallsWithoutAValidSessionAreRefused) {
-    for (const QString& token : {QString(), QStringLiteral("inventado")}) {
-        SCOPED_TRACE(token.toStdString());
-        for (const auto& [module, method] :
-             {std::pair{QStringLiteral("Dfe99000.rdmNFComplemento"), QStringLiteral("GetImpImpo")},
-              std::pair{kSessionModule, QStringLiteral("Conecta")},
-              std::pair{kTestModule, QStringLiteral("Conta")}}) {
-            QList<Arg> args;
-            if (method != QLatin1String("GetImpImpo"))
-                args = {s(QStringLiteral("Est.rdmInfoProd"))};
-            const Answer a = call(module, method, args, nextRequestId(), token);
-            EXPECT_EQ(a.error, ErrorCode::NotAuthenticated) << method.toStdString();
+TEST_F(Calls, CallsWithoutAValidSessionAreRefusedBeforeAnyLookup) {
+    // Whatever is asked, a caller without a session learns nothing of what the server serves.
+    const QString nf = QStringLiteral("Dfe99000.rdmNFComplemento");
+    const struct Case {
+        const char* name;
+        QString module, method;
+        QList<Arg> args;
+    } cases[] = {
+        {"unknown module", "Dfe99000.rdmOutro", "GetNotaFiscal", {}},
+        {"unknown method", nf, "ApagaTudo", {}},
+        {"wrong arguments", nf, "GetNotaFiscal", {s("0001")}},
+        {"declared, not built", nf, "GetCustoCmpProd", {s("0001"), s("0000000001")}},
+        {"real read", nf, "GetImpImpo", {}},
+        {"real write", kTestModule, "Conta", {s("a")}},
+        {"connection check", kSessionModule, "Conecta", {s("Est.rdmNada")}},
+    };
+    for (const QString& token : {QString(), QStringLiteral("inventado")})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " token '" + token.toStdString() + "'");
+            const Answer a = call(c.module, c.method, c.args, nextRequestId(), token);
+            EXPECT_EQ(a.error, ErrorCode::NotAuthenticated);
+            EXPECT_FALSE(a.message.contains(c.module) || a.message.contains(c.method) ||
+                         a.message.contains(QStringLiteral("esperados")))
+                << a.message.toStdString();
         }
-    }
     EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 0);
 }
 
@@ -183,6 +194,40 @@ TEST_F(Calls, RepeatedWriteIdAnswersTheFirstAnswerWithoutWritingAgain) {
     other.login(QStringLiteral("127.0.0.1"), server.port(), kOperator, kPassword);
     const Answer stolen = call(kTestModule, "Conta", {s("c")}, id, other.token());
     EXPECT_EQ(stolen.error, ErrorCode::RequestIdReused);
+    EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 2);
+}
+
+TEST_F(Calls, ARequestIdAnswersOnlyTheCallItWasFirstSentWith) {
+    const QString id = nextRequestId();
+    HttpTransport transport(QStringLiteral("127.0.0.1"), server.port());
+    const QByteArray first =
+        transport.post(encodeRequest({kTestModule, "Conta", id, session.token(), {s("a")}}));
+    ASSERT_EQ(decodeAnswer(first).result, Value(1));
+    const struct Case {
+        const char* name;
+        QString method;
+        QList<Arg> args;
+    } others[] = {
+        {"other arguments", "Conta", {s("b")}},
+        {"other method", "ContaEFalha", {s("a")}},
+    };
+    for (const Case& c : others) {
+        SCOPED_TRACE(c.name);
+        const Answer a = call(kTestModule, c.method, c.args, id);
+        EXPECT_EQ(a.error, ErrorCode::RequestIdConflict);
+        EXPECT_TRUE(a.message.contains(id)) << a.message.toStdString();
+    }
+    // The true retry is still answered, byte for byte, and nothing ran twice.
+    EXPECT_EQ(transport.post(encodeRequest({kTestModule, "Conta", id, session.token(), {s("a")}})),
+              first);
+    EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 1);
+
+    // The call is bound as it arrived: a by-reference argument the handler changed still matches.
+    const QString refId = nextRequestId();
+    const QList<Arg> refArgs{Arg{ArgKind::String, true, QStringLiteral("b")}};
+    const Answer written = call(kTestModule, "ContaRef", refArgs, refId);
+    ASSERT_FALSE(written.failed()) << written.message.toStdString();
+    EXPECT_EQ(call(kTestModule, "ContaRef", refArgs, refId), written);
     EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 2);
 }
 

@@ -29,9 +29,10 @@ inline const QString kOperator = QStringLiteral("ANA");
 inline const QString kPassword = QStringLiteral("s3nh@-forte");
 
 // Methods: Conta(S) writes one row and answers the row count; ContaEFalha(S) writes a row, then
-// refuses; GravaLendo() is declared read but tries to write; Maiusculas(S&) upper-cases its
-// argument in place; Espera(I) takes that many milliseconds; Linhas(I) answers a packet of that
-// many rows after failing while failuresLeft is above zero.
+// refuses; ContaRef(S&) writes a row and upper-cases its argument in place; GravaLendo() is
+// declared read but tries to write; Maiusculas(S&) upper-cases its argument in place; Espera(I)
+// takes that many milliseconds; Linhas(I) answers a packet of that many rows after failing while
+// failuresLeft is above zero.
 class CounterModule : public rpcserver::DataModule {
 public:
     std::atomic<int> failuresLeft{0};
@@ -46,6 +47,10 @@ public:
             insertAndCount(c);
             throw rpc::ServerError(rpc::ErrorCode::Refused,
                                    QStringLiteral("recusado de propósito"));
+        });
+        add("ContaRef", "S&", Access::Write, [](CallContext& c) {
+            c.setRef(0, c.text(0).toUpper());
+            return rpc::Value(insertAndCount(c));
         });
         add("GravaLendo", "", Access::Read,
             [](CallContext& c) { return rpc::Value(insertAndCount(c)); });

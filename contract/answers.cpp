@@ -1,0 +1,64 @@
+#include "contract/answers.h"
+
+#include "contract/methods.h"
+
+#include <algorithm>
+
+namespace nfe::contract {
+
+namespace {
+
+constexpr std::string_view kTrue = "B true, or refused";
+
+constexpr AnswerSpec kAnswers[] = {
+    {kNFComplemento, nf::BloqueiaLancto, {}, "B true: the lock is taken or kept; or refused"},
+    {kNFComplemento, nf::GetContaPagar, "cdsContaPagar", {}},
+    {kNFComplemento, nf::GetCountNFOrig, {}, "I the number of related documents"},
+    {kNFComplemento, nf::GetDadosAdic, "cdsDadosAdic", {}},
+    {kNFComplemento, nf::GetImpFili, "cdsGrupoImpFili", {}},
+    {kNFComplemento, nf::GetImpImpo, "cdsImpImpoXML", {}},
+    {kNFComplemento, nf::GetImposNFTot, "cdsImposNFTot", {}},
+    {kNFComplemento, nf::GetItemEncargo, "cdsItemEncargo", {}},
+    {kNFComplemento, nf::GetItemNotaFisc, "cdsItemNotaFisc", {}},
+    {kNFComplemento, nf::GetItemProduto, "cdsItemProduto", {}},
+    {kNFComplemento, nf::GetItemProImpos, "cdsItemProImpos", {}},
+    {kNFComplemento, nf::GetItensNFOrig, "cdsItensNFOrig", {}},
+    {kNFComplemento, nf::GetManifestacao, {}, "S the manifestation digit, or \"\""},
+    {kNFComplemento,
+     nf::GetNFDadosGerais,
+     {},
+     "V array of 11: \"S\", \"\", then the packets of GetNotaFiscal, GetItemNotaFisc, "
+     "GetItemProduto, GetItemEncargo, GetContaPagar, GetDadosAdic, GetImposNFTot, "
+     "GetItemProImpos, GetItensNFOrig; or \"N\", the message, then 9 nulls"},
+    {kNFComplemento, nf::GetNFRelacAF, "cdsNFRelacAF", {}},
+    {kNFComplemento, nf::GetNotaFiscal, "cdsNotaFiscal", "one row"},
+    {kNFComplemento, nf::GetParamForn, "cdsParamForne", {}},
+    {kNFComplemento, nf::GetRomaneioNF, "cdsRomaneioNF", {}},
+    {kNFComplemento, nf::GetVerifReplic, "cdsVerifReplic", {}},
+    {kNFComplemento, nf::LiberaLancto, {}, "B true: the lock is gone; or refused"},
+    {kNFComplemento, nf::Verif_Liberacao, "Verif_Liberacao", "one row or none"},
+    {kDocFiscEntrada, dfe::GetParamDFE, "cdsParamDFE", "one row or none"},
+    {kEstoque, estoque::VerificaLiberacao, {}, "B true when the date is outside the period"},
+    {kEstoque, estoque::VerificaInventario, {}, "D the start of a count under way, or null"},
+    {kEstoque, estoque::GetParamEstoque, "ParamEstoque", "one row or none"},
+    {kEstoque, estoque::HabilitaOperador, {}, kTrue},
+    {kEstoque, estoque::VerificaEstoqueProduto, {}, kTrue},
+    {kInfoProd, infoprod::ValidaProduto, {}, kTrue},
+    {kInfoProd, infoprod::ConsultaGrupoFiscal, {}, "S the fiscal group, or \"\""},
+    {kAutoriza, autoriza::ConfirmaLiberacao, {}, kTrue},
+};
+
+} // namespace
+
+std::span<const AnswerSpec> allAnswers() {
+    return kAnswers;
+}
+
+const AnswerSpec* findAnswer(std::string_view module, std::string_view method) {
+    const auto it = std::find_if(std::begin(kAnswers), std::end(kAnswers), [&](const auto& a) {
+        return a.module == module && a.method == method;
+    });
+    return it == std::end(kAnswers) ? nullptr : it;
+}
+
+} // namespace nfe::contract
