@@ -4,7 +4,8 @@
 //            [--hosts 1000] [--seconds 60] [--think-ms 5000] [--servers 1] [--attack]
 //
 // Each simulated host keeps one keep-alive connection to one server and, with a think time
-// drawn around --think-ms, opens the branch's invoice list, opens a whole invoice, or takes and
+// drawn around --think-ms, opens the branch's invoice list of the last thirty days, opens a whole
+// invoice, or takes and
 // gives back an invoice's edit lock (a write). With --attack, at the same time: 200 slow clients
 // that each send half a request and then one byte every few seconds, and a stream of requests
 // declaring a 1 TB body. The report gives the hosts held, calls per second, read and write
@@ -98,7 +99,6 @@ Server startServer(const QString& binary, const QString& url, int hosts) {
     Server s;
     s.port = freePort();
     s.process = std::make_unique<QProcess>();
-    s.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     s.process->setStandardOutputFile(QProcess::nullDevice());
     // The log of every call would cost more than the calls: the server's standard error goes
     // to a file of its own.
@@ -141,6 +141,7 @@ struct Stats {
     std::mutex mutex;
     std::vector<double> reads, writes; // milliseconds
     std::atomic<long> errors{0};
+    std::atomic<long> refused{0}; // business refusals (another host holds the invoice): answers
     QStringList firstErrors;
     void add(bool write, double ms) {
         std::lock_guard lock(mutex);
@@ -174,6 +175,11 @@ bool call(Host& h, const QString& method, QList<rpc::Arg> args, Stats& stats, bo
         return false;
     }
     const rpc::Answer a = rpc::decodeAnswer(QByteArray::fromStdString(res->body));
+    if (a.error == rpc::ErrorCode::Refused) {
+        ++stats.refused;
+        h.everAnswered = true;
+        return false;
+    }
     if (a.failed()) {
         stats.fail(method + QStringLiteral(": ") + a.message);
         return false;
@@ -191,8 +197,13 @@ void act(Host& h, const QList<QString>& launches, Stats& stats, bool record) {
     const int pick = int(random->bounded(100));
     const rpc::Arg noDate{rpc::ArgKind::DateTime, true, rpc::Value()};
     if (pick < 60) {
+        // The list as a clerk opens it: the branch's entries of the last thirty days.
+        const QDate today = QDate::currentDate();
+        const rpc::Arg from{rpc::ArgKind::DateTime, true,
+                            rpc::Value(QDateTime(today.addDays(-30), QTime(0, 0)))};
+        const rpc::Arg to{rpc::ArgKind::DateTime, true, rpc::Value(QDateTime(today, QTime(0, 0)))};
         call(h, QStringLiteral("GetRomaneioNF"),
-             {s("0001", true), s("T", true), s("T", true), s("", true), s("", true), noDate, noDate,
+             {s("0001", true), s("T", true), s("T", true), s("", true), s("", true), from, to,
               noDate, noDate, s("", true), s("T", true), s("", true)},
              stats, false, record);
     } else if (pick < 90) {
@@ -391,14 +402,15 @@ int main(int argc, char** argv) {
     const double rps = double(measuredCalls) / seconds;
     std::printf(
         "| servers | hosts | think ms | hosts answered | calls/s | read p50 ms | read p99 ms | "
-        "write p50 ms | write p99 ms | errors | slow clients held | oversize refused/sent | "
+        "write p50 ms | write p99 ms | refused | errors | slow clients held | oversize "
+        "refused/sent | "
         "attacks that succeeded |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::printf(
-        "| %d | %d | %d | %d | %.0f | %.1f | %.1f | %.1f | %.1f | %ld | %s | %d/%d | %d |\n",
+        "| %d | %d | %d | %d | %.0f | %.1f | %.1f | %.1f | %.1f | %ld | %ld | %s | %d/%d | %d |\n",
         serverCount, hosts, think, held, rps, percentile(stats.reads, 0.5),
         percentile(stats.reads, 0.99), percentile(stats.writes, 0.5),
-        percentile(stats.writes, 0.99), stats.errors.load(),
+        percentile(stats.writes, 0.99), stats.refused.load(), stats.errors.load(),
         slowHeld < 0 ? "-" : qPrintable(QString::number(slowHeld)), oversize.refused.load(),
         oversize.sent.load(), oversize.succeeded.load());
     for (const QString& e : stats.firstErrors)

@@ -66,7 +66,9 @@ Holder requireHeldByNoOtherLiveSession(CallContext& c, const QString& branch,
 // Two sessions racing for a free invoice both reach the insert; the primary key lets one row in
 // and the other insert does nothing (on PostgreSQL it waits for the first to commit), so the
 // holder read next is the winner. Two sessions taking over a dead session's lock queue on the
-// holder's row lock, and the second then finds the first one live.
+// holder's row lock, and the second then finds the first one live. A lock released between our
+// insert and our read sends us round again: inserting without the conflict clause there would
+// fail the call when a third session took the invoice meanwhile (seen under load on PostgreSQL).
 rpc::Value lockInvoice(CallContext& c) {
     const QString branch = c.text(0), launch = c.text(1);
     if (isNewLaunch(launch))
@@ -78,23 +80,24 @@ rpc::Value lockInvoice(CallContext& c) {
         QStringLiteral("INSERT INTO BLOQLANCTO (CDFILIAL, NRLANCTONF, DSTOKEN, DTHRBLOQUEIO) "
                        "VALUES (?, ?, ?, ?)");
     const QVariantList row{branch, launch, ownKey(c), now};
-    runQuery(c.db, insert + QStringLiteral(" ON CONFLICT (CDFILIAL, NRLANCTONF) DO NOTHING"), row);
-    switch (requireHeldByNoOtherLiveSession(c, branch, launch)) {
-    case Holder::Caller:
-        break;
-    case Holder::Dead:
-        runQuery(c.db,
-                 QStringLiteral("UPDATE BLOQLANCTO SET DSTOKEN = ?, DTHRBLOQUEIO = ? WHERE "
-                                "CDFILIAL = ? AND NRLANCTONF = ?"),
-                 {ownKey(c), now, branch, launch});
-        break;
-    case Holder::None:
-        // Released by its holder between our insert and our read: insert for real, so the
-        // answer is never "locked" without a row (a conflict now fails the call instead).
-        runQuery(c.db, insert, row);
-        break;
+    for (int round = 0; round < 8; ++round) {
+        runQuery(c.db, insert + QStringLiteral(" ON CONFLICT (CDFILIAL, NRLANCTONF) DO NOTHING"),
+                 row);
+        switch (requireHeldByNoOtherLiveSession(c, branch, launch)) {
+        case Holder::Caller:
+            return rpc::Value(true);
+        case Holder::Dead:
+            runQuery(c.db,
+                     QStringLiteral("UPDATE BLOQLANCTO SET DSTOKEN = ?, DTHRBLOQUEIO = ? WHERE "
+                                    "CDFILIAL = ? AND NRLANCTONF = ?"),
+                     {ownKey(c), now, branch, launch});
+            return rpc::Value(true);
+        case Holder::None:
+            break; // released by its holder after our insert: try again
+        }
     }
-    return rpc::Value(true);
+    // The invoice changed hands eight times during this call: others are on it.
+    refuse(lockedByOther(), QStringLiteral("Lanc_Bloq"));
 }
 
 // Only the branch is checked: a lock must still be releasable after its invoice was deleted.
