@@ -179,9 +179,9 @@ void TfrmLancNFEntrada::sbtAlterarClick() {
     try {
         SenhaLiberacao();
     } catch (...) {
-        for (auto* ds : {&r.cdsRomaneioNF, &r.cdsNotaFiscal, &r.cdsItemProduto, &r.cdsItemEncargo,
-                         &r.cdsDadosAdic, &r.cdsContaPagar, &r.cdsTrabImposNFTot,
-                         &r.cdsItemNotaFisc, &r.cdsNFRelacAF})
+        if (r.cdsRomaneioNF.Active())
+            r.cdsRomaneioNF.Cancel();
+        for (auto* ds : r.InvoiceRecords())
             if (ds->Active())
                 ds->Cancel();
         ControlaBotoes(dtsRomaneioNF);
@@ -331,8 +331,7 @@ void TfrmLancNFEntrada::Cancela() {
     releaseEditLock();
     if (r.cdsRomaneioNF.Active() && !r.cdsRomaneioNF.IsEmpty())
         reconfigureForListRow();
-    for (auto* ds : {&r.cdsNotaFiscal, &r.cdsItemProduto, &r.cdsItemEncargo, &r.cdsDadosAdic,
-                     &r.cdsContaPagar, &r.cdsTrabImposNFTot, &r.cdsItemNotaFisc, &r.cdsNFRelacAF})
+    for (auto* ds : r.InvoiceRecords())
         if (ds->Active())
             ds->CancelUpdates();
     for (QWidget* w : std::initializer_list<QWidget*>{lblFilial, medCdFilial, btpFilial})

@@ -248,10 +248,7 @@ void TfrmLancNFEntrada::FormClose() {
     // Closing drops what was not confirmed, in the header and in every child.
     if (records_.cdsNotaFiscal.Editing()) {
         records_.cdsNotaFiscal.Cancel();
-        for (nfe::data::TClientDataSet* ds :
-             {&records_.cdsNotaFiscal, &records_.cdsItemProduto, &records_.cdsItemEncargo,
-              &records_.cdsDadosAdic, &records_.cdsContaPagar, &records_.cdsTrabImposNFTot,
-              &records_.cdsItemNotaFisc, &records_.cdsNFRelacAF})
+        for (nfe::data::TClientDataSet* ds : records_.InvoiceRecords())
             if (ds->Active())
                 ds->CancelUpdates();
     }

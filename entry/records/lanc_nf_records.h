@@ -10,6 +10,7 @@
 #include "platform/data/dataset.h"
 
 #include <QString>
+#include <array>
 
 class TLancNFEntradaRecords {
 public:
@@ -50,6 +51,13 @@ public:
     // The launch number names an invoice the server has stored.
     static bool IsStoredLaunch(const QString& launch) {
         return !launch.isEmpty() && launch != kNovoCodigo;
+    }
+
+    // The records a clerk types one invoice into: its header and every child the closing sends.
+    // Leaving an invoice unconfirmed discards what they hold, whichever way it is left.
+    std::array<TClientDataSet*, 8> InvoiceRecords() {
+        return {&cdsNotaFiscal, &cdsItemProduto,    &cdsItemEncargo,  &cdsDadosAdic,
+                &cdsContaPagar, &cdsTrabImposNFTot, &cdsItemNotaFisc, &cdsNFRelacAF};
     }
 
     // The fields that identify a row of dataSet ("CDFILIAL;NRLANCTONF"), empty when it has none.
