@@ -23,11 +23,11 @@ using rpc::ServerError;
 namespace {
 
 Outcome refuse(ErrorCode code, const QString& message) {
-    return {rpc::encodeAnswer(Answer::failure(code, message)), code, message, false};
+    return {rpc::encodeAnswer(Answer::failure(code, message)), code, message, false, {}};
 }
 
 Outcome answered(const Answer& answer) {
-    return {rpc::encodeAnswer(answer), answer.error, answer.message, false};
+    return {rpc::encodeAnswer(answer), answer.error, answer.message, false, {}};
 }
 
 bool matches(const Signature& sig, const QList<rpc::Arg>& args) {
@@ -210,7 +210,7 @@ Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::Re
     Transaction tx(db, Access::Write);
     if (auto stored = storedAnswer(db, call, digest, session)) {
         tx.commit();
-        Outcome out{*stored, {}, {}, true};
+        Outcome out{*stored, {}, {}, true, {}};
         return out;
     }
     // The id is claimed before the work: a concurrent twin (PostgreSQL) waits on this row and
@@ -227,7 +227,7 @@ Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::Re
     if (!claim.exec()) {
         tx.rollback();
         if (auto stored = storedAnswer(db, call, digest, session))
-            return {*stored, {}, {}, true};
+            return {*stored, {}, {}, true, {}};
         throw db::DbError(claim.lastError().text().toStdString());
     }
     const Answer answer = invoke(db, entry, call, &session);
@@ -238,7 +238,7 @@ Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::Re
     keep.addBindValue(call.requestId);
     db::execOrThrow(keep);
     tx.commit();
-    return {body, {}, {}, false};
+    return {body, {}, {}, false, {}};
 }
 
 } // namespace nfe::rpcserver
