@@ -62,8 +62,9 @@ QString describe(QCborError error) {
 
 } // namespace
 
-PacketReader::PacketReader(QByteArrayView bytes, const PacketLimits& limits)
-    : cbor_(bytes.data(), bytes.size()), size_(bytes.size()), limits_(limits) {
+PacketReader::PacketReader(QByteArrayView bytes, const PacketLimits& limits, Failure failure)
+    : cbor_(bytes.data(), bytes.size()), size_(bytes.size()), limits_(limits),
+      failure_(std::move(failure)) {
     if (size_ > limits_.maxBytes)
         tooLarge(QStringLiteral("%1 bytes (limite %2)").arg(size_).arg(limits_.maxBytes));
 }
@@ -80,6 +81,8 @@ QString PacketReader::where() const {
 }
 
 void PacketReader::fail(const QString& why) const {
+    if (failure_)
+        failure_(QStringLiteral("%1%2 (byte %3)").arg(where(), why).arg(cbor_.currentOffset()));
     throw PacketError(QStringLiteral("pacote corrompido: %1%2 (byte %3)")
                           .arg(where(), why)
                           .arg(cbor_.currentOffset())
@@ -87,6 +90,8 @@ void PacketReader::fail(const QString& why) const {
 }
 
 void PacketReader::tooLarge(const QString& why) const {
+    if (failure_)
+        failure_(where() + why);
     throw PacketError(QStringLiteral("pacote grande demais: %1%2").arg(where(), why).toStdString());
 }
 
@@ -143,8 +148,8 @@ void PacketReader::leaveArray() {
         fail(describe(cbor_.lastError()));
 }
 
-QString PacketReader::readText(const QString& what, qsizetype maxBytes, bool limited) {
-    expect(QCborStreamReader::TextString, what);
+quint64 PacketReader::declaredLength(QCborStreamReader::Type type, const QString& what) {
+    expect(type, what);
     if (!cbor_.isLengthKnown())
         fail(QStringLiteral("%1 de tamanho indefinido").arg(what));
     const quint64 length = cbor_.length();
@@ -153,6 +158,11 @@ QString PacketReader::readText(const QString& what, qsizetype maxBytes, bool lim
                  .arg(what)
                  .arg(length)
                  .arg(remaining()));
+    return length;
+}
+
+QString PacketReader::readText(const QString& what, qsizetype maxBytes, bool limited) {
+    const quint64 length = declaredLength(QCborStreamReader::TextString, what);
     if (limited && length > quint64(limits_.maxStringBytes))
         tooLarge(QStringLiteral("texto de %1 bytes (limite %2)")
                      .arg(length)
@@ -232,6 +242,21 @@ quint64 PacketReader::readTag(const QString& what) {
     const quint64 tag = quint64(cbor_.toTag());
     advance();
     return tag;
+}
+
+QByteArray PacketReader::readBytes(const QString& what, qsizetype maxBytes) {
+    const quint64 length = declaredLength(QCborStreamReader::ByteString, what);
+    if (length > quint64(maxBytes))
+        tooLarge(QStringLiteral("%1 de %2 bytes (limite %3)").arg(what).arg(length).arg(maxBytes));
+    QByteArray bytes;
+    auto chunk = cbor_.readByteArray();
+    while (chunk.status == QCborStreamReader::Ok) {
+        bytes += chunk.data;
+        chunk = cbor_.readByteArray();
+    }
+    if (chunk.status == QCborStreamReader::Error)
+        fail(describe(cbor_.lastError()));
+    return bytes;
 }
 
 void PacketReader::skipNull() {

@@ -1,18 +1,22 @@
 #pragma once
 
-// A strict cursor over CBOR input. Each call expects one kind of item at the current position
-// and throws PacketError ("pacote corrompido: ...") naming what it found instead. A declared
-// length is checked against the bytes that remain before anything is sized from it.
+// A strict cursor over CBOR input, the one both the data packets and the remote-call wire read
+// with. Each call expects one kind of item at the current position and throws naming what it
+// found instead: PacketError ("pacote corrompido: ...") unless the owner gives its own failure.
+// A declared length is checked against the bytes that remain before anything is sized from it.
 
 #include "platform/data/packet.h"
 
 #include <QCborStreamReader>
+#include <functional>
 
 namespace nfe::data {
 
 class PacketReader {
 public:
-    PacketReader(QByteArrayView bytes, const PacketLimits& limits);
+    // failure, when given, receives every refusal's text and must throw the owner's error.
+    using Failure = std::function<void(const QString& why)>;
+    PacketReader(QByteArrayView bytes, const PacketLimits& limits, Failure failure = {});
 
     // The place errors name: the row (0-based, -1 for none), the field and whether the value is
     // one of the row's originals. Kept as plain numbers so setting it per cell costs nothing.
@@ -39,6 +43,7 @@ public:
     double readFloat(const QString& what);
     bool readBool(const QString& what);
     quint64 readTag(const QString& what);
+    QByteArray readBytes(const QString& what, qsizetype maxBytes);
     void skipNull();
 
     // After the last item: refuses any byte left over.
@@ -49,6 +54,8 @@ public:
 
 private:
     void expect(QCborStreamReader::Type type, const QString& what);
+    // The length of the text or byte string at hand, known to fit in what remains.
+    quint64 declaredLength(QCborStreamReader::Type type, const QString& what);
     [[noreturn]] void unexpected(const QString& what);
     void advance();
     qsizetype remaining() const;
@@ -57,6 +64,7 @@ private:
     QCborStreamReader cbor_;
     qsizetype size_;
     const PacketLimits& limits_;
+    Failure failure_;
     const QList<FieldDesc>* fields_ = nullptr;
     qsizetype row_ = -1;
     qsizetype field_ = -1;

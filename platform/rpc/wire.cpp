@@ -1,6 +1,7 @@
 #include "platform/rpc/wire.h"
 
 #include "platform/data/packet_format.h"
+#include "platform/data/packet_reader.h"
 
 #include <QCborStreamReader>
 #include <QCborStreamWriter>
@@ -55,120 +56,52 @@ void writeValue(QCborStreamWriter& w, const Value& v) {
 
 // ---- reading ------------------------------------------------------------------------------
 
+// The wire's reading on the shared strict cursor: it adds the wire's own limits (counts,
+// nesting), its values and its refusal ("requisição inválida: ...").
 class Reader {
 public:
     Reader(QByteArrayView bytes, const WireLimits& limits, const char* what)
-        : bytes_(bytes), r_(bytes.data(), bytes.size()), limits_(limits), what_(what) {
-        if (bytes.size() > limits.maxBodyBytes)
-            fail(QStringLiteral("%1 bytes passam do máximo de %2")
-                     .arg(bytes.size())
-                     .arg(limits.maxBodyBytes));
+        : packetLimits_(cursorLimits(limits)), limits_(limits), what_(what),
+          in_(bytes, packetLimits_, [what](const QString& why) { refuse(what, why); }) {
         if (bytes.isEmpty())
             fail(QStringLiteral("corpo vazio"));
     }
 
-    [[noreturn]] void fail(const QString& why) const {
-        throw WireError(
-            QStringLiteral("%1 inválida: %2").arg(QString::fromUtf8(what_), why).toStdString());
-    }
+    [[noreturn]] void fail(const QString& why) const { refuse(what_, why); }
 
     // Enters a definite-length array whose element count is within [minLen, maxLen].
     qsizetype enterArray(qsizetype minLen, qsizetype maxLen, const char* name) {
-        expectType(QCborStreamReader::Array, name);
-        if (!r_.isLengthKnown())
-            fail(QStringLiteral("%1 com tamanho indefinido").arg(QString::fromUtf8(name)));
-        const quint64 n = r_.length();
-        // Each element takes at least one byte: a count past the input's end is a lie.
-        if (n > quint64(remaining()))
-            fail(QStringLiteral("%1 declara %2 elementos além do fim dos dados")
-                     .arg(QString::fromUtf8(name))
-                     .arg(n));
-        if (n < quint64(minLen) || n > quint64(maxLen))
+        const qsizetype n = in_.enterArray(QString::fromUtf8(name));
+        if (n < minLen || n > maxLen)
             fail(QStringLiteral("%1 com %2 elementos (esperado de %3 a %4)")
                      .arg(QString::fromUtf8(name))
                      .arg(n)
                      .arg(minLen)
                      .arg(maxLen));
-        r_.enterContainer();
-        check();
-        return qsizetype(n);
+        return n;
     }
 
-    void leaveArray(const char* name) {
-        if (r_.hasNext())
-            fail(QStringLiteral("%1 com elementos a mais").arg(QString::fromUtf8(name)));
-        r_.leaveContainer();
-        check();
-    }
+    void leaveArray(const char*) { in_.leaveArray(); }
 
     quint64 readUnsigned(const char* name) {
-        expectType(QCborStreamReader::UnsignedInteger, name);
-        const quint64 v = r_.toUnsignedInteger();
-        r_.next();
-        check();
-        return v;
+        return in_.readUnsigned(QString::fromUtf8(name), std::numeric_limits<quint64>::max());
     }
 
-    bool readBool(const char* name) {
-        if (!r_.isBool())
-            fail(QStringLiteral("%1 deveria ser lógico").arg(QString::fromUtf8(name)));
-        const bool v = r_.toBool();
-        r_.next();
-        check();
-        return v;
-    }
+    bool readBool(const char* name) { return in_.readBool(QString::fromUtf8(name)); }
 
     QString readText(qsizetype maxBytes, const char* name) {
-        expectType(QCborStreamReader::String, name);
-        checkLength(maxBytes, name);
-        QString out;
-        auto chunk = r_.readString();
-        while (chunk.status == QCborStreamReader::Ok) {
-            out += chunk.data;
-            chunk = r_.readString();
-        }
-        if (chunk.status == QCborStreamReader::Error)
-            fail(QStringLiteral("%1: texto corrompido (%2)")
-                     .arg(QString::fromUtf8(name), r_.lastError().toString()));
-        return out;
-    }
-
-    QByteArray readBytes(qsizetype maxBytes, const char* name) {
-        checkLength(maxBytes, name);
-        QByteArray out;
-        auto chunk = r_.readByteArray();
-        while (chunk.status == QCborStreamReader::Ok) {
-            out += chunk.data;
-            chunk = r_.readByteArray();
-        }
-        if (chunk.status == QCborStreamReader::Error)
-            fail(QStringLiteral("%1: bytes corrompidos").arg(QString::fromUtf8(name)));
-        return out;
+        return in_.readText(QString::fromUtf8(name), maxBytes);
     }
 
     Value readValue(int depth) {
         if (depth > limits_.maxDepth)
             fail(QStringLiteral("vetores aninhados em mais de %1 níveis").arg(limits_.maxDepth));
-        check();
-        switch (r_.type()) {
-        case QCborStreamReader::UnsignedInteger: {
-            const quint64 v = r_.toUnsignedInteger();
-            if (v > quint64(std::numeric_limits<qint64>::max()))
-                fail(QStringLiteral("inteiro fora da faixa de 64 bits"));
-            r_.next();
-            return Value(qint64(v));
-        }
-        case QCborStreamReader::NegativeInteger: {
-            // Qt hands the magnitude (1 for -1); -2^63 is the most negative that fits, and 0
-            // stands for -2^64.
-            const quint64 magnitude = quint64(r_.toNegativeInteger());
-            if (magnitude == 0 || magnitude - 1 > quint64(std::numeric_limits<qint64>::max()))
-                fail(QStringLiteral("inteiro fora da faixa de 64 bits"));
-            r_.next();
-            return Value(-qint64(magnitude - 1) - 1);
-        }
+        switch (in_.type()) {
+        case QCborStreamReader::UnsignedInteger:
+        case QCborStreamReader::NegativeInteger:
+            return Value(in_.readInteger(QStringLiteral("inteiro")));
         case QCborStreamReader::String:
-            return Value(readText(limits_.maxStringBytes, "texto"));
+            return Value(in_.readText(QStringLiteral("texto"), limits_.maxStringBytes));
         case QCborStreamReader::ByteArray:
             return readPacket();
         case QCborStreamReader::Array: {
@@ -183,80 +116,44 @@ public:
         case QCborStreamReader::Tag:
             return readDateTime();
         case QCborStreamReader::SimpleType:
-            if (r_.isNull()) {
-                r_.next();
+            if (in_.atNull()) {
+                in_.skipNull();
                 return Value();
             }
-            if (r_.isBool()) {
-                const bool b = r_.toBool();
-                r_.next();
-                return Value(b);
-            }
-            fail(QStringLiteral("valor simples desconhecido"));
+            return Value(in_.readBool(QStringLiteral("valor simples")));
         case QCborStreamReader::Float16:
         case QCborStreamReader::Float:
-        case QCborStreamReader::Double:
-            return Value(readFloat());
+        case QCborStreamReader::Double: {
+            const double d = in_.readFloat(QStringLiteral("número"));
+            // No amount, quantity or rate is NaN or infinite; one would poison every sum it enters.
+            if (!std::isfinite(d))
+                fail(QStringLiteral("número não finito (NaN ou infinito)"));
+            return Value(d);
+        }
         default:
-            fail(QStringLiteral("tipo de valor não aceito (%1)").arg(int(r_.type())));
+            fail(QStringLiteral("tipo de valor não aceito"));
         }
     }
 
-    void expectEnd() {
-        check();
-        if (r_.currentOffset() != bytes_.size())
-            fail(QStringLiteral("bytes sobrando após o fim"));
-    }
+    void expectEnd() { in_.expectEnd(); }
 
 private:
-    qsizetype remaining() const { return bytes_.size() - qsizetype(r_.currentOffset()); }
-
-    void check() {
-        if (r_.lastError() != QCborError::NoError)
-            fail(r_.lastError() == QCborError::EndOfFile ? QStringLiteral("dados truncados")
-                                                         : r_.lastError().toString());
+    [[noreturn]] static void refuse(const char* what, const QString& why) {
+        throw WireError(
+            QStringLiteral("%1 inválida: %2").arg(QString::fromUtf8(what), why).toStdString());
     }
 
-    void expectType(QCborStreamReader::Type type, const char* name) {
-        check();
-        if (r_.type() == QCborStreamReader::Invalid)
-            fail(QStringLiteral("dados truncados antes de %1").arg(QString::fromUtf8(name)));
-        if (r_.type() != type)
-            fail(QStringLiteral("%1 com tipo CBOR errado").arg(QString::fromUtf8(name)));
-    }
-
-    void checkLength(qsizetype maxBytes, const char* name) {
-        if (!r_.isLengthKnown())
-            fail(QStringLiteral("%1 com tamanho indefinido").arg(QString::fromUtf8(name)));
-        const quint64 n = r_.length();
-        if (n > quint64(remaining()))
-            fail(QStringLiteral("%1 declara %2 bytes além do fim dos dados")
-                     .arg(QString::fromUtf8(name))
-                     .arg(n));
-        if (n > quint64(maxBytes))
-            fail(QStringLiteral("%1 com %2 bytes passa do máximo de %3")
-                     .arg(QString::fromUtf8(name))
-                     .arg(n)
-                     .arg(maxBytes));
-    }
-
-    double readFloat() {
-        double d = 0;
-        if (r_.isFloat16())
-            d = double(float(r_.toFloat16()));
-        else if (r_.isFloat())
-            d = double(r_.toFloat());
-        else
-            d = r_.toDouble();
-        // No amount, quantity or rate is NaN or infinite; one would poison every sum it enters.
-        if (!std::isfinite(d))
-            fail(QStringLiteral("número não finito (NaN ou infinito)"));
-        r_.next();
-        return d;
+    // The cursor's own limits from the wire's: the whole body and every text.
+    static data::PacketLimits cursorLimits(const WireLimits& limits) {
+        data::PacketLimits p;
+        p.maxBytes = limits.maxBodyBytes;
+        p.maxStringBytes = limits.maxStringBytes;
+        return p;
     }
 
     Value readPacket() {
-        const QByteArray bytes = readBytes(limits_.packet.maxBytes, "pacote de dados");
+        const QByteArray bytes =
+            in_.readBytes(QStringLiteral("pacote de dados"), limits_.packet.maxBytes);
         try {
             return Value(data::decodePacket(bytes, limits_.packet));
         } catch (const data::PacketError& e) {
@@ -266,26 +163,22 @@ private:
 
     Value readDateTime() {
         namespace pf = data::packet_format;
-        const quint64 tag = quint64(r_.toTag());
+        const quint64 tag = in_.readTag(QStringLiteral("data-hora"));
         if (tag != pf::utcDateTimeTag && tag != pf::localDateTimeTag)
             fail(QStringLiteral("etiqueta CBOR %1 não aceita (só as de data-hora, %2 e %3)")
                      .arg(tag)
                      .arg(pf::utcDateTimeTag)
                      .arg(pf::localDateTimeTag));
-        r_.next();
-        check();
-        if (!r_.isUnsignedInteger() && !r_.isNegativeInteger())
-            fail(QStringLiteral("data-hora deveria ser um inteiro de milissegundos"));
-        const qint64 ms = readValue(limits_.maxDepth).toInteger();
+        const qint64 ms = in_.readInteger(QStringLiteral("data-hora em milissegundos"));
         if (ms < pf::minDateTimeMs || ms > pf::maxDateTimeMs)
             fail(QStringLiteral("data-hora fora da faixa"));
         return Value(pf::decodeDateTime(tag, ms));
     }
 
-    QByteArrayView bytes_;
-    QCborStreamReader r_;
+    const data::PacketLimits packetLimits_;
     const WireLimits& limits_;
     const char* what_;
+    data::PacketReader in_;
 };
 
 } // namespace

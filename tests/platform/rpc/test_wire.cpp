@@ -73,10 +73,10 @@ TEST(Wire, MalformedRequestsAreRefusedWithAReason) {
         WireLimits limits = {};
     } cases[] = {
         {"empty", {}, "corpo vazio"},
-        {"garbage", QByteArray("GET / HTTP/1.1\r\n\r\n"), "tipo CBOR errado"},
-        {"truncated", valid.left(valid.size() / 2), "truncad"},
+        {"garbage", QByteArray("GET / HTTP/1.1\r\n\r\n"), "encontrado"},
+        {"truncated", valid.left(valid.size() / 2), "terminam antes"},
         {"trailing bytes", valid + char(0x00), "sobrando"},
-        {"map instead of array", QByteArray::fromHex("a0"), "tipo CBOR errado"},
+        {"map instead of array", QByteArray::fromHex("a0"), "encontrado mapa"},
         {"wrong version", cbor([](QCborStreamWriter& w) {
              w.startArray(6);
              w.append(quint64(2));
@@ -88,7 +88,7 @@ TEST(Wire, MalformedRequestsAreRefusedWithAReason) {
          }),
          "versão"},
         {"indefinite array", QByteArray::fromHex("9f01ff"), "indefinido"},
-        {"huge declared array", QByteArray::fromHex("9b7fffffffffffffff01"), "além do fim"},
+        {"huge declared array", QByteArray::fromHex("9b7fffffffffffffff01"), "restam"},
         {"huge declared string",
          requestWithArg([](QCborStreamWriter& w) {
              w.startArray(3);
@@ -97,7 +97,7 @@ TEST(Wire, MalformedRequestsAreRefusedWithAReason) {
              w.append(QStringLiteral("x"));
              w.endArray();
          }).replace(QByteArray::fromHex("6178"), QByteArray::fromHex("7b7fffffffffffff00")),
-         "além do fim"},
+         "restam"},
         {"deep nesting", nestedArrays(40), "aninhados"},
         {"unknown kind", requestWithArg([](QCborStreamWriter& w) {
              w.startArray(3);
@@ -130,7 +130,7 @@ TEST(Wire, MalformedRequestsAreRefusedWithAReason) {
              w.append(nullptr);
              w.endArray();
          }),
-         "lógico"},
+         "marca de referência"},
         {"unknown tag", requestWithArg([](QCborStreamWriter& w) {
              w.startArray(3);
              w.append(quint64(ArgKind::Variant));
@@ -156,7 +156,7 @@ TEST(Wire, MalformedRequestsAreRefusedWithAReason) {
              w.endArray();
          }),
          "inválida"},
-        {"oversized body", valid, "máximo", small},
+        {"oversized body", valid, "limite", small},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -79,14 +79,13 @@ TEST(Http, MalformedRequestsGet400WithAMessageAndTheServerKeepsServing) {
     } cases[] = {
         {"garbage", "hello, server", "inválida"},
         {"empty", "", "corpo vazio"},
-        {"truncated CBOR", bytes(echo.left(echo.size() - 3)), "além do fim"},
+        {"truncated CBOR", bytes(echo.left(echo.size() - 3)), "restam"},
         {"wrong types",
          bytes(QByteArray::fromHex("86") + QByteArray::fromHex("6131") + echo.mid(2)),
-         "tipo CBOR errado"},
-        {"huge declared array", bytes(QByteArray::fromHex("9b00ffffffffffffff")), "além do fim"},
+         "encontrado"},
+        {"huge declared array", bytes(QByteArray::fromHex("9b00ffffffffffffff")), "restam"},
         {"huge declared string",
-         bytes(QByteArray::fromHex("8601") + QByteArray::fromHex("7b00ffffffffffffff")),
-         "além do fim"},
+         bytes(QByteArray::fromHex("8601") + QByteArray::fromHex("7b00ffffffffffffff")), "restam"},
         {"deep nesting", bytes(test::nestedArrays(100)), "aninhados"},
     };
     httplib::Client client("127.0.0.1", server.port());
