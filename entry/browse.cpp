@@ -37,7 +37,7 @@ namespace {
 bool EntryDateLocked(const QDate& entry, const QDate& processing, const TClientDataSet& params) {
     if (!entry.isValid() || !params.Active() || params.IsEmpty())
         return false;
-    const auto flag = [&params](const char* field) { return text(params, field); };
+    const auto flag = [&params](const char* field) { return TrimmedText(params, field); };
     const auto days = [&params](const char* field) {
         return qint64(params.FieldByName(QString::fromLatin1(field)).AsFloat());
     };
@@ -81,7 +81,7 @@ bool inside(const QWidget* w, const QWidget* container) {
 void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
     auto& row = records_.cdsRomaneioNF;
     const bool inserting = records_.cdsNotaFiscal.State() == dsInsert;
-    const QString type = text(row, "CDTIPOOPER");
+    const QString type = TrimmedText(row, "CDTIPOOPER");
     if (!inserting) {
         records_.lastOperType = type.isEmpty() ? QStringLiteral("00") : type;
         currentOperType = type;
@@ -99,7 +99,7 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
                             dtDataProc.date(), records_.cdsParamDFE);
     ControlaBotoes(dtsRomaneioNF);
 
-    ShowCompany(text(row, "CDEMPRESA"));
+    ShowCompany(TrimmedText(row, "CDEMPRESA"));
 
     // Items: related invoices for transfers, the origin's products for returns against them.
     const bool isReturn = TipoOper(0) == u"S";
@@ -128,7 +128,7 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
     grbTransport->setTitle(msg(withoutInvoice ? "E_SN" : "Transportadora"));
 
     // The counterpart's tax id reads as a CNPJ or a CPF, in the list and in the header.
-    const QString taxIdPicture = host::PictPess(text(row, "IDTPIJURNF"));
+    const QString taxIdPicture = host::PictPess(TrimmedText(row, "IDTPIJURNF"));
     row.FieldByName(QStringLiteral("NRINSJURNF")).SetEditMask(taxIdPicture);
     if (!records_.cdsNotaFiscal.Editing())
         records_.cdsNotaFiscal.FieldByName(QStringLiteral("NRINSJURNF")).SetEditMask(taxIdPicture);
@@ -136,28 +136,28 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
     AjustaPanels();
     mnuConheTransp->setEnabled(dtsPadrao->Enabled() && !row.IsEmpty() && type == u"01");
 
-    const QString kind = text(row, "IDORIGDESTNF");
+    const QString kind = TrimmedText(row, "IDORIGDESTNF");
     nbkDestino->setCurrentIndex(kind == u"C" ? 0 : kind == u"L" ? 2 : 1);
     grbFornecedor->setTitle(msg(kind == u"C" ? "Cliente" : "Fornecedor"));
 
     // A purchase shows the documents it relates to as soon as its row is chosen.
     if (row.State() == nfe::data::dsBrowse && !row.IsEmpty() && type == u"01") {
-        stTp = text(row, "IDTPIJURNF");
-        stNr = text(row, "NRINSJURNF");
-        stFili = text(row, "CDFILIEMIT");
-        GetItemNotaFisc(text(row, "CDFILIAL"), text(row, "NRLANCTONF"));
+        stTp = TrimmedText(row, "IDTPIJURNF");
+        stNr = TrimmedText(row, "NRINSJURNF");
+        stFili = TrimmedText(row, "CDFILIEMIT");
+        GetItemNotaFisc(TrimmedText(row, "CDFILIAL"), TrimmedText(row, "NRLANCTONF"));
     }
 }
 
 void TfrmLancNFEntrada::AjustaPanels() {
     const QString type = currentOperType;
     const auto& row = records_.cdsRomaneioNF;
-    const QString launch = text(row, "NRLANCTONF");
+    const QString launch = TrimmedText(row, "NRLANCTONF");
     int related = 0;
     if (TLancNFEntradaRecords::IsStoredLaunch(launch)) {
         frame_.callWithRetry(connections_.netLancNFEntrada, QString(), [&] {
             const auto answer = connections_.netLancNFEntrada.AppServer(
-                nfe::contract::nf::GetCountNFOrig, {text(row, "CDFILIAL"), launch});
+                nfe::contract::nf::GetCountNFOrig, {TrimmedText(row, "CDFILIAL"), launch});
             related = answer.type() == nfe::rpc::ValueType::Integer ? int(answer.toInteger()) : 0;
         });
     }
@@ -189,7 +189,7 @@ TfrmLancNFEntrada::ListCellText(const QString& field,
     const QString kind = value("IDORIGDESTNF");
     // A branch that has the supplier's data typed blind hides it on the day it is entered.
     const bool hidden =
-        text(records_.cdsParamDFE, "IDOCINFORNF") == u"S" &&
+        TrimmedText(records_.cdsParamDFE, "IDOCINFORNF") == u"S" &&
         rowValue(QStringLiteral("DTENTRSAID")).toDateTime().date() == dtDataProc.date();
     if (field == u"NRINSJURNF") {
         if (kind == u"L")
@@ -247,7 +247,7 @@ void TfrmLancNFEntrada::panFilialExit() {
 
     dbeCodiCFOp->setEnabled(false);
     dbeDescCFOp->setEnabled(
-        !(text(records_.cdsParamDFE, "IDBLOQCFOPNF") == u"S" && TipoOper(11) != u"S"));
+        !(TrimmedText(records_.cdsParamDFE, "IDBLOQCFOPNF") == u"S" && TipoOper(11) != u"S"));
 }
 
 // ---- tabs
@@ -293,17 +293,17 @@ void TfrmLancNFEntrada::pgcPadraoChange() {
     QWidget* page = pgcPadrao->currentWidget();
 
     grbFornecedor->setTitle(msg(nbkDestino->currentIndex() == 0 ? "Cliente" : "Fornecedor"));
-    const bool returnOfOperator = text(row, "IDNFDEVOOL") == u"S" &&
-                                  text(row, "IDDOCREPLIC").isEmpty() &&
-                                  !text(row, "DSNOTAFISORIGOL").isEmpty();
-    const bool lock = text(row, "IDBLOQUEADO") == u"S" || boBloqueia || returnOfOperator;
+    const bool returnOfOperator = TrimmedText(row, "IDNFDEVOOL") == u"S" &&
+                                  TrimmedText(row, "IDDOCREPLIC").isEmpty() &&
+                                  !TrimmedText(row, "DSNOTAFISORIGOL").isEmpty();
+    const bool lock = TrimmedText(row, "IDBLOQUEADO") == u"S" || boBloqueia || returnOfOperator;
     BloqueiaNF(header.State() == dsInsert ? false : lock);
 
     // Coming back to the invoice being typed checks its fiscal model against what changed.
     if (page == tshFormulario && header.Editing())
         Vd_ModDocFisc(false);
 
-    const QString branch = text(row, "CDFILIAL"), launch = text(row, "NRLANCTONF");
+    const QString branch = TrimmedText(row, "CDFILIAL"), launch = TrimmedText(row, "NRLANCTONF");
     if (page != tshFolhaDados && row.Active() && !row.IsEmpty()) {
         if (launch.isEmpty()) {
             if (page == tshVencimento && header.State() != dsEdit) {
@@ -312,10 +312,10 @@ void TfrmLancNFEntrada::pgcPadraoChange() {
                 GetContaPagar(branch, launch);
             }
         } else if (!header.Editing() && GetNFDadosGerais()) {
-            ShowCompany(text(header, "CDEMPRESA"));
+            ShowCompany(TrimmedText(header, "CDEMPRESA"));
             RefreshCounterpart();
             RebuildWorkTables();
-            OpenInscrEstad(text(header, "CDEMPRESA"), text(header, "CDINSCESTA"));
+            OpenInscrEstad(TrimmedText(header, "CDEMPRESA"), TrimmedText(header, "CDINSCESTA"));
             RefreshCarrier();
         }
     } else if (page == tshFolhaDados && focusWidget() != medCdFilial) {
@@ -337,15 +337,15 @@ void TfrmLancNFEntrada::pgcPadraoChange() {
 void TfrmLancNFEntrada::RefreshSupplierParameters() {
     const auto& header = records_.cdsNotaFiscal;
     // A cancelled new invoice leaves no stored invoice whose supplier could be read again.
-    const QString launch = text(header, "NRLANCTONF");
-    if (text(header, "CDFILIAL").isEmpty() || !TLancNFEntradaRecords::IsStoredLaunch(launch))
+    const QString launch = TrimmedText(header, "NRLANCTONF");
+    if (TrimmedText(header, "CDFILIAL").isEmpty() || !TLancNFEntradaRecords::IsStoredLaunch(launch))
         return;
     TEntryLookups::Reopen(lookups.qryFornecedor,
-                          {{QStringLiteral("P_NRINSJURFORN"), text(header, "NRINSJURNF")}});
+                          {{QStringLiteral("P_NRINSJURFORN"), TrimmedText(header, "NRINSJURNF")}});
     frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetParamForn,
-                {text(header, "CDFORNECED")}, cdsParamForne);
+                {TrimmedText(header, "CDFORNECED")}, cdsParamForne);
     frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetNFRelacAF,
-                {text(header, "CDFILIAL"), text(header, "NRLANCTONF")},
+                {TrimmedText(header, "CDFILIAL"), TrimmedText(header, "NRLANCTONF")},
                 [this](const nfe::data::DataPacket& p) {
                     TLancNFEntradaRecords::LoadServerPacket(records_.cdsNFRelacAF, p);
                 });

@@ -21,15 +21,8 @@ using nfe::data::dsInsert;
 
 namespace entry_edit {
 
-QString InvoiceView::text(const nfe::data::TClientDataSet& ds, const char* field) {
-    if (!readable(ds))
-        return {};
-    const auto* f = ds.FindField(QString::fromLatin1(field));
-    return f ? f->AsString() : QString();
-}
-
 QDateTime InvoiceView::date(const nfe::data::TClientDataSet& ds, const char* field) {
-    if (!readable(ds))
+    if (!records::HasCurrentRow(ds))
         return {};
     const auto* f = ds.FindField(QString::fromLatin1(field));
     return f && !f->IsNull() ? f->AsDateTime() : QDateTime();

@@ -4,6 +4,7 @@
 // branch parameters, each answering empty while its dataset is closed or empty.
 
 #include "entry/lookups.h"
+#include "entry/records/field_text.h"
 #include "entry/records/lanc_nf_records.h"
 
 #include <QDateTime>
@@ -17,9 +18,9 @@ class InvoiceView {
 public:
     explicit InvoiceView(const TLancNFEntradaRecords& records) : r_(records) {}
 
-    QString row(const char* field) const { return text(r_.cdsRomaneioNF, field); }
-    QString header(const char* field) const { return text(r_.cdsNotaFiscal, field); }
-    QString param(const char* field) const { return text(r_.cdsParamDFE, field); }
+    QString row(const char* field) const { return records::FieldText(r_.cdsRomaneioNF, field); }
+    QString header(const char* field) const { return records::FieldText(r_.cdsNotaFiscal, field); }
+    QString param(const char* field) const { return records::FieldText(r_.cdsParamDFE, field); }
     QDateTime rowDate(const char* field) const { return date(r_.cdsRomaneioNF, field); }
     QDateTime headerDate(const char* field) const { return date(r_.cdsNotaFiscal, field); }
 
@@ -36,10 +37,6 @@ public:
     bool operTypeIssuesNumber(const TEntryLookups& lookups) const;
 
 private:
-    static bool readable(const nfe::data::TClientDataSet& ds) {
-        return ds.Active() && (!ds.IsEmpty() || ds.State() == nfe::data::dsInsert);
-    }
-    static QString text(const nfe::data::TClientDataSet& ds, const char* field);
     static QDateTime date(const nfe::data::TClientDataSet& ds, const char* field);
 
     const TLancNFEntradaRecords& r_;

@@ -3,6 +3,7 @@
 
 #include "contract/methods.h"
 #include "entry/lanc_nf_entrada.h"
+#include "entry/records/field_text.h"
 #include "messages/catalog.h"
 #include "package/creators.h"
 #include "platform/data/packet.h"
@@ -20,10 +21,6 @@
 #include <QTabWidget>
 
 namespace {
-
-QString text(const nfe::data::TClientDataSet& ds, const char* field) {
-    return ds.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
-}
 
 QDateTime dayOf(const QDate& date) {
     // An empty box travels as a null date: that end of the period is open.
@@ -86,15 +83,16 @@ void TfrmLancNFEntrada::showFilteredList() {
     for (QWidget* w : std::initializer_list<QWidget*>{panFilial, lblFilial, medCdFilial, btpFilial})
         w->setEnabled(branchFree);
     pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshFormulario), true);
-    OpenTipoOperac(text(list, "CDTIPOOPER"));
+    OpenTipoOperac(records::TrimmedText(list, "CDTIPOOPER"));
 
     // Payables exist when the invoice's type uses them and the branch handles them; "M" means the
     // branch keeps them by hand elsewhere, so they are only shown.
     const auto& params = records_.cdsParamDFE;
-    const QString handling =
-        params.Active() && !params.IsEmpty() ? text(params, "IDTRATAVENC") : QString();
-    const bool payables =
-        text(list, "IDUTILVENC") != QLatin1String("N") && handling != QLatin1String("N");
+    const QString handling = params.Active() && !params.IsEmpty()
+                                 ? records::TrimmedText(params, "IDTRATAVENC")
+                                 : QString();
+    const bool payables = records::TrimmedText(list, "IDUTILVENC") != QLatin1String("N") &&
+                          handling != QLatin1String("N");
     pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshVencimento), payables);
     dbgContaPagar->SetReadOnlyGrid(handling == QLatin1String("M"));
     AtualizaMenus();

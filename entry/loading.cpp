@@ -65,10 +65,10 @@ void TfrmLancNFEntrada::GetParamDFE(const QString& branch) {
     nfe::remote::GetParamDFE(frame_, connections_, branch, records_.cdsParamDFE, cdsGrupoImpFili);
     // The supplier search lists every supplier: not for types whose counterpart is fixed, nor for
     // replicated invoices or those built from an NF-e file.
-    const bool searchable = text(records_.cdsParamDFE, "IDCONSFORNFJ") != u"N" &&
+    const bool searchable = TrimmedText(records_.cdsParamDFE, "IDCONSFORNFJ") != u"N" &&
                             TipoOper(6) == u"N" &&
-                            text(records_.cdsRomaneioNF, "IDDOCREPLIC").isEmpty() &&
-                            text(records_.cdsNotaFiscal, "IDNFGERADAVIAXML") != u"S";
+                            TrimmedText(records_.cdsRomaneioNF, "IDDOCREPLIC").isEmpty() &&
+                            TrimmedText(records_.cdsNotaFiscal, "IDNFGERADAVIAXML") != u"S";
     btpFornecedor->setEnabled(searchable);
 }
 
@@ -160,9 +160,10 @@ bool TfrmLancNFEntrada::GetNFDadosGerais() {
     frame_.callWithRetry(connections_.netLancNFEntrada, msg("AtuaServ"), [&] {
         answer = connections_.netLancNFEntrada.AppServer(
             nfe::contract::nf::GetNFDadosGerais,
-            {text(row, "CDFILIAL"), text(row, "NRLANCTONF"), text(row, "IDTPIJURNF"),
-             text(row, "NRINSJURNF"), text(row, "CDFILIEMIT"), host::Ref(stTpOper),
-             nfe::rpc::Value(TipoOper(8)), nfe::rpc::Value(TipoOper(14)), text(row, "IDORIGDESTNF"),
+            {TrimmedText(row, "CDFILIAL"), TrimmedText(row, "NRLANCTONF"),
+             TrimmedText(row, "IDTPIJURNF"), TrimmedText(row, "NRINSJURNF"),
+             TrimmedText(row, "CDFILIEMIT"), host::Ref(stTpOper), nfe::rpc::Value(TipoOper(8)),
+             nfe::rpc::Value(TipoOper(14)), TrimmedText(row, "IDORIGDESTNF"),
              nfe::rpc::Value(TipoOper(0)), host::Ref(stateText), host::Ref(origins)});
     });
 
@@ -195,7 +196,7 @@ bool TfrmLancNFEntrada::GetNFDadosGerais() {
 
 void TfrmLancNFEntrada::RefreshCounterpart() {
     const auto& header = records_.cdsNotaFiscal;
-    const QString kind = text(header, "IDORIGDESTNF");
+    const QString kind = TrimmedText(header, "IDORIGDESTNF");
     const auto differs = [](const nfe::db::TADOIBQuery& q, const char* field,
                             const QString& value) {
         return !q.Active() || q.IsEmpty() ||
@@ -209,14 +210,14 @@ void TfrmLancNFEntrada::RefreshCounterpart() {
     for (QLineEdit* box : {edtNmFiliEmit, edtNmCliente, edtNmFornecedor})
         box->clear();
     if (kind == u"L") {
-        const QString branch = text(header, "CDFILIEMIT");
+        const QString branch = TrimmedText(header, "CDFILIEMIT");
         if (branch.isEmpty())
             return;
         if (differs(lookups.qryFiliEmit, "CDFILIAL", branch))
             TEntryLookups::Reopen(lookups.qryFiliEmit, {{QStringLiteral("P_CDFILIAL"), branch}});
         edtNmFiliEmit->setText(name(lookups.qryFiliEmit, "NMFILIAL"));
     } else if (kind == u"C") {
-        const QString taxId = text(header, "NRINSJURNF");
+        const QString taxId = TrimmedText(header, "NRINSJURNF");
         if (taxId.isEmpty())
             return;
         if (differs(lookups.qryCliente, "NRINSJURCLIE", taxId))
@@ -225,13 +226,14 @@ void TfrmLancNFEntrada::RefreshCounterpart() {
                                    {QStringLiteral("P_NRINSJURCLIE"), taxId}});
         edtNmCliente->setText(name(lookups.qryCliente, "NMRAZSOCCLIE"));
     } else {
-        const QString taxId = text(header, "NRINSJURNF");
+        const QString taxId = TrimmedText(header, "NRINSJURNF");
         if (taxId.isEmpty())
             return;
         if (differs(lookups.qryFornecedor, "NRINSJURFORN", taxId))
-            TEntryLookups::Reopen(lookups.qryFornecedor,
-                                  {{QStringLiteral("P_IDTPIJURFORN"), text(header, "IDTPIJURNF")},
-                                   {QStringLiteral("P_NRINSJURFORN"), taxId}});
+            TEntryLookups::Reopen(
+                lookups.qryFornecedor,
+                {{QStringLiteral("P_IDTPIJURFORN"), TrimmedText(header, "IDTPIJURNF")},
+                 {QStringLiteral("P_NRINSJURFORN"), taxId}});
         edtNmFornecedor->setText(name(lookups.qryFornecedor, "NMRAZSOCFORN"));
     }
 }
@@ -256,7 +258,7 @@ void TfrmLancNFEntrada::ShowCompany(const QString& code) {
 }
 
 void TfrmLancNFEntrada::RefreshCarrier() {
-    const QString carrier = text(records_.cdsNotaFiscal, "NRINSJURTRAN");
+    const QString carrier = TrimmedText(records_.cdsNotaFiscal, "NRINSJURTRAN");
     TEntryLookups::Reopen(lookups.qryPesqTransp, {{QStringLiteral("P_NRINSJURTRAN"), carrier},
                                                   {QStringLiteral("P_TODOS"), QString()}});
     const auto& q = lookups.qryPesqTransp;
@@ -289,14 +291,14 @@ void TfrmLancNFEntrada::sbtVerificarClick() {
         return;
     }
     const auto& row = records_.cdsRomaneioNF;
-    const QString branch = text(row, "CDFILIAL"), launch = text(row, "NRLANCTONF");
+    const QString branch = TrimmedText(row, "CDFILIAL"), launch = TrimmedText(row, "NRLANCTONF");
     GetNotaFiscal(branch, launch);
     GetItemNotaFisc(branch, launch);
     GetItemProduto(branch, launch);
     GetItemEncargo(branch, launch);
     GetContaPagar(branch, launch);
     GetDadosAdic(branch, launch);
-    GetImposNFTot(branch, launch, text(records_.cdsNotaFiscal, "CDFORNECED"));
+    GetImposNFTot(branch, launch, TrimmedText(records_.cdsNotaFiscal, "CDFORNECED"));
     GetItemProImpos(branch, launch);
     RefreshCounterpart();
     RebuildWorkTables();

@@ -3,6 +3,7 @@
 // Small readers shared by the entry screen's loading and browsing code: its catalogue texts and
 // a dataset's trimmed text, empty when the dataset holds no row.
 
+#include "entry/records/field_text.h"
 #include "messages/catalog.h"
 #include "platform/data/dataset.h"
 
@@ -12,10 +13,6 @@ inline QString msg(const char* key, const char* catalogue = "msgPadrao") {
     return messages::entryText(QString::fromLatin1(key), QString::fromLatin1(catalogue));
 }
 
-inline QString text(const nfe::data::TClientDataSet& ds, const char* field) {
-    if (!ds.Active() || ds.IsEmpty())
-        return {};
-    return ds.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
-}
+using records::TrimmedText;
 
 } // namespace entry_loading

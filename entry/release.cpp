@@ -14,7 +14,7 @@
 
 using namespace Cli_dfe99000;
 using entry_loading::msg;
-using entry_loading::text;
+using entry_loading::TrimmedText;
 
 namespace {
 
@@ -43,13 +43,14 @@ void TfrmLancNFEntrada::SenhaLiberacao() {
     const auto after = [&](const char* count) {
         return entry > day.addDays(qint64(days(params, count)));
     };
-    const bool outside = (before("NRDIASENTRFIL") && text(params, "IDLANCDTMENFIL") == u"S") ||
-                         (after("NRDIASENTRPDFIL") && text(params, "IDLANCDTMAIFIL") == u"S") ||
-                         (before("NRDIASENTR") && text(params, "IDLANCDTMEN") == u"S") ||
-                         (after("NRDIASENTRPD") && text(params, "IDLANCDTMAI") == u"S");
+    const bool outside =
+        (before("NRDIASENTRFIL") && TrimmedText(params, "IDLANCDTMENFIL") == u"S") ||
+        (after("NRDIASENTRPDFIL") && TrimmedText(params, "IDLANCDTMAIFIL") == u"S") ||
+        (before("NRDIASENTR") && TrimmedText(params, "IDLANCDTMEN") == u"S") ||
+        (after("NRDIASENTRPD") && TrimmedText(params, "IDLANCDTMAI") == u"S");
     if (!outside || boAltLiberacao)
         return;
-    if (!host::CriaConf_Senha(branchCode(), text(records_.cdsRomaneioNF, "NRLANCTONF")))
+    if (!host::CriaConf_Senha(branchCode(), TrimmedText(records_.cdsRomaneioNF, "NRLANCTONF")))
         throw host::EAbort();
     boAltLiberacao = true;
     boBloqueia = false;
@@ -57,7 +58,7 @@ void TfrmLancNFEntrada::SenhaLiberacao() {
 
 void TfrmLancNFEntrada::Verif_Liberacao() {
     const auto& header = records_.cdsNotaFiscal;
-    const QString branch = text(header, "CDFILIRECE");
+    const QString branch = TrimmedText(header, "CDFILIRECE");
     if (branch.isEmpty())
         return;
     cdsVerifLiberacao.Close();
@@ -66,7 +67,7 @@ void TfrmLancNFEntrada::Verif_Liberacao() {
                 cdsVerifLiberacao);
     bool implanted = false;
     for (cdsVerifLiberacao.First(); !cdsVerifLiberacao.Eof(); cdsVerifLiberacao.Next())
-        implanted = implanted || text(cdsVerifLiberacao, "CDERRO") == u"Lib00200_2";
+        implanted = implanted || TrimmedText(cdsVerifLiberacao, "CDERRO") == u"Lib00200_2";
     if (!implanted)
         return;
     if (host::MessageDlg(msg("Lanc_Bloq_Impl"), host::MsgDlgType::Confirmation,

@@ -249,27 +249,27 @@ void TLancNFEntradaRecords::cdsRomaneioNFAfterInsert(TClientDataSet& DataSet) {
 
 void TLancNFEntradaRecords::cdsRomaneioNFCDFILIALGetText(TField& Sender, QString& Text, bool) {
     const TClientDataSet& ds = Sender.DataSet();
-    Text = messages::entryText(QStringLiteral("NLanc")) + text(ds, "NRLANCTONF") +
-           QStringLiteral(" - ") + text(ds, "NMTIPOOPER");
-    if (text(ds, "IDNFDEVOOL") == u"S" && text(ds, "IDSTATUS") == u"P")
+    Text = messages::entryText(QStringLiteral("NLanc")) + FieldText(ds, "NRLANCTONF") +
+           QStringLiteral(" - ") + FieldText(ds, "NMTIPOOPER");
+    if (FieldText(ds, "IDNFDEVOOL") == u"S" && FieldText(ds, "IDSTATUS") == u"P")
         Text += messages::entryText(QStringLiteral("NF_DevOL"));
 }
 
 void TLancNFEntradaRecords::cdsRomaneioNFNMTIPOOPERGetText(TField& Sender, QString& Text, bool) {
     const TClientDataSet& ds = Sender.DataSet();
     Text = Sender.AsString();
-    if (text(ds, "CDTIPOOPER") == u"10")
+    if (FieldText(ds, "CDTIPOOPER") == u"10")
         return;
-    if (text(ds, "IDSTATUS") == u"C")
+    if (FieldText(ds, "IDSTATUS") == u"C")
         Text += messages::entryText(QStringLiteral("NFCanc"));
-    else if (text(ds, "IDBLOQUEADO") == u"S" && text(ds, "IDDOCFINANC") != u"L")
+    else if (FieldText(ds, "IDBLOQUEADO") == u"S" && FieldText(ds, "IDDOCFINANC") != u"L")
         Text += messages::entryText(QStringLiteral("NFBloq"));
 }
 
 // ---- cdsNotaFiscal
 
 void TLancNFEntradaRecords::cdsNotaFiscalAfterOpen(TClientDataSet& DataSet) {
-    host_->OpenInscrEstad(text(DataSet, "CDEMPRESA"), text(DataSet, "CDINSCESTA"));
+    host_->OpenInscrEstad(FieldText(DataSet, "CDEMPRESA"), FieldText(DataSet, "CDINSCESTA"));
 }
 
 void TLancNFEntradaRecords::cdsNotaFiscalBeforeEdit(TClientDataSet&) {
@@ -295,8 +295,8 @@ void TLancNFEntradaRecords::cdsNotaFiscalNewRecord(TClientDataSet& DataSet) {
 
     // A branch that has the emission date typed starts it empty, unless the processing date
     // carries a time, which makes the entry date differ from it.
-    const bool typedEmission =
-        cdsParamDFE.Active() && !cdsParamDFE.IsEmpty() && text(cdsParamDFE, "IDOCINFORNF") == u"S";
+    const bool typedEmission = cdsParamDFE.Active() && !cdsParamDFE.IsEmpty() &&
+                               FieldText(cdsParamDFE, "IDOCINFORNF") == u"S";
     const bool entryDiffers =
         DataSet.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime() != dtDataProc;
     set("DTEMISSAO", !typedEmission || entryDiffers ? QVariant(processingDay) : QVariant());
@@ -315,7 +315,7 @@ void TLancNFEntradaRecords::cdsNotaFiscalNewRecord(TClientDataSet& DataSet) {
     }
     set("IDORIGDESTNF", host_->OpenTipoOperac(operType).value_or(QString()));
 
-    const QString chosen = text(DataSet, "CDTIPOOPER");
+    const QString chosen = FieldText(DataSet, "CDTIPOOPER");
     lastOperType = chosen.isEmpty() ? QStringLiteral("00") : chosen;
     stlItemNF.clear();
 
@@ -371,11 +371,11 @@ void TLancNFEntradaRecords::cdsNotaFiscalDTHRPROTOCOLNFEGetText(TField& Sender, 
 }
 
 void TLancNFEntradaRecords::cdsNotaFiscalDSCFOPINFUSUGetText(TField& Sender, QString& Text, bool) {
-    Text = Sender.IsNull() ? text(Sender.DataSet(), "DSCDFISOPENF") : Sender.AsString();
+    Text = Sender.IsNull() ? FieldText(Sender.DataSet(), "DSCDFISOPENF") : Sender.AsString();
 }
 
 void TLancNFEntradaRecords::cdsNotaFiscalCDCFOPINFUSUGetText(TField& Sender, QString& Text, bool) {
-    Text = Sender.IsNull() ? text(Sender.DataSet(), "CDFISOPENTF") : Sender.AsString();
+    Text = Sender.IsNull() ? FieldText(Sender.DataSet(), "CDFISOPENTF") : Sender.AsString();
 }
 
 void TLancNFEntradaRecords::cdsNotaFiscalNRINSJURFORREMEGetText(TField& Sender, QString& Text,
@@ -383,13 +383,14 @@ void TLancNFEntradaRecords::cdsNotaFiscalNRINSJURFORREMEGetText(TField& Sender, 
     Text = Sender.AsString();
     if (Text.isEmpty() || focused(QStringLiteral("dbeForneNFRemessa")))
         return;
-    Text = host::FormatMaskText(host::PictPess(text(Sender.DataSet(), "IDTPIJURFORREME")), Text);
+    Text =
+        host::FormatMaskText(host::PictPess(FieldText(Sender.DataSet(), "IDTPIJURFORREME")), Text);
 }
 
 // ---- cdsParamDFE
 
 void TLancNFEntradaRecords::cdsParamDFEAfterOpen(TClientDataSet& DataSet) {
-    const bool percent = !DataSet.IsEmpty() && text(DataSet, "IDTPLANCDESC") == u"P";
+    const bool percent = !DataSet.IsEmpty() && FieldText(DataSet, "IDTPLANCDESC") == u"P";
     stColunaDesc = percent ? QStringLiteral("VRDESPERITEM") : QStringLiteral("VRDESCITEM");
     host_->ShowDiscountColumn(stColunaDesc);
 }

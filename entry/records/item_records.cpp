@@ -228,7 +228,7 @@ void TLancNFEntradaRecords::cdsItemProdutoAfterScroll(TClientDataSet&) {
 }
 
 void TLancNFEntradaRecords::cdsItemProdutoCalcFields(TClientDataSet& DataSet) {
-    put(DataSet, "ProdOK", host_->ResultErroItem(text(DataSet, "CDPRODUTO")));
+    put(DataSet, "ProdOK", host_->ResultErroItem(FieldText(DataSet, "CDPRODUTO")));
     const double original = DataSet.FieldByName(QStringLiteral("QTITEMORIG")).AsFloat();
     const double quantity = DataSet.FieldByName(QStringLiteral("QTITEMPROD")).AsFloat();
     put(DataSet, "VRFATODEVO",
@@ -270,7 +270,8 @@ void TLancNFEntradaRecords::cdsTrabItProImposBeforePost(TClientDataSet&) {
 }
 
 void TLancNFEntradaRecords::cdsTrabItProImposCalcFields(TClientDataSet& DataSet) {
-    put(DataSet, "IDIMAGEM", text(DataSet, "IDAVISIMPOIT") + text(DataSet, "IDERRIMPOIT"));
+    put(DataSet, "IDIMAGEM",
+        FieldText(DataSet, "IDAVISIMPOIT") + FieldText(DataSet, "IDERRIMPOIT"));
 }
 
 void TLancNFEntradaRecords::cdsTrabItProImposFilterRecord(TClientDataSet&, bool&) {
@@ -300,7 +301,7 @@ void TLancNFEntradaRecords::cdsTrabImposNFTotAfterPost(TClientDataSet&) {
 }
 
 void TLancNFEntradaRecords::cdsTrabImposNFTotCalcFields(TClientDataSet& DataSet) {
-    put(DataSet, "IDIMAGEM", text(DataSet, "IDAVISOSTOT") + text(DataSet, "IDERROSTOT"));
+    put(DataSet, "IDIMAGEM", FieldText(DataSet, "IDAVISOSTOT") + FieldText(DataSet, "IDERROSTOT"));
 }
 
 void TLancNFEntradaRecords::cdsTrabImposNFTotNewRecord(TClientDataSet& DataSet) {

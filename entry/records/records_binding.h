@@ -3,6 +3,7 @@
 // Turns a member handler of the records into the callable a dataset or field event holds, and
 // the short field accessors the handlers share.
 
+#include "entry/records/field_text.h"
 #include "entry/records/lanc_nf_records.h"
 
 namespace records {
@@ -30,9 +31,6 @@ inline auto bind(R* r, void (R::*m)(TClientDataSet&, bool&)) {
 // Sets a field of the record being edited or appended.
 inline void put(TClientDataSet& ds, const char* field, const QVariant& value) {
     ds.SetFieldValue(QString::fromLatin1(field), value);
-}
-inline QString text(const TClientDataSet& ds, const char* field) {
-    return ds.FieldByName(QString::fromLatin1(field)).AsString();
 }
 
 } // namespace records
