@@ -320,11 +320,10 @@ void TfrmLancNFEntrada::pgcPadraoChange() {
         }
     } else if (page == tshFolhaDados && focusWidget() != medCdFilial) {
         // The invoice's records live only while it is shown.
-        for (TClientDataSet* ds :
-             {&records_.cdsItemNotaFisc, &records_.cdsItemProduto, &records_.cdsItemEncargo,
-              &records_.cdsDadosAdic, &records_.cdsContaPagar, &records_.cdsImposNFTot,
-              &records_.cdsTrabImposNFTot, &records_.cdsTrabItProImpos, &records_.cdsNFRelacAF})
+        for (TClientDataSet* ds : records_.InvoiceChildRecords())
             ds->Close();
+        records_.cdsImposNFTot.Close();
+        records_.cdsTrabItProImpos.Close();
     }
     AtualizaMenus();
 

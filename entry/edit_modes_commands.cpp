@@ -99,9 +99,9 @@ void TfrmLancNFEntrada::sbtIncluirClick() {
     RefreshCounterpart();
     RefreshCarrier();
 
-    for (auto* ds : {&r.cdsItemProduto, &r.cdsItemEncargo, &r.cdsItemNotaFisc, &r.cdsContaPagar,
-                     &r.cdsDadosAdic, &r.cdsTrabImposNFTot, &r.cdsTrabItProImpos, &r.cdsNFRelacAF})
+    for (auto* ds : r.InvoiceChildRecords())
         Recreate(*ds);
+    Recreate(r.cdsTrabItProImpos);
     r.cdsItemNotaFisc.Append();
 
     // The list shows the new invoice as a row of the receiving branch's company.

@@ -56,8 +56,14 @@ public:
     // The records a clerk types one invoice into: its header and every child the closing sends.
     // Leaving an invoice unconfirmed discards what they hold, whichever way it is left.
     std::array<TClientDataSet*, 8> InvoiceRecords() {
-        return {&cdsNotaFiscal, &cdsItemProduto,    &cdsItemEncargo,  &cdsDadosAdic,
-                &cdsContaPagar, &cdsTrabImposNFTot, &cdsItemNotaFisc, &cdsNFRelacAF};
+        const auto children = InvoiceChildRecords();
+        return {&cdsNotaFiscal, children[0], children[1], children[2],
+                children[3],    children[4], children[5], children[6]};
+    }
+    // The same without the header: what is rebuilt for a new invoice and closed with it.
+    std::array<TClientDataSet*, 7> InvoiceChildRecords() {
+        return {&cdsItemProduto,    &cdsItemEncargo,  &cdsDadosAdic, &cdsContaPagar,
+                &cdsTrabImposNFTot, &cdsItemNotaFisc, &cdsNFRelacAF};
     }
 
     // The fields that identify a row of dataSet ("CDFILIAL;NRLANCTONF"), empty when it has none.
