@@ -361,7 +361,8 @@ int main(int argc, char** argv) {
     const auto end = measureFrom + std::chrono::seconds(seconds);
     Stats stats;
     std::atomic<long> measuredCalls{0};
-    const int threads = std::clamp(think > 0 ? hosts / 10 : hosts, 1, 128);
+    // Few threads: the generator shares the cores with the server it measures.
+    const int threads = std::clamp(think > 0 ? hosts / 40 : hosts, 1, 64);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
