@@ -158,7 +158,7 @@ Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
     }
 }
 
-Outcome failure(std::exception_ptr error, const QString& reference) {
+Outcome failure(const std::exception_ptr& error, const QString& reference) {
     try {
         std::rethrow_exception(error);
     } catch (const Refusal& e) {

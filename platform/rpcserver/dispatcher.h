@@ -28,7 +28,7 @@ struct Outcome {
 
 // The one mapping of the server's failures to the wire (see errors.h): a refusal's text goes to
 // the clerk; anything else is logged with reference (the request id) and answered kServerFailure.
-Outcome failure(std::exception_ptr error, const QString& reference);
+Outcome failure(const std::exception_ptr& error, const QString& reference);
 
 class Dispatcher {
 public:
