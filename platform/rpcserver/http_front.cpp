@@ -153,10 +153,17 @@ void HttpFront::stop() {
 
 void HttpFront::submit(std::function<void()> job) {
     {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
+        std::unique_lock lock(mutex_);
+        if (!stopping_) {
+            jobs_.push_back(std::move(job));
+            lock.unlock();
+            wake_.notify_one();
+            return;
+        }
     }
-    wake_.notify_one();
+    // A request that arrives on a kept connection while the server stops has no worker left:
+    // answer it here, so no connection stays suspended when the listener is torn down.
+    job();
 }
 
 void HttpFront::work() {
