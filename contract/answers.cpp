@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::string_view kTrue = "B true, or refused";
 
-constexpr AnswerSpec kAnswers[] = {
+constexpr MethodAnswer kAnswers[] = {
     {kNFComplemento, nf::BloqueiaLancto, {}, "B true: the lock is taken or kept; or refused"},
     {kNFComplemento, nf::GetContaPagar, "cdsContaPagar", {}},
     {kNFComplemento, nf::GetCountNFOrig, {}, "I the number of related documents"},
@@ -50,11 +50,11 @@ constexpr AnswerSpec kAnswers[] = {
 
 } // namespace
 
-std::span<const AnswerSpec> allAnswers() {
+std::span<const MethodAnswer> allAnswers() {
     return kAnswers;
 }
 
-const AnswerSpec* findAnswer(std::string_view module, std::string_view method) {
+const MethodAnswer* findAnswer(std::string_view module, std::string_view method) {
     const auto it = std::find_if(std::begin(kAnswers), std::end(kAnswers), [&](const auto& a) {
         return a.module == module && a.method == method;
     });

@@ -9,16 +9,16 @@
 
 namespace nfe::contract {
 
-struct AnswerSpec {
+struct MethodAnswer {
     std::string_view module;
     std::string_view method;
     std::string_view layout; // a packet answer: the name of its layout in layouts::allLayouts()
     std::string_view result; // a value in words, from its kind letter; a packet's rows, if said
 };
 
-std::span<const AnswerSpec> allAnswers();
+std::span<const MethodAnswer> allAnswers();
 
 // The answer of a module's method; null when the contract describes none (a planned method).
-const AnswerSpec* findAnswer(std::string_view module, std::string_view method);
+const MethodAnswer* findAnswer(std::string_view module, std::string_view method);
 
 } // namespace nfe::contract

@@ -17,7 +17,7 @@ namespace {
 #define NFE_AUT(name, signatures, access, branch, state)                                           \
     {kAutoriza, #name, signatures, Access::access, branch, State::state},
 
-constexpr MethodSpec kMethods[] = {
+constexpr RemoteMethod kMethods[] = {
     NFE_CONTRACT_NF_COMPLEMENTO(NFE_NF)    //
     NFE_CONTRACT_DOC_FISC_ENTRADA(NFE_DFE) //
     NFE_CONTRACT_ESTOQUE(NFE_EST)          //
@@ -27,13 +27,13 @@ constexpr MethodSpec kMethods[] = {
 
 } // namespace
 
-std::span<const MethodSpec> allMethods() {
+std::span<const RemoteMethod> allMethods() {
     return kMethods;
 }
 
-const MethodSpec* findMethod(QStringView module, QStringView name) {
+const RemoteMethod* findMethod(QStringView module, QStringView name) {
     const auto it =
-        std::find_if(std::begin(kMethods), std::end(kMethods), [&](const MethodSpec& m) {
+        std::find_if(std::begin(kMethods), std::end(kMethods), [&](const RemoteMethod& m) {
             return QLatin1StringView(m.module.data(), qsizetype(m.module.size())) == module &&
                    QLatin1StringView(m.name.data(), qsizetype(m.name.size())) == name;
         });

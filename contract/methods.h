@@ -18,7 +18,7 @@ namespace nfe::contract {
 enum class Access { Read, Write };
 enum class State { Built, Planned }; // Planned: declared, refused as not built yet
 
-struct MethodSpec {
+struct RemoteMethod {
     std::string_view module;
     std::string_view name;
     std::string_view signatures;
@@ -170,10 +170,10 @@ NFE_CONTRACT_AUTORIZA(NFE_CONTRACT_NAME)
 #undef NFE_CONTRACT_NAME
 
 // Every method of every module, in module order.
-std::span<const MethodSpec> allMethods();
+std::span<const RemoteMethod> allMethods();
 
 // The method of a module by name; null when the contract has none.
-const MethodSpec* findMethod(QStringView module, QStringView name);
+const RemoteMethod* findMethod(QStringView module, QStringView name);
 
 inline QString toQString(std::string_view text) {
     return QString::fromLatin1(text.data(), qsizetype(text.size()));

@@ -14,18 +14,18 @@ namespace {
 
 ContractModule::ContractModule(const char* moduleName, const Handlers& handlers)
     : DataModule(QString::fromLatin1(moduleName)) {
-    for (const contract::MethodSpec& spec : contract::allMethods()) {
-        if (contract::toQString(spec.module) != name())
+    for (const contract::RemoteMethod& declared : contract::allMethods()) {
+        if (contract::toQString(declared.module) != name())
             continue;
-        const QString method = contract::toQString(spec.name);
+        const QString method = contract::toQString(declared.name);
         Handler handler = handlers.value(method);
-        if (spec.state == contract::State::Built && !handler)
+        if (declared.state == contract::State::Built && !handler)
             misdeclared(name(), method, "the contract says built, the module has no handler");
-        if (spec.state == contract::State::Planned && handler)
+        if (declared.state == contract::State::Planned && handler)
             misdeclared(name(), method, "the module has a handler, the contract says planned");
-        add(method, contract::toQString(spec.signatures),
-            spec.access == contract::Access::Write ? Access::Write : Access::Read,
-            std::move(handler), spec.branchArg);
+        add(method, contract::toQString(declared.signatures),
+            declared.access == contract::Access::Write ? Access::Write : Access::Read,
+            std::move(handler), declared.branchArg);
     }
     for (auto it = handlers.begin(); it != handlers.end(); ++it)
         if (!find(it.key()))

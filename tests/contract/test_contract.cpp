@@ -26,8 +26,8 @@ TEST(Contract, TheServerServesEveryContractMethodAsDeclaredAndNothingElse) {
         for (const rpcserver::MethodEntry& m : module->methods())
             served.insert({module->name(), m.name});
 
-    for (const contract::MethodSpec& spec : contract::allMethods()) {
-        const QString module = text(spec.module), name = text(spec.name);
+    for (const contract::RemoteMethod& method : contract::allMethods()) {
+        const QString module = text(method.module), name = text(method.name);
         SCOPED_TRACE((module + '.' + name).toStdString());
         ASSERT_EQ(served.erase({module, name}), 1u);
     }
@@ -37,29 +37,29 @@ TEST(Contract, TheServerServesEveryContractMethodAsDeclaredAndNothingElse) {
 
     for (const auto& module : appserver::standardModules())
         for (const rpcserver::MethodEntry& m : module->methods()) {
-            const contract::MethodSpec* spec = contract::findMethod(module->name(), m.name);
-            ASSERT_NE(spec, nullptr);
+            const contract::RemoteMethod* method = contract::findMethod(module->name(), m.name);
+            ASSERT_NE(method, nullptr);
             SCOPED_TRACE(m.name.toStdString());
             QList<rpcserver::Signature> declared;
-            for (const QString& s : text(spec->signatures).split('/'))
+            for (const QString& s : text(method->signatures).split('/'))
                 declared.append(rpcserver::parseSignature(s));
             EXPECT_EQ(m.signatures, declared);
             EXPECT_EQ(m.access == rpcserver::Access::Write,
-                      spec->access == contract::Access::Write);
-            EXPECT_EQ(m.branchArg, spec->branchArg);
-            EXPECT_EQ(bool(m.handler), spec->state == contract::State::Built);
+                      method->access == contract::Access::Write);
+            EXPECT_EQ(m.branchArg, method->branchArg);
+            EXPECT_EQ(bool(m.handler), method->state == contract::State::Built);
         }
 }
 
 TEST(Contract, EveryBranchArgumentIsAStringOfEverySignature) {
-    for (const contract::MethodSpec& spec : contract::allMethods()) {
-        if (spec.branchArg < 0)
+    for (const contract::RemoteMethod& method : contract::allMethods()) {
+        if (method.branchArg < 0)
             continue;
-        SCOPED_TRACE(std::string(spec.name));
-        for (const QString& s : text(spec.signatures).split('/')) {
+        SCOPED_TRACE(std::string(method.name));
+        for (const QString& s : text(method.signatures).split('/')) {
             const rpcserver::Signature sig = rpcserver::parseSignature(s);
-            ASSERT_LT(spec.branchArg, sig.size());
-            EXPECT_EQ(sig[spec.branchArg].kind, rpc::ArgKind::String);
+            ASSERT_LT(method.branchArg, sig.size());
+            EXPECT_EQ(sig[method.branchArg].kind, rpc::ArgKind::String);
         }
     }
 }
@@ -109,7 +109,7 @@ TEST(Contract, AModuleThatDisagreesWithTheContractDoesNotStart) {
         Planned() : ContractModule(contract::kNFComplemento, handlersWithPlanned()) {}
         static appserver::Handlers handlersWithPlanned() {
             appserver::Handlers all;
-            for (const contract::MethodSpec& m : contract::allMethods())
+            for (const contract::RemoteMethod& m : contract::allMethods())
                 if (m.module == contract::kNFComplemento)
                     all.insert(text(m.name), [](rpcserver::CallContext&) { return rpc::Value(); });
             return all;

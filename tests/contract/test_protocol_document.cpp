@@ -59,10 +59,10 @@ QString wrapped(const QString& text) {
     return wrapped(text.split(QLatin1Char(' '), Qt::SkipEmptyParts));
 }
 
-QString answerText(const contract::MethodSpec& m) {
+QString answerText(const contract::RemoteMethod& m) {
     if (m.state == contract::State::Planned)
         return QStringLiteral("code 6");
-    const contract::AnswerSpec* a = contract::findAnswer(m.module, m.name);
+    const contract::MethodAnswer* a = contract::findAnswer(m.module, m.name);
     if (!a)
         return QStringLiteral("?");
     if (a->layout.empty())
@@ -71,7 +71,7 @@ QString answerText(const contract::MethodSpec& m) {
            (a->result.empty() ? QString() : QStringLiteral(", ") + text(a->result));
 }
 
-QString methodRow(const contract::MethodSpec& m) {
+QString methodRow(const contract::RemoteMethod& m) {
     QStringList signatures;
     for (const QString& s : text(m.signatures).split(QLatin1Char('/')))
         signatures << (s.trimmed().isEmpty() ? QStringLiteral("none") : quoted(s.trimmed()));
@@ -87,7 +87,7 @@ QString methodRow(const contract::MethodSpec& m) {
 QString generatedSection() {
     QStringList modules;
     int built = 0;
-    for (const contract::MethodSpec& m : contract::allMethods()) {
+    for (const contract::RemoteMethod& m : contract::allMethods()) {
         if (!modules.contains(text(m.module)))
             modules << text(m.module);
         built += m.state == contract::State::Built ? 1 : 0;
@@ -114,7 +114,7 @@ QString generatedSection() {
         out += QStringLiteral("\n### %1\n\n").arg(quoted(module));
         out += QStringLiteral("| method | arguments | access | branch | state | answer |\n"
                               "|---|---|---|---|---|---|\n");
-        for (const contract::MethodSpec& m : contract::allMethods())
+        for (const contract::RemoteMethod& m : contract::allMethods())
             if (text(m.module) == module)
                 out += methodRow(m);
     }
@@ -142,9 +142,9 @@ TEST(ProtocolDocument, EveryBuiltMethodSaysWhatItAnswersAndNoPlannedOneDoes) {
     for (const contract::layouts::NamedLayout& l : contract::layouts::allLayouts())
         layouts.insert(l.name);
     size_t built = 0;
-    for (const contract::MethodSpec& m : contract::allMethods()) {
+    for (const contract::RemoteMethod& m : contract::allMethods()) {
         SCOPED_TRACE(std::string(m.name));
-        const contract::AnswerSpec* a = contract::findAnswer(m.module, m.name);
+        const contract::MethodAnswer* a = contract::findAnswer(m.module, m.name);
         EXPECT_EQ(a != nullptr, m.state == contract::State::Built);
         built += m.state == contract::State::Built ? 1 : 0;
         if (a && !a->layout.empty())
