@@ -191,15 +191,14 @@ void TLancNFEntradaRecords::cdsContaPagarIDSTATPAGGetText(TField& Sender, QStrin
     Text.clear();
     if (host_->ActivePageName() != u"tshVencimento")
         return;
-    const auto& msgs =
-        messages::catalog(QStringLiteral("TfrmLancNFEntrada"), QStringLiteral("msgPadrao"));
     const QString status = Sender.AsString();
     if (status == u"A")
-        Text = msgs.Msg(Sender.DataSet().FieldByName(QStringLiteral("NRLANBOLPAG")).IsNull()
-                            ? QStringLiteral("Abe")
-                            : QStringLiteral("Lib"));
+        Text =
+            messages::entryText(Sender.DataSet().FieldByName(QStringLiteral("NRLANBOLPAG")).IsNull()
+                                    ? QStringLiteral("Abe")
+                                    : QStringLiteral("Lib"));
     else if (status == u"B")
-        Text = msgs.Msg(QStringLiteral("Bai"));
+        Text = messages::entryText(QStringLiteral("Bai"));
 }
 
 void TLancNFEntradaRecords::cdsContaPagarDTORIGVENPAGSetText(TField& Sender, const QString& Text) {
