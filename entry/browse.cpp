@@ -101,31 +101,7 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
 
     ShowCompany(TrimmedText(row, "CDEMPRESA"));
 
-    // Items: related invoices for transfers, the origin's products for returns against them.
-    const bool isReturn = TipoOper(0) == u"S";
-    if (type == u"05") {
-        nbkItensNF->setCurrentIndex(1);
-        grbDadosProd->setTitle(msg("NF_SR"));
-    } else {
-        grbDadosProd->setTitle(msg("Dad_Prod"));
-        nbkItensNF->setCurrentIndex(isReturn && DevolucaoOrigem() && TipoOper(14) != u"S" ? 2 : 0);
-    }
-    nbkNFOrigem->setCurrentIndex(isReturn ? 1 : 0);
-
-    // A reversal says so in its fiscal-operation description.
-    const bool reversal = TipoOper(8) == u"S";
-    QPalette palette = dbeDescCFOp->palette();
-    palette.setColor(QPalette::Base, reversal ? palette.color(QPalette::ToolTipBase)
-                                              : QApplication::palette().color(QPalette::Base));
-    dbeDescCFOp->setPalette(palette);
-    if (reversal && records_.cdsNotaFiscal.Editing())
-        records_.cdsNotaFiscal.SetFieldValue(QStringLiteral("DSCDFISOPENF"),
-                                             msg("mensEstor", "msgPadrao2"));
-
-    // An entry without invoice lists its items where the carrier would be.
-    const bool withoutInvoice = type == u"11";
-    nbkTransport->setCurrentIndex(withoutInvoice ? 1 : 0);
-    grbTransport->setTitle(msg(withoutInvoice ? "E_SN" : "Transportadora"));
+    ShowOperationPanels(type);
 
     // The counterpart's tax id reads as a CNPJ or a CPF, in the list and in the header.
     const QString taxIdPicture = host::PictPess(TrimmedText(row, "IDTPIJURNF"));
@@ -214,21 +190,13 @@ TfrmLancNFEntrada::ListCellText(const QString& field,
 
 void TfrmLancNFEntrada::panFilialExit() {
     // The branch typed must exist; its processing date becomes the screen's.
-    const QString typed = medCdFilial->text().trimmed();
-    const auto refuse = [this](const char* key) {
+    if (medCdFilial->text().trimmed().isEmpty()) {
         if (medCdFilial->isEnabled())
             medCdFilial->setFocus(Qt::OtherFocusReason);
-        host::MensErro(msg(key));
-    };
-    if (typed.isEmpty())
-        refuse("Filial_Inf");
-    const QString branch = host::Ajusta(typed, 4);
-    medCdFilial->setText(branch);
-    TEntryLookups::Reopen(lookups.qryFiliRece, {{QStringLiteral("P_CDFILIAL"), branch}});
-    if (lookups.qryFiliRece.IsEmpty())
-        refuse("Filial_Cad");
-    edtNmFilial->setText(lookups.qryFiliRece.FieldByName(QStringLiteral("NMFILIAL")).AsString());
-    dtDataProc = QDateTime(host::DataProc(branch), QTime(0, 0));
+        host::MensErro(msg("Filial_Inf"));
+    }
+    Vd_Filial(false);
+    const QString branch = medCdFilial->text().trimmed();
 
     if (!records_.cdsRomaneioNF.Editing()) {
         GetParamDFE(branch);

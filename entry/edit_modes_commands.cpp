@@ -32,10 +32,7 @@ using nfe::data::dsBrowse;
 namespace {
 
 using entry_loading::msg;
-QString msg2(const char* key) {
-    return msg(key, "msgPadrao2");
-}
-
+using entry_loading::msg2;
 void Recreate(nfe::data::TClientDataSet& ds) {
     ds.Close();
     ds.CreateDataSet();
@@ -249,7 +246,15 @@ void TfrmLancNFEntrada::cdsNotaFiscalAfterEdit() {
 void TfrmLancNFEntrada::sbtConfirmarClick() {
     const InvoiceView v(records_);
     Vd_FiliInat();
-    Vd_ModDocFisc(false);
+    // The checks the confirm runs itself; the closing runs the whole header's again.
+    if (HeaderEditing()) {
+        Vd_ModDocFisc(false);
+        Vd_ChaveAcesso();
+        Vd_ForneNFRemessa(true);
+        Vd_NumeroNFRemessa(true);
+        vd_Transpor();
+        CheckHeaderForClosing();
+    }
     if (TipoOper(8) == u"S" && dbeDescCFOp->text().trimmed().isEmpty()) {
         FocusControl(QStringLiteral("dbeDescCFOp"));
         host::MensErro(msg2("justInf"));
@@ -356,29 +361,4 @@ void TfrmLancNFEntrada::Cancela() {
     boVencAF = false;
     stlItemNF.clear();
     boAltLiberacao = boAlteraLib = boCancela = boNFImpNFe = boAlteraNumNF = false;
-}
-
-// ---- checks before closing
-
-void TfrmLancNFEntrada::ValidaCampos() {
-    const InvoiceView v(records_);
-    const auto& types = lookups.qryTipoOperac;
-    const bool needsTaxId = types.Active() && !types.IsEmpty() &&
-                            types.FieldByName(QStringLiteral("IDINFCPFCNPJNF")).AsString() == u"S";
-    if (needsTaxId && v.header("NRCPFCNPJNF").isEmpty()) {
-        pgcPadrao->setCurrentWidget(tshFormulario);
-        Cli_dfe99010::CpfCnpj(QStringLiteral("NRINSJURNF"), dbeNrInsJurNF,
-                              types.FieldByName(QStringLiteral("DSOPERNFAVISTA")).AsString(),
-                              v.header("NRCPFCNPJNF"));
-        if (v.header("NRCPFCNPJNF").isEmpty())
-            host::MensErro(msg("CPFCNPJ_Inf"));
-    }
-    const int type = v.operType().toInt();
-    const bool otherBranch =
-        v.header("IDORIGDESTNF") == u"L" && v.header("CDFILIEMIT") != branchCode();
-    if (v.header("CDSERIEENTR").isEmpty() && otherBranch && type != 9 && type != 10 && type != 12)
-        host::MensErro(msg("Serie_Inf"));
-    if (v.header("CDINSCESTA").isEmpty())
-        host::MensErro(msg("Insc_Inf"));
-    Vd_ModDocFisc(type != 9 && type != 10);
 }

@@ -203,6 +203,8 @@ void TfrmLancNFEntrada::FormCreate() {
     };
     installTabVeto(*this);
     installBranchPanelExit(*this);
+    installHeaderExits();
+    installHeaderSearches();
     // Until a filter opens the list, only what needs no invoice is offered.
     ControlaBotoes(dtsRomaneioNF);
 }

@@ -251,7 +251,9 @@ public:
     void sbtCancelarClick() override;
     // Abandons the invoice being typed: every pending change is dropped, the list row is shown.
     void Cancela();
-    // The header checks run before the invoice is closed.
+    // The header checks run before the invoice is closed (entry/validation/header_checks.cpp):
+    // every field in the closing's order, then ValidaCampos.
+    void CheckHeaderForClosing();
     void ValidaCampos();
     // Gives back the server's edit lock of the invoice this screen is changing, if any; the
     // screen calls it when an edit ends, and closing the screen must call it too.
@@ -287,13 +289,98 @@ private:
     void applyCounterpartLock();
     void paintHeaderBoxes();
     void cancelEditFailure();
-    // Routines of the header validation and the supervisor release, run here by name.
-    void Vd_FiliInat() {}
-    void Vd_ModDocFisc(bool required) { (void)required; }
     void reconfigureForListRow();
     bool xmlLock_ = false, xmlKeyLock_ = false, locked_ = false;
     // The invoice whose server edit lock this screen holds (empty: none).
     QString lockedBranch_, lockedLaunch_;
+
+public:
+    // ==== header validation (entry/validation/*.cpp). Each Vd_ routine checks one header field
+    // as the clerk leaves it (required false: an empty field passes) or in bulk before closing
+    // (required true); a refusal shows its catalogue text on the form tab, puts the focus on the
+    // field at fault when it is enabled, and aborts silently. Nothing it filled is rolled back.
+    void Vd_Empresa(bool required);
+    void Vd_Filial(bool required);
+    void Vd_FiliInat();
+    void Vd_TpOper();
+    void Vd_BloqueiaNfCMP();
+    // Splits the operation type's origin operations into stListaOrigEntr and stListaOrigSaid.
+    void TipoOrigem();
+    QString stListaOrigEntr, stListaOrigSaid;
+    void Vd_DataEmiss(bool required);
+    // fetchParameters: the branch parameters (and the processing date) come from the server.
+    void Vd_DataEntr(bool required, bool fetchParameters);
+    void Vd_Serie();
+    void Vd_Numero();
+    void Vd_ModDocFisc(bool required);
+    void Vd_ValorNF();
+    void Vd_ChaveAcesso();
+    void Vd_ForneNFRemessa(bool required);
+    void Vd_NumeroNFRemessa(bool required);
+    void vd_Transpor();
+    // The counterpart (entry/validation/counterpart_checks.cpp): the code of the invoice's
+    // client, supplier or issuing branch, and the check of the page shown.
+    QString CodigoOrigemNF() const;
+    void Vd_Origem();
+    void Vd_Cliente();
+    void Vd_FiliEmit();
+    void Vd_Fornecedor(bool required);
+    // The operation type's default fiscal model, into the header.
+    void ModeloPadrao();
+    // A new invoice starts with one charge of value 0 per charge of the registry.
+    void AddDefaultCharges();
+    // The state registration chosen in its dialog; empty while none was chosen.
+    QString stInscEsta;
+    // The handlers of leaving a field or a group of the header.
+    void dbeCdEmpresaExit();
+    void dbeCdTipoOperExit();
+    void dbeCdFilialExit();
+    void dbeNrInsJurClieExit();
+    void dbeNrInsJurNFExit();
+    void dbeSerieExit();
+    void dbeNumeroExit();
+    void dbdDtEmissaoExit();
+    void dbdEntrSaidExit();
+    void dbeVrNotaFiscExit();
+    void dbeModDocFisExit();
+    void dbeChaveAcessoExit();
+    void dbeForneNFRemessaExit();
+    void dbeNumNFRemessaExit();
+    void dbeNrInsJurTranExit();
+    void grbFornecedorExit();
+    void grbDestRemeExit();
+    void panExit();
+    void panEmisDataExit();
+    // The screen follows the operation type in force: counterpart page, item notebook, panels,
+    // captions and the commands that depend on it.
+    void SwitchForOperationType();
+    // The part of it the list row shows too: items, origin, CFOP description and transport.
+    void ShowOperationPanels(const QString& type);
+    // True when the invoice returns goods against an origin document of its own.
+    bool DevolucaoOrigem() const override;
+    bool NFeKeyFlag() const override { return nfeKeyChecked; }
+    // Server answers the checks keep: models, duplicate numbers and keys, qualification.
+    nfe::data::TClientDataSet cdsModDocFisc{QStringLiteral("cdsModDocFisc")};
+    nfe::data::TClientDataSet cdsModDoc{QStringLiteral("cdsModDoc")};
+    nfe::data::TClientDataSet cdsConForn{QStringLiteral("cdsConForn")};
+    nfe::data::TClientDataSet cdsConfNumClie{QStringLiteral("cdsConfNumClie")};
+    nfe::data::TClientDataSet cdsConfNumFil{QStringLiteral("cdsConfNumFil")};
+    nfe::data::TClientDataSet cdsVdCAcesso{QStringLiteral("cdsVdCAcesso")};
+    nfe::data::TClientDataSet cdsQualifForn{QStringLiteral("cdsQualifForn")};
+
+private:
+    // Shows text as a refusal of the field in control: the form tab, the focus, the abort.
+    [[noreturn]] void RefuseField(QWidget* control, const QString& text);
+    // The header is being typed (insert or edit).
+    bool HeaderEditing() const;
+    // Wires the exits and searches of the header (entry/validation/field_exits.cpp).
+    void installHeaderExits();
+    void installHeaderSearches();
+    // The supplier's parameters read again when they are another supplier's.
+    void RefreshParamForne(const QString& supplier);
+    // Set when the supplier identifier changed since it was last left.
+    bool supplierChanged_ = false;
+    QString lastSupplierTyped_;
 
 public:
     // ==== the list filter's side of the screen (entry/filter_link.cpp)

@@ -13,6 +13,11 @@ inline QString msg(const char* key, const char* catalogue = "msgPadrao") {
     return messages::entryText(QString::fromLatin1(key), QString::fromLatin1(catalogue));
 }
 
+// The entry screen's second catalogue.
+inline QString msg2(const char* key) {
+    return msg(key, "msgPadrao2");
+}
+
 using records::TrimmedText;
 
 } // namespace entry_loading

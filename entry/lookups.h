@@ -40,6 +40,37 @@ public:
     // The attribute flags of one entry operation type (P_CDTIPOOPER).
     TADOIBQuery qryTpOper;
 
+    // ---- the header checks' own lookups
+    // The company at the branch (P_CDEMPRESA, P_CDFILIAL): its own or a related company, with the
+    // chosen state registration (P_CDINSCESTA) unless P_TCDINSCESTA is "T".
+    TADOIBQuery qryValidEmpr;
+    // The last branch that works off-line, and the last off-line invoice of P_CDFILIAL.
+    TADOIBQuery qryFiliOffLine;
+    TADOIBQuery qryNFOffLine;
+    // Entry series: every series (P_CDSERIE empty) or one (qryVdSerieEntr, P_CDSERIEENTR).
+    TADOIBQuery qrySerieEntr;
+    TADOIBQuery qryVdSerieEntr;
+    // The branch's products that release invoices without AF (P_CDFILIAL).
+    TADOIBQuery qryParamCMPProd1;
+    // The operation type's default supplier (P_CDFORNECED).
+    TADOIBQuery qryFornePadr;
+    // Active suppliers of the remittance invoice: one by P_NRINSJURFORN, or all.
+    TADOIBQuery qryVdForneNFRemessa;
+    TADOIBQuery qryForneNFRemessa;
+    // Suppliers related to an AF's supplier (P_IDTPIJURFORN, P_NRINSJURFORN): its relation group,
+    // those related to it and the one it is related to.
+    TADOIBQuery qryVdForRelFor;
+    // The operation type if the supplier may use it (P_CDTIPOOPER, P_CDFORNECED), and the types
+    // it may use.
+    TADOIBQuery qryVdTOperForn;
+    TADOIBQuery qryTOperFornDisp;
+    // The supplier search: every supplier, or those of an AF supplier's relation group.
+    TADOIBQuery qryPesqForn;
+    // The registry of charges an invoice starts with.
+    TADOIBQuery qryEncargo;
+    // qryPesqForn lists an AF supplier's related suppliers (true) or every supplier (false).
+    void UseRelatedSupplierSearch(bool related);
+
     // Closes query, binds each (name, value) pair the query has, and opens it on the host's
     // lookup database. Parameters the query does not have are skipped.
     static void Reopen(TADOIBQuery& query, const QList<std::pair<QString, QString>>& params);

@@ -70,7 +70,8 @@ TEST_F(ScreenLoadingTest, ScrollingTheListReconfiguresTheScreenForTheRow) {
          "Transportadoras/Volumes Transportados", "Dados do Produto"},
         {"0000000004", kProcessingDate, false, 2, 0, 1, "Fornecedor",
          "Transportadoras/Volumes Transportados", "Notas Fiscais de Simples Remessa"},
-        {"0000000001", kProcessingDate, false, 0, 0, 0, "Cliente",
+        // A return of a type that lists its origins shows the origins' products.
+        {"0000000001", kProcessingDate, false, 0, 0, 2, "Cliente",
          "Transportadoras/Volumes Transportados", "Dados do Produto"},
         {"0000000005", kProcessingDate, false, 1, 1, 0, "Fornecedor", "Entrada sem Nota Fiscal",
          "Dados do Produto"},

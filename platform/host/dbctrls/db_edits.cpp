@@ -50,7 +50,14 @@ void TDBEdit::focusInEvent(QFocusEvent* event) {
 void TDBEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // A refused value keeps the user here, with what was typed, to fix it.
-    if (checkOnExit(this, event, [this] { link_->Commit(); }))
+    const auto reason = event->reason();
+    const bool userLeft = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                          reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+    if (checkOnExit(this, event, [this, userLeft] {
+            link_->Commit();
+            if (userLeft && OnExit)
+                OnExit();
+        }))
         showValue();
 }
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStringList>
+#include <functional>
 
 namespace host {
 
@@ -27,6 +28,11 @@ public:
 
     // Writes what was typed now (what leaving the control does); false when it was refused.
     bool UpdateRecord();
+
+    // The screen's own check of the value, run after it was written when the user leaves the
+    // control (Tab, a click, a shortcut; not when code moves the focus). A check that throws keeps
+    // the user on the control, as a refused value does.
+    std::function<void()> OnExit;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;

@@ -1,0 +1,185 @@
+// Leaving a header field or group runs its check: each editor gets its exit handler, the groups
+// of the header get theirs when the focus leaves them for a control outside, and a tab change
+// runs the check of the field being left.
+
+#include "entry/lanc_nf_entrada.h"
+#include "package/module_vars.h"
+#include "platform/host/dbctrls/db_edits.h"
+#include "platform/host/dbctrls/db_mask_edit.h"
+#include "platform/host/guard.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QPointer>
+#include <QTimer>
+
+using namespace Cli_dfe99000;
+
+namespace {
+
+bool inside(const QWidget* w, const QWidget* container) {
+    return w && (w == container || container->isAncestorOf(w));
+}
+
+// Runs a group's exit once the user has moved the focus from inside it to a control of the
+// screen outside it; a focus moved by code (a check sending the user back) does not count. A
+// refused exit puts the user back where they left, unless the check chose a field itself.
+class GroupExits : public QObject {
+public:
+    explicit GroupExits(TfrmLancNFEntrada& screen) : QObject(&screen), screen_(&screen) {
+        qApp->installEventFilter(this);
+    }
+    void add(QWidget* group, std::function<void()> exit) {
+        groups_.push_back({group, std::move(exit)});
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::FocusIn || !screen_ || !watched->isWidgetType())
+            return false;
+        auto* now = static_cast<QWidget*>(watched);
+        if (!screen_->isAncestorOf(now))
+            return false;
+        const QPointer<QWidget> before = last_;
+        last_ = now;
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool byUser = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                            reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+        if (!byUser || !before)
+            return false;
+        for (const auto& [group, exit] : groups_)
+            if (inside(before, group) && !inside(now, group))
+                schedule(group, exit, before);
+        return false;
+    }
+
+private:
+    // After the field's own exit has run: it may have refused and sent the user back.
+    void schedule(QPointer<QWidget> group, const std::function<void()>& exit,
+                  QPointer<QWidget> left) {
+        QTimer::singleShot(0, this, [this, group, exit, left] {
+            QWidget* focus = QApplication::focusWidget();
+            if (!screen_ || !group || inside(focus, group))
+                return;
+            if (host::guard(exit))
+                return;
+            QWidget* after = QApplication::focusWidget();
+            if (left && left->isEnabled() && after == focus)
+                left->setFocus(Qt::OtherFocusReason);
+        });
+    }
+
+    QPointer<TfrmLancNFEntrada> screen_;
+    QPointer<QWidget> last_;
+    std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> groups_;
+};
+
+} // namespace
+
+void TfrmLancNFEntrada::installHeaderExits() {
+    const std::pair<host::TDBEdit*, void (TfrmLancNFEntrada::*)()> editors[] = {
+        {dbeCdEmpresa, &TfrmLancNFEntrada::dbeCdEmpresaExit},
+        {dbeCdTipoOper, &TfrmLancNFEntrada::dbeCdTipoOperExit},
+        {dbeNrInsJurClie, &TfrmLancNFEntrada::dbeNrInsJurClieExit},
+        {dbeNrInsJurNF, &TfrmLancNFEntrada::dbeNrInsJurNFExit},
+        {dbeCdFilial, &TfrmLancNFEntrada::dbeCdFilialExit},
+        {dbeSerie, &TfrmLancNFEntrada::dbeSerieExit},
+        {dbeNumero, &TfrmLancNFEntrada::dbeNumeroExit},
+        {dbeModDocFis, &TfrmLancNFEntrada::dbeModDocFisExit},
+        {dbdDtEmissao, &TfrmLancNFEntrada::dbdDtEmissaoExit},
+        {dbdEntrSaid, &TfrmLancNFEntrada::dbdEntrSaidExit},
+        {dbeVrNotaFisc, &TfrmLancNFEntrada::dbeVrNotaFiscExit},
+        {dbeChaveAcesso, &TfrmLancNFEntrada::dbeChaveAcessoExit},
+        {dbeChavePServ, &TfrmLancNFEntrada::dbeChaveAcessoExit},
+        {dbeNrInsJurTran, &TfrmLancNFEntrada::dbeNrInsJurTranExit},
+        {dbeForneNFRemessa, &TfrmLancNFEntrada::dbeForneNFRemessaExit},
+        {dbeNumNFRemessa, &TfrmLancNFEntrada::dbeNumNFRemessaExit},
+    };
+    for (const auto& [editor, handler] : editors)
+        editor->OnExit = std::bind_front(handler, this);
+
+    auto* groups = new GroupExits(*this);
+    groups->add(grbFornecedor, [this] { grbFornecedorExit(); });
+    groups->add(grbDestReme, [this] { grbDestRemeExit(); });
+    groups->add(panEmisData, [this] { panEmisDataExit(); });
+    groups->add(pan, [this] { panExit(); });
+
+    // Changing tabs checks the field being left as tabbing out of it would.
+    RunExitCheck = [this](QWidget* control) {
+        auto* editor = dynamic_cast<host::TDBEdit*>(control);
+        if (!editor)
+            return;
+        if (!editor->UpdateRecord())
+            throw host::EAbort();
+        if (editor->OnExit)
+            editor->OnExit();
+    };
+}
+
+// ---- the editors' exits
+
+void TfrmLancNFEntrada::dbeCdEmpresaExit() {
+    stTodos = QStringLiteral("N");
+    Vd_Empresa(false);
+}
+
+void TfrmLancNFEntrada::dbeCdFilialExit() {
+    Vd_FiliEmit();
+    if (HeaderEditing() && boModDocFis)
+        ModeloPadrao();
+}
+
+void TfrmLancNFEntrada::dbeNrInsJurClieExit() {
+    Vd_Cliente();
+    if (HeaderEditing() && boModDocFis)
+        ModeloPadrao();
+}
+
+void TfrmLancNFEntrada::dbeSerieExit() {
+    Vd_Serie();
+}
+
+void TfrmLancNFEntrada::dbeNumeroExit() {
+    Vd_Numero();
+}
+
+void TfrmLancNFEntrada::dbdDtEmissaoExit() {
+    Vd_DataEmiss(false);
+}
+
+void TfrmLancNFEntrada::dbdEntrSaidExit() {
+    Vd_DataEntr(false, false);
+    if (HeaderEditing())
+        Verif_Liberacao();
+}
+
+void TfrmLancNFEntrada::dbeVrNotaFiscExit() {
+    Vd_ValorNF();
+}
+
+void TfrmLancNFEntrada::dbeModDocFisExit() {
+    Vd_ModDocFisc(false);
+}
+
+void TfrmLancNFEntrada::dbeChaveAcessoExit() {
+    Vd_ChaveAcesso();
+}
+
+void TfrmLancNFEntrada::dbeForneNFRemessaExit() {
+    Vd_ForneNFRemessa(false);
+}
+
+void TfrmLancNFEntrada::dbeNumNFRemessaExit() {
+    Vd_NumeroNFRemessa(false);
+}
+
+void TfrmLancNFEntrada::dbeNrInsJurTranExit() {
+    vd_Transpor();
+}
+
+void TfrmLancNFEntrada::grbDestRemeExit() {
+    Vd_DataEmiss(false);
+    Vd_DataEntr(false, false);
+}

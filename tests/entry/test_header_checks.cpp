@@ -1,0 +1,288 @@
+// The header checks of a new invoice against the demo company: each refusal names the field at
+// fault with the catalogue's text and leaves the focus on it, each accepted value fills what
+// depends on it, and the screen follows the operation type typed.
+
+#include "package/module_vars.h"
+#include "platform/host/dbctrls/db_edits.h"
+#include "platform/host/dbctrls/db_mask_edit.h"
+#include "platform/host/dialogs.h"
+#include "tests/entry/screen_fixture.h"
+
+#include <QGroupBox>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+using nfe::data::TClientDataSet;
+
+namespace entry::test {
+namespace {
+
+// A real NF-e's key: issued 08/2018 by CNPJ 75.335.849/0001-15, series 1, number 1687.
+const QString kKey = QStringLiteral("26180875335849000115550010000016871192213331");
+
+class HeaderChecks : public EntryScreenTest {
+protected:
+    // A new invoice of branch 0001 on the form tab, as the include command leaves it.
+    TfrmLancNFEntrada& newInvoice() {
+        TfrmLancNFEntrada& s = makeScreen();
+        s.GetParamDFE(QStringLiteral("0001"));
+        s.openEmptyList();
+        s.sbtIncluirClick();
+        return s;
+    }
+
+    static void set(TfrmLancNFEntrada& s, const char* field, const QVariant& value) {
+        s.Records().cdsNotaFiscal.SetFieldValue(QString::fromLatin1(field), value);
+    }
+    static QString header(TfrmLancNFEntrada& s, const char* field) {
+        return s.Records().cdsNotaFiscal.FieldByName(QString::fromLatin1(field)).AsString();
+    }
+
+    // The text a check refused with (empty when it passed) and the control left focused.
+    struct Outcome {
+        QString refusal, focus;
+    };
+    Outcome run(TfrmLancNFEntrada& s, const std::function<void()>& check) {
+        dialogs.clear();
+        Outcome o;
+        try {
+            check();
+        } catch (const host::EAbort&) {
+            const QStringList errors = dialogs.shown(QStringLiteral("error"));
+            o.refusal = errors.isEmpty() ? QStringLiteral("(silent)") : errors.last();
+        }
+        if (QWidget* f = s.focusWidget())
+            o.focus = f->objectName();
+        return o;
+    }
+
+    // The tax id of the demo supplier of code.
+    static QString supplierTaxId(TfrmLancNFEntrada& s, const char* code) {
+        auto& q = s.lookups.qryFornePadr;
+        TEntryLookups::Reopen(q, {{QStringLiteral("P_CDFORNECED"), QString::fromLatin1(code)}});
+        return q.IsEmpty() ? QString() : q.FieldByName(QStringLiteral("NRINSJURFORN")).AsString();
+    }
+};
+
+TEST_F(HeaderChecks, EachFieldRefusesWithItsTextOnItsBox) {
+    TfrmLancNFEntrada& s = newInvoice();
+    struct Case {
+        const char* name;
+        std::function<void()> check;
+        const char* refusal; // nullptr: accepted
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"company required",
+         [&] {
+             set(s, "CDEMPRESA", QString());
+             s.Vd_Empresa(true);
+         },
+         "Empresa deve ser informada.", "dbeCdEmpresa"},
+        {"unknown company",
+         [&] {
+             set(s, "CDEMPRESA", "99");
+             s.Vd_Empresa(false);
+         },
+         "Empresa não cadastrada", "dbeCdEmpresa"},
+        {"company of the branch, normalised",
+         [&] {
+             set(s, "CDEMPRESA", "1");
+             s.Vd_Empresa(false);
+         },
+         nullptr, nullptr},
+        {"operation type required",
+         [&] {
+             set(s, "CDTIPOOPER", QString());
+             s.Vd_TpOper();
+         },
+         "Tipo de operação deve ser informado", "dbeCdTipoOper"},
+        {"an exit type is not an entry type",
+         [&] {
+             set(s, "CDTIPOOPER", "51");
+             s.Vd_TpOper();
+         },
+         "Tipo de operação não cadastrado", "dbeCdTipoOper"},
+        {"purchase",
+         [&] {
+             set(s, "CDTIPOOPER", "1");
+             s.Vd_TpOper();
+         },
+         nullptr, nullptr},
+        {"unknown series",
+         [&] {
+             set(s, "CDSERIEENTR", "XYZ");
+             s.Vd_Serie();
+         },
+         "Série de documentos de entrada não cadastrada.", "dbeSerie"},
+        {"series required for a supplier's invoice",
+         [&] {
+             set(s, "CDSERIEENTR", QString());
+             s.Vd_Serie();
+         },
+         "Série deve ser informada.", "dbeSerie"},
+        {"number zero",
+         [&] {
+             set(s, "NRNOTAFISC", "000");
+             s.Vd_Numero();
+         },
+         "\"000\" não é um número válido.", "dbeNumero"},
+        {"number wider than the branch allows",
+         [&] {
+             set(s, "NRNOTAFISC", "1234567890");
+             s.Vd_Numero();
+         },
+         "\"1234567890\" não é um número válido.", "dbeNumero"},
+        {"number required for a purchase",
+         [&] {
+             set(s, "NRNOTAFISC", QString());
+             s.Vd_Numero();
+         },
+         "Número deve ser informado.", "dbeNumero"},
+        {"negative total of a purchase",
+         [&] {
+             set(s, "VRNOTAFISC", -1.0);
+             s.Vd_ValorNF();
+         },
+         "Valor total da nota fiscal deve ser maior que zero.", "dbeVrNotaFisc"},
+        {"zero total",
+         [&] {
+             set(s, "VRNOTAFISC", 0.0);
+             s.Vd_ValorNF();
+         },
+         nullptr, nullptr},
+        {"entry date after the issue date only",
+         [&] {
+             set(s, "DTEMISSAO", QDateTime(kProcessingDate.addDays(1), QTime(0, 0)));
+             s.Vd_DataEntr(false, false);
+         },
+         "Data de entrada deve ser maior ou igual a data emissão .", "dbdEntrSaid"},
+        {"unknown carrier",
+         [&] {
+             set(s, "NRINSJURTRAN", "11222333000181");
+             s.vd_Transpor();
+         },
+         "Transportadora não cadastrada.", "dbeNrInsJurTran"},
+        {"access key of 43 digits",
+         [&] {
+             set(s, "NRACESSONFE", kKey.left(43));
+             s.Vd_ChaveAcesso();
+         },
+         "Chave de acesso NF-e deve possuir 44 caracteres.", "dbeChaveAcesso"},
+        {"inactive supplier is refused when the branch blocks them",
+         [&] {
+             server().exec(QStringLiteral("UPDATE PARAMDFE SET IDBLOQFORIRR = 'S'"));
+             server().exec(QStringLiteral(
+                 "UPDATE FORNECEDOR SET IDSITUCADA = 'I' WHERE CDFORNECED = '000002'"));
+             s.Records().cdsParamDFE.Close();
+             s.GetParamDFE(QStringLiteral("0001"));
+             set(s, "NRINSJURNF", supplierTaxId(s, "000002"));
+             s.Vd_Fornecedor(false);
+         },
+         "Fornecedor informado encontra-se inativo", "dbeNrInsJurNF"},
+        {"unknown supplier",
+         [&] {
+             set(s, "NRINSJURNF", "11222333000181");
+             s.Vd_Fornecedor(false);
+         },
+         "Fornecedor não cadastrado", "dbeNrInsJurNF"},
+        {"empty supplier passes on leaving the field",
+         [&] {
+             set(s, "NRINSJURNF", QString());
+             s.Vd_Fornecedor(false);
+         },
+         nullptr, nullptr},
+        {"empty supplier stops the closing",
+         [&] {
+             set(s, "NRINSJURNF", QString());
+             s.Vd_Fornecedor(true);
+         },
+         "Fornecedor deve ser informado.", "dbeNrInsJurNF"},
+    };
+    for (const Case& c : cases) {
+        const Outcome o = run(s, c.check);
+        EXPECT_EQ(o.refusal, c.refusal ? QString::fromUtf8(c.refusal) : QString()) << c.name;
+        if (c.focus)
+            EXPECT_EQ(o.focus, QString::fromLatin1(c.focus)) << c.name;
+        EXPECT_EQ(s.pgcPadrao->currentWidget(), s.tshFormulario) << c.name;
+    }
+    // What the accepted values filled in.
+    EXPECT_EQ(header(s, "CDEMPRESA"), "01");
+    EXPECT_FALSE(header(s, "CDINSCESTA").isEmpty());
+    EXPECT_EQ(header(s, "CDTIPOOPER"), "01");
+    EXPECT_EQ(header(s, "IDORIGDESTNF"), "F");
+}
+
+TEST_F(HeaderChecks, EntryDateWindowOfTheBranch) {
+    server().exec(QStringLiteral("UPDATE PARAMDFE SET IDLANCDTMAI = 'N', IDLANCDTMAIFIL = 'N', "
+                                 "IDLANCDTMEN = 'S', IDLANCDTMENFIL = 'N', NRDIASENTR = 5"));
+    TfrmLancNFEntrada& s = newInvoice();
+    set(s, "DTEMISSAO", QDateTime(kProcessingDate.addDays(-40), QTime(0, 0)));
+    const struct {
+        int offset;
+        const char* refusal;
+    } cases[] = {
+        {0, nullptr},
+        {1, "Data entrada deve ser menor ou igual a data de processamento."},
+        {-5, nullptr},
+        {-6, "Data de entrada informada fora do periodo permitido."},
+    };
+    for (const auto& c : cases) {
+        set(s, "DTENTRSAID", QDateTime(kProcessingDate.addDays(c.offset), QTime(0, 0)));
+        const Outcome o = run(s, [&] { s.Vd_DataEntr(false, true); });
+        EXPECT_EQ(o.refusal, c.refusal ? QString::fromUtf8(c.refusal) : QString()) << c.offset;
+        if (c.refusal)
+            EXPECT_EQ(o.focus, QStringLiteral("dbdEntrSaid"));
+    }
+    // The launch date is the branch's processing date.
+    EXPECT_EQ(
+        s.Records().cdsNotaFiscal.FieldByName(QStringLiteral("DTLANCAMENNF")).AsDateTime().date(),
+        kProcessingDate);
+}
+
+TEST_F(HeaderChecks, IssueDateBlockAndWarning) {
+    TfrmLancNFEntrada& s = newInvoice(); // the demo blocks 90 days back and warns at 30
+    Cli_dfe99000::boAvisDtEmis = false;
+    set(s, "DTEMISSAO", QDateTime(kProcessingDate.addDays(-91), QTime(0, 0)));
+    EXPECT_EQ(run(s, [&] { s.Vd_DataEmiss(false); }).refusal,
+              QStringLiteral("Data de emissão fora do período permitido."));
+    // Refusing the warning keeps the date and the clerk on it; accepting it is remembered.
+    set(s, "DTEMISSAO", QDateTime(kProcessingDate.addDays(-31), QTime(0, 0)));
+    dialogs.answerAlert(11);
+    EXPECT_EQ(run(s, [&] { s.Vd_DataEmiss(false); }).focus, QStringLiteral("dbdDtEmissao"));
+    EXPECT_FALSE(Cli_dfe99000::boAvisDtEmis);
+    dialogs.answerAlert(10);
+    run(s, [&] { s.Vd_DataEmiss(false); });
+    EXPECT_TRUE(Cli_dfe99000::boAvisDtEmis);
+    EXPECT_EQ(run(s, [&] { s.Vd_DataEmiss(false); }).refusal, QString());
+}
+
+TEST_F(HeaderChecks, TheScreenFollowsTheOperationType) {
+    TfrmLancNFEntrada& s = newInvoice();
+    const struct {
+        const char* type;
+        int counterpartPage;
+        const char* caption;
+        const char* kind;
+    } cases[] = {
+        {"03", 0, "Cliente", "C"},
+        {"05", 2, "Fornecedor", "L"},
+        {"01", 1, "Fornecedor", "F"},
+    };
+    for (const auto& c : cases) {
+        set(s, "CDTIPOOPER", QString::fromLatin1(c.type));
+        const Outcome o = run(s, [&] { s.dbeCdTipoOperExit(); });
+        ASSERT_EQ(o.refusal, QString()) << c.type;
+        EXPECT_EQ(s.nbkDestino->currentIndex(), c.counterpartPage) << c.type;
+        EXPECT_EQ(s.grbFornecedor->title(), QString::fromLatin1(c.caption)) << c.type;
+        EXPECT_EQ(header(s, "IDORIGDESTNF"), QString::fromLatin1(c.kind)) << c.type;
+    }
+    // A transfer names its documents in the related-invoice notebook page.
+    set(s, "CDTIPOOPER", "05");
+    run(s, [&] { s.dbeCdTipoOperExit(); });
+    EXPECT_EQ(s.nbkItensNF->currentIndex(), 1);
+    EXPECT_EQ(s.grbDadosProd->title(), QStringLiteral("Notas Fiscais de Simples Remessa"));
+}
+
+} // namespace
+} // namespace entry::test
