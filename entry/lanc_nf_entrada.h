@@ -367,6 +367,8 @@ public:
     nfe::data::TClientDataSet cdsConfNumFil{QStringLiteral("cdsConfNumFil")};
     nfe::data::TClientDataSet cdsVdCAcesso{QStringLiteral("cdsVdCAcesso")};
     nfe::data::TClientDataSet cdsQualifForn{QStringLiteral("cdsQualifForn")};
+    // The origin invoices a return or a delivery on another's account may name.
+    nfe::data::TClientDataSet cdsNFOrigem{QStringLiteral("cdsNFOrigem")};
 
 private:
     // Shows text as a refusal of the field in control: the form tab, the focus, the abort.

@@ -252,6 +252,17 @@ void TfrmLancNFEntrada::installHeaderSearches() {
             .SetEditMask(host::PictPess(type));
         edtNmFornecedor->setText(rowText(l.qryPesqForn, "NMRAZSOCFORN"));
         stTodos = QStringLiteral("N");
+        // A return or a delivery on another's account names its origin among this supplier's.
+        const QString operType = entry_edit::InvoiceView(records_).operType();
+        if (operType == u"03" || operType == u"14") {
+            stTp = type;
+            stNr = rowText(l.qryPesqForn, "NRINSJURFORN");
+            stFili.clear();
+            frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetNFOrigem,
+                        {QString(), QStringLiteral("T"), QString(), QStringLiteral("T"),
+                         branchCode(), host::Ref(stTp), host::Ref(stNr), host::Ref(stFili)},
+                        cdsNFOrigem);
+        }
     };
 
     // ---- client
