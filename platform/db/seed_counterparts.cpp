@@ -1,4 +1,5 @@
 #include "platform/db/seed_context.h"
+#include "platform/fiscal/brazil_ids.h"
 
 namespace nfe::db::seeding {
 
@@ -16,6 +17,38 @@ const TypeModels kTypeModels[] = {
     {"10", {"01", "55"}},       {"11", {"55", "01"}}, {"13", {"01"}},
     {"14", {"55", "01"}},
 };
+
+// A supplier of its own sends its invoices by EDI: no seeded invoice or AF names it, so every
+// stored invoice stays one the clerk may alter by hand.
+void seedEdiSupplier(SeedContext& c, const QString& central) {
+    QSet<QString> taken;
+    for (const QVector<Party>* parties : {&c.suppliers, &c.clients})
+        for (const Party& p : *parties)
+            taken.insert(p.taxId);
+    for (const QString& carrier : c.carriers)
+        taken.insert(carrier);
+    QString cnpj;
+    for (int root = 11222333; cnpj.isEmpty() || taken.contains(cnpj); ++root)
+        cnpj = fiscal::completeCnpj(QString::number(root) + QStringLiteral("0001"));
+    const QString code = pad(c.suppliers.size() + 1, 6);
+    BulkInsert supplier(c.db, "FORNECEDOR",
+                        {"CDFORNECED", "IDTPIJURFORN", "NRINSJURFORN", "NMRAZSOCFORN", "NMFANTFORN",
+                         "IDSITUCADA", "IDTPFORPGTFO", "CDFORMAPAGTO", "DSENDEFORN", "NMBAIRFORN",
+                         "NRCEPFORN", "CDPAIS", "SGESTADO", "CDMUNICIPIO"});
+    supplier.add({code, "J", cnpj, "Atacadista Integrada EDI Ltda", "Integrada", "A", "1", "002",
+                  "Rodovia Anhanguera, km 25", "Distrito Industrial", "05145000", "1058", "SP",
+                  "3550308"});
+    supplier.flush();
+    BulkInsert(c.db, "PARAMFORNE",
+               {"CDFORNECED", "IDFORNEHOMO", "IDBLQNFRELAFOAF", "IDOBRIMPXMLNF", "IDOBRCHAVACESFO",
+                "IDVERINSFORCHNFE", "IMPVENCXML", "IDSIMPLESNACIONAL"})
+        .add({code, "S", "N", "N", "S", "N", "N", "N"});
+    BulkInsert(c.db, "QUALIFFORN",
+               {"CDFILCENTCMP", "CDFORNECED", "DTINIVALQUAL", "DTFIMVALQUAL", "IDSITUQUALIF"})
+        .add({central, code, c.at(c.opts.today.addYears(-1)),
+              QVariant(QMetaType(QMetaType::QDateTime)), "A"});
+    BulkInsert(c.db, "FORNECEDI", {"CDFORNECED", "IDATIVOEDI"}).add({code, "S"});
+}
 
 } // namespace
 
@@ -36,7 +69,6 @@ void seedCounterpartChecks(SeedContext& c) {
     BulkInsert qualifications(
         c.db, "QUALIFFORN",
         {"CDFILCENTCMP", "CDFORNECED", "DTINIVALQUAL", "DTFIMVALQUAL", "IDSITUQUALIF"});
-    BulkInsert edi(c.db, "FORNECEDI", {"CDFORNECED", "IDATIVOEDI"});
     for (int i = 0; i < c.suppliers.size(); ++i) {
         const Party& p = c.suppliers[i];
         const QDate today = c.opts.today;
@@ -53,10 +85,9 @@ void seedCounterpartChecks(SeedContext& c) {
         default:
             qualifications.add({central, p.code, c.at(today.addYears(-1)), open, "A"});
         }
-        // One company supplier in eleven sends its invoices by EDI.
-        if (i % 11 == 10 && p.kind == "J")
-            edi.add({p.code, "S"});
     }
+    qualifications.flush();
+    seedEdiSupplier(c, central);
 }
 
 } // namespace nfe::db::seeding

@@ -361,9 +361,10 @@ TEST_F(HeaderLookups, QualificationsInForceOnTheEntryDate) {
                   "mais de 21 caracteres", "a supplier code longer than the column");
 }
 
-// The seed marks the eleventh supplier as an EDI one.
 TEST_F(HeaderLookups, EdiSuppliersAreKnownByTheirTaxIdentifier) {
-    const QString edi = text("SELECT NRINSJURFORN FROM FORNECEDOR WHERE CDFORNECED = '000011'");
+    const QString edi = text("SELECT F.NRINSJURFORN FROM FORNECEDOR F JOIN FORNECEDI E ON "
+                             "E.CDFORNECED = F.CDFORNECED");
+    ASSERT_EQ(edi.size(), 14) << "the seed's EDI supplier";
     const QString masked = edi.left(2) + "." + edi.mid(2, 3) + "." + edi.mid(5, 3) + "/" +
                            edi.mid(8, 4) + "-" + edi.mid(12);
     const struct {
