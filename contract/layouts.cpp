@@ -346,6 +346,53 @@ const Layout& verifLiberacao() {
     return layout;
 }
 
+const Layout& modDocFisc() {
+    static const Layout layout{{"CDMODDOCFISC", FieldKind::String, 2},
+                               {"DSMODDOCFISC", FieldKind::String, 40},
+                               {"IDMODDOCNFE", FieldKind::String, 1}};
+    return layout;
+}
+
+const Layout& confNum() {
+    static const Layout layout{
+        {"CDFILIRECE", FieldKind::String, 4},   {"DTENTRSAID", FieldKind::DateTime, 0},
+        {"CDFILIAL", FieldKind::String, 4},     {"NRLANCTONF", FieldKind::String, 10},
+        {"CDSERIEENTR", FieldKind::String, 5},  {"NRNOTAFISC", FieldKind::String, 20},
+        {"CDMODDOCFISC", FieldKind::String, 2}, {"CDTIPOOPER", FieldKind::String, 2},
+    };
+    return layout;
+}
+
+const Layout& nfOrigem() {
+    static const Layout layout{
+        {"CDFILIAL", FieldKind::String, 4},    {"NRLANCTONF", FieldKind::String, 10},
+        {"CDSERIEENTR", FieldKind::String, 5}, {"NRNOTAFISC", FieldKind::String, 20},
+        {"DTEMISSAO", FieldKind::DateTime, 0}, {"DTENTRSAID", FieldKind::DateTime, 0},
+        {"VRNOTAFISC", FieldKind::Float, 0},   {"CDTIPOOPER", FieldKind::String, 2},
+        {"IDTPIJURNF", FieldKind::String, 1},  {"NRINSJURNF", FieldKind::String, 20},
+        {"CDFILIEMIT", FieldKind::String, 4},
+    };
+    return layout;
+}
+
+const Layout& qualifForn() {
+    static const Layout layout{{"CDFORNECED", FieldKind::String, 21},
+                               {"CDFILCENTCMP", FieldKind::String, 4},
+                               {"DTINIVALQUAL", FieldKind::DateTime, 0},
+                               {"DTFIMVALQUAL", FieldKind::DateTime, 0}};
+    return layout;
+}
+
+const Layout& vdCAcesso() {
+    static const Layout layout{
+        {"CDFILIAL", FieldKind::String, 4},      {"NRLANCTONF", FieldKind::String, 10},
+        {"CDFILIRECE", FieldKind::String, 4},    {"CDSERIEENTR", FieldKind::String, 5},
+        {"NRNOTAFISC", FieldKind::String, 20},   {"CDFORNECED", FieldKind::String, 21},
+        {"NMRAZSOCFORN", FieldKind::String, 40}, {"DTENTRSAID", FieldKind::DateTime, 0},
+    };
+    return layout;
+}
+
 std::span<const NamedLayout> allLayouts() {
     static constexpr NamedLayout named[] = {
         {"cdsRomaneioNF", romaneioNF},       {"cdsNotaFiscal", notaFiscal},
@@ -357,7 +404,11 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsParamForne", paramForne},       {"cdsGrupoImpFili", grupoImpFili},
         {"cdsImpImpoXML", impImpoXML},       {"cdsVerifReplic", verifReplic},
         {"cdsParamDFE", paramDFE},           {"ParamEstoque", paramEstoque},
-        {"Verif_Liberacao", verifLiberacao},
+        {"Verif_Liberacao", verifLiberacao}, {"cdsModDocFisc", modDocFisc},
+        {"cdsModDoc", modDocFisc},           {"cdsConForn", confNum},
+        {"cdsConfNumClie", confNum},         {"cdsConfNumFil", confNum},
+        {"cdsNFOrigem", nfOrigem},           {"cdsQualifForn", qualifForn},
+        {"cdsVdCAcesso", vdCAcesso},
     };
     return named;
 }

@@ -34,6 +34,11 @@ const Layout& verifReplic();    // cdsVerifReplic: the replication lines made of
 const Layout& paramDFE();       // cdsParamDFE: the branch's fiscal-entry parameters
 const Layout& paramEstoque();   // the branch's stock parameters the host's stock routines read
 const Layout& verifLiberacao(); // the stock implantation check: one row "Lib00200_2" or none
+const Layout& modDocFisc();     // cdsModDocFisc, cdsModDoc: fiscal document models
+const Layout& confNum();        // cdsConForn, cdsConfNumClie, cdsConfNumFil: same-number invoices
+const Layout& nfOrigem();       // cdsNFOrigem: origin invoices of a counterpart
+const Layout& qualifForn();     // cdsQualifForn: a supplier's valid qualifications
+const Layout& vdCAcesso();      // cdsVdCAcesso: invoices that already carry an access key
 
 // Every layout by the name its answers go by (the dataset's, where a screen holds one), in the
 // order above, for whoever lists them without naming each.

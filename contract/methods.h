@@ -78,23 +78,23 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetItemProImpos, "S& S&", Read, 0, Built)                                                    \
     X(GetItensNFOrig, "S S", Read, 0, Built)                                                       \
     X(GetManifestacao, "S S S S S", Read, -1, Built)                                               \
-    X(GetModDoc, "S S S", Read, -1, Planned)                                                       \
-    X(GetModDocFis, "S S S S", Read, -1, Planned)                                                  \
-    X(GetModFiscEle, "S S S S", Read, -1, Planned)                                                 \
+    X(GetModDoc, "S S S", Read, -1, Built)                                                         \
+    X(GetModDocFis, "S S S S", Read, -1, Built)                                                    \
+    X(GetModFiscEle, "S S S S", Read, -1, Built)                                                   \
     X(GetMovOcorr, "S S", Read, -1, Planned)                                                       \
     X(GetNfCompra, "S S S S S D D", Read, -1, Planned)                                             \
     X(GetNfCompraAux, "S S", Read, -1, Planned)                                                    \
     X(GetNFDadosGerais, "S S S S S S& V V S V S& S&", Read, 0, Built)                              \
-    X(GetNFOrigem, "S S S S S S& S& S&", Read, -1, Planned)                                        \
+    X(GetNFOrigem, "S S S S S S& S& S&", Read, 4, Built)                                           \
     X(GetNFOrigLista, "S S& S& S& S& S& S V", Read, -1, Planned)                                   \
     X(GetNFOrigSaid, "S& S& S& S& S S S& S& S V V S S", Read, -1, Planned)                         \
     X(GetNFRelacAF, "S S", Read, 0, Built)                                                         \
     X(GetNfTransp, "S S S S S D D", Read, -1, Planned)                                             \
     X(GetNfTranspAux, "S S", Read, -1, Planned)                                                    \
     X(GetNotaFiscal, "S& S& / S S", Read, 0, Built)                                                \
-    X(GetNrClie, "S S S S S S B S", Read, -1, Planned)                                             \
-    X(GetNrFilial, "S S S S S S B S", Read, -1, Planned)                                           \
-    X(GetNrForn, "S S S S S S B S S", Read, -1, Planned)                                           \
+    X(GetNrClie, "S S S S S S B S", Read, 7, Built)                                                \
+    X(GetNrFilial, "S S S S S S B S", Read, 7, Built)                                              \
+    X(GetNrForn, "S S S S S S B S S", Read, 8, Built)                                              \
     X(GetNrSeqItProd, "S S S S", Read, -1, Planned)                                                \
     X(GetNumeroAF, "S S S D D S& S&", Read, -1, Planned)                                           \
     X(GetNumeroNF, "S S S D D S& S", Read, -1, Planned)                                            \
@@ -109,7 +109,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetProdNF, "", Read, -1, Planned)                                                            \
     X(GetProdutoOL, "", Read, -1, Planned)                                                         \
     X(GetProxCodProd, "S", Write, -1, Planned)                                                     \
-    X(GetQualifForn, "S S D", Read, -1, Planned)                                                   \
+    X(GetQualifForn, "S S D", Read, -1, Built)                                                     \
     X(GetRateioNF, "S S", Read, -1, Planned)                                                       \
     X(GetRelacEntr, "S S", Read, -1, Planned)                                                      \
     X(GetRelacItenNfe, "V V S S", Read, -1, Planned)                                               \
@@ -120,7 +120,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetValidCntPagar, "S S", Read, -1, Planned)                                                  \
     X(GetValidItNF, "S S", Read, -1, Planned)                                                      \
     X(GetVd_QuantDev, "S S S F S& S S", Read, -1, Planned)                                         \
-    X(getVdCAcesso, "S S", Read, -1, Planned)                                                      \
+    X(getVdCAcesso, "S S", Read, -1, Built)                                                        \
     X(GetVdLote, "S", Read, -1, Planned)                                                           \
     X(GetVdNrAcessoNFE, "S S", Read, -1, Planned)                                                  \
     X(GetVerifAfPiloto, "S S", Read, -1, Planned)                                                  \
@@ -133,7 +133,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(setEtiquetaProdOl, "V", Write, -1, Planned)                                                  \
     X(Utiliza_ControleFiscal, "S", Read, -1, Planned)                                              \
     X(Verif_Liberacao, "S D", Read, 0, Built)                                                      \
-    X(VerifFornEDI, "S", Read, -1, Planned)
+    X(VerifFornEDI, "S", Read, -1, Built)
 
 #define NFE_CONTRACT_DOC_FISC_ENTRADA(X) X(GetParamDFE, "S& / S", Read, 0, Built)
 

@@ -1,5 +1,6 @@
 #include "appserver/modules.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
+#include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
 
 namespace nfe::appserver {
@@ -10,6 +11,7 @@ namespace {
 Handlers handlers() {
     Handlers all = nf::loaderHandlers();
     all.insert(nf::editHandlers());
+    all.insert(nf::headerLookupHandlers());
     return all;
 }
 

@@ -80,6 +80,7 @@ void seedBranchParameters(SeedContext& c);
 void seedOperators(SeedContext& c);
 void seedPurchaseAuthorisations(SeedContext& c);
 void seedNfeDocuments(SeedContext& c);
+void seedCounterpartChecks(SeedContext& c); // models per type, qualifications, EDI suppliers
 void seedInvoices(SeedContext& c);
 
 } // namespace nfe::db::seeding

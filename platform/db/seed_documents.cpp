@@ -382,6 +382,7 @@ void seedReference(SeedContext& c) {
     seedOperators(c);
     seedPurchaseAuthorisations(c);
     seedNfeDocuments(c);
+    seedCounterpartChecks(c);
 }
 
 } // namespace nfe::db::seeding

@@ -1,0 +1,54 @@
+-- What the entry screen's header checks need besides the registries: the fiscal models each
+-- operation type accepts, the qualification of suppliers per central purchasing branch, the
+-- suppliers that send their invoices by EDI, and a document number that enters once whatever
+-- kind of counterpart issued it.
+
+-- The fiscal document models an operation type accepts; IDMODDOCPADR "S" marks the one the screen
+-- proposes. A type without rows here accepts every model.
+CREATE TABLE TPOPERMODDOC (
+  IDENTRSAIDOP CHAR(1)    NOT NULL,
+  CDTIPOOPER   VARCHAR(2) NOT NULL,
+  CDMODDOCFISC VARCHAR(2) NOT NULL REFERENCES MODDOCFISC (CDMODDOCFISC),
+  IDMODDOCPADR CHAR(1)    NOT NULL DEFAULT 'N' CHECK (IDMODDOCPADR IN ('S', 'N')),
+  PRIMARY KEY (IDENTRSAIDOP, CDTIPOOPER, CDMODDOCFISC),
+  FOREIGN KEY (IDENTRSAIDOP, CDTIPOOPER) REFERENCES TIPOOPERAC (IDENTRSAIDOP, CDTIPOOPER)
+);
+-- One proposed model per operation type.
+CREATE UNIQUE INDEX UX_TPOPERMODDOC_PADRAO ON TPOPERMODDOC (IDENTRSAIDOP, CDTIPOOPER)
+  WHERE IDMODDOCPADR = 'S';
+
+-- A supplier's qualification for quotation and purchase, granted by a central purchasing branch
+-- for a period (DTFIMVALQUAL null: open-ended). IDSITUQUALIF "S" suspends it.
+CREATE TABLE QUALIFFORN (
+  CDFILCENTCMP VARCHAR(4)  NOT NULL REFERENCES FILIAL (CDFILIAL),
+  CDFORNECED   VARCHAR(21) NOT NULL REFERENCES FORNECEDOR (CDFORNECED) ON DELETE CASCADE,
+  DTINIVALQUAL {TIMESTAMP} NOT NULL,
+  DTFIMVALQUAL {TIMESTAMP},
+  IDSITUQUALIF CHAR(1)     NOT NULL DEFAULT 'A' CHECK (IDSITUQUALIF IN ('A', 'S')),
+  PRIMARY KEY (CDFILCENTCMP, CDFORNECED, DTINIVALQUAL)
+);
+CREATE INDEX IX_QUALIFFORN_FORNECEDOR ON QUALIFFORN (CDFORNECED);
+
+-- Suppliers whose invoices arrive by EDI integration and must be imported, not typed.
+CREATE TABLE FORNECEDI (
+  CDFORNECED VARCHAR(21) NOT NULL PRIMARY KEY REFERENCES FORNECEDOR (CDFORNECED) ON DELETE CASCADE,
+  IDATIVOEDI CHAR(1)     NOT NULL DEFAULT 'S' CHECK (IDATIVOEDI IN ('S', 'N'))
+);
+
+-- A counterpart's document number enters once per receiving branch, series and model. Each kind
+-- of counterpart needs its own index: a unique index ignores every row whose key holds a NULL,
+-- so one index over the supplier column never saw client or branch invoices, nor two invoices
+-- without a model. Invoices without a number or series are not numbered documents.
+DROP INDEX UX_NOTAFISCAL_NUMERO;
+CREATE UNIQUE INDEX UX_NOTAFISCAL_NUMERO ON NOTAFISCAL
+  (CDFILIRECE, CDFORNECED, (COALESCE(CDMODDOCFISC, '')), CDSERIEENTR, NRNOTAFISC)
+  WHERE IDSTATUS <> 'C' AND CDFORNECED IS NOT NULL AND NRNOTAFISC <> '';
+CREATE UNIQUE INDEX UX_NOTAFISCAL_NUMERO_CLIENTE ON NOTAFISCAL
+  (CDFILIRECE, CDCLIENTE, (COALESCE(CDMODDOCFISC, '')), CDSERIEENTR, NRNOTAFISC)
+  WHERE IDSTATUS <> 'C' AND CDCLIENTE IS NOT NULL AND CDFORNECED IS NULL AND NRNOTAFISC <> '';
+CREATE UNIQUE INDEX UX_NOTAFISCAL_NUMERO_FILIAL ON NOTAFISCAL
+  (CDFILIRECE, CDFILIEMIT, (COALESCE(CDMODDOCFISC, '')), CDSERIEENTR, NRNOTAFISC)
+  WHERE IDSTATUS <> 'C' AND CDFILIEMIT IS NOT NULL AND CDFORNECED IS NULL AND CDCLIENTE IS NULL
+    AND NRNOTAFISC <> '';
+CREATE INDEX IX_NOTAFISCAL_FILIEMIT ON NOTAFISCAL (CDFILIEMIT, NRNOTAFISC);
+CREATE INDEX IX_NOTAFISCAL_CHAVE ON NOTAFISCAL (NRACESSONFE);
