@@ -473,12 +473,15 @@ void TfrmLancNFEntrada::Vd_ChaveAcesso() {
                                      QStringLiteral("1"), QString(), key})
                          .toString();
         });
+        // Denied or cancelled NF-e, or one the recipient declared unknown or not performed.
         const QString code = status.left(1);
-        const QString named = msg2(QStringLiteral("Manif%1").arg(code).toLatin1().constData());
-        if (code == u"2" || code == u"3")
-            RefuseField(dbeChaveAcesso, messages::Format(msg2("Bloq_Inc"), {named}));
-        if (code == u"5" || code == u"6")
-            RefuseField(dbeChaveAcesso, messages::Format(msg2("BloqManif_Inc"), {named}));
+        const char* block = code == u"2" || code == u"3"   ? "Bloq_Inc"
+                            : code == u"5" || code == u"6" ? "BloqManif_Inc"
+                                                           : nullptr;
+        if (block) {
+            const QString named = msg2(QStringLiteral("Manif%1").arg(code).toLatin1().constData());
+            RefuseField(dbeChaveAcesso, messages::Format(msg2(block), {named}));
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // fault with the catalogue's text and leaves the focus on it, each accepted value fills what
 // depends on it, and the screen follows the operation type typed.
 
+#include "package/lookup_db.h"
 #include "package/module_vars.h"
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
@@ -182,7 +183,7 @@ TEST_F(HeaderChecks, EachFieldRefusesWithItsTextOnItsBox) {
          "Fornecedor informado encontra-se inativo", "dbeNrInsJurNF"},
         {"unknown supplier",
          [&] {
-             set(s, "NRINSJURNF", "11222333000181");
+             set(s, "NRINSJURNF", "99888777000166");
              s.Vd_Fornecedor(false);
          },
          "Fornecedor não cadastrado", "dbeNrInsJurNF"},
@@ -255,6 +256,86 @@ TEST_F(HeaderChecks, IssueDateBlockAndWarning) {
     run(s, [&] { s.Vd_DataEmiss(false); });
     EXPECT_TRUE(Cli_dfe99000::boAvisDtEmis);
     EXPECT_EQ(run(s, [&] { s.Vd_DataEmiss(false); }).refusal, QString());
+}
+
+TEST_F(HeaderChecks, AccessKeyDuplicateAndManifestation) {
+    TfrmLancNFEntrada& s = newInvoice();
+    set(s, "CDSERIEENTR", "1");
+    set(s, "NRNOTAFISC", "1687");
+    set(s, "CDMODDOCFISC", "55");
+    set(s, "DTEMISSAO", QDateTime(QDate(2018, 8, 20), QTime(0, 0)));
+    set(s, "NRACESSONFE", kKey);
+    EXPECT_EQ(run(s, [&] { s.Vd_ChaveAcesso(); }).refusal, QString());
+
+    // A key another invoice already carries.
+    server().exec(QStringLiteral("UPDATE NOTAFISCAL SET NRACESSONFE = '%1' WHERE NRLANCTONF = "
+                                 "(SELECT MIN(NRLANCTONF) FROM NOTAFISCAL)")
+                      .arg(kKey));
+    const Outcome taken = run(s, [&] { s.Vd_ChaveAcesso(); });
+    EXPECT_EQ(taken.refusal, QStringLiteral("Chave de acesso já cadastrada."));
+    EXPECT_EQ(taken.focus, QStringLiteral("dbeChaveAcesso"));
+    server().exec(
+        QStringLiteral("UPDATE NOTAFISCAL SET NRACESSONFE = NULL WHERE NRACESSONFE = '%1'")
+            .arg(kKey));
+
+    // The recipient's manifestation of the NF-e: denied, cancelled, unknown or not performed
+    // stop a new invoice.
+    server().exec(
+        QStringLiteral(
+            "INSERT INTO NOTANFE (NRACESSONFE, CDFILIRECE, CDEMPRESA, IDTPIJURNF, NRINSJURNF, "
+            "CDMODDOCFISC, NRNOTAFISC, DTEMISSAO, DTHRRECEBIDO) VALUES ('%1', '0001', '01', 'J', "
+            "'75335849000115', '55', '1687', '2018-08-20 00:00:00', '2018-08-21 00:00:00')")
+            .arg(kKey));
+    const struct {
+        const char* code;
+        const char* refusal;
+    } manifestations[] = {
+        {"1", nullptr},
+        {"2", "Operação Bloqueada! Nota Fiscal Denegada."},
+        {"3", "Operação Bloqueada! Nota Fiscal Cancelada."},
+        {"4", nullptr},
+        {"5", "Operação Bloqueada! Nota Fiscal com Manifestação Operação desconhecida. Para "
+              "inclusão desta nota é preciso alterar a manifestação do usuário."},
+        {"6", "Operação Bloqueada! Nota Fiscal com Manifestação Operação Não Realizada. Para "
+              "inclusão desta nota é preciso alterar a manifestação do usuário."},
+    };
+    for (const auto& m : manifestations) {
+        server().exec(QStringLiteral("UPDATE NOTANFE SET IDSTATUSMANIF = '%1'").arg(m.code));
+        EXPECT_EQ(run(s, [&] { s.Vd_ChaveAcesso(); }).refusal,
+                  m.refusal ? QString::fromUtf8(m.refusal) : QString())
+            << m.code;
+    }
+}
+
+TEST_F(HeaderChecks, ADuplicateNumberOfTheSupplierIsRefusedOnLeavingTheCounterpart) {
+    TfrmLancNFEntrada& s = newInvoice();
+    nfe::db::TADOIBQuery stored(nfe::package::lookupDb());
+    stored.SetSQL(QStringLiteral(
+        "SELECT N.CDFORNECED, N.NRINSJURNF, N.CDSERIEENTR, N.NRNOTAFISC, N.DTENTRSAID "
+        "FROM NOTAFISCAL N JOIN FORNECEDOR F ON F.CDFORNECED = N.CDFORNECED "
+        "WHERE N.CDFILIRECE = '0001' AND N.CDTIPOOPER = '01' AND F.IDSITUCADA = 'A' "
+        "AND N.CDSERIEENTR IS NOT NULL AND N.NRNOTAFISC IS NOT NULL ORDER BY N.NRLANCTONF"));
+    stored.Open();
+    ASSERT_FALSE(stored.IsEmpty());
+    const auto value = [&stored](const char* f) {
+        return stored.FieldByName(QString::fromLatin1(f)).AsString();
+    };
+    set(s, "NRINSJURNF", value("NRINSJURNF"));
+    set(s, "CDSERIEENTR", value("CDSERIEENTR"));
+    set(s, "NRNOTAFISC", value("NRNOTAFISC"));
+    const Outcome o = run(s, [&] { s.grbFornecedorExit(); });
+    const QString when = stored.FieldByName(QStringLiteral("DTENTRSAID"))
+                             .AsDateTime()
+                             .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    EXPECT_EQ(o.refusal, QStringLiteral("Documento informado já cadastrado para a filial 0001,\r"
+                                        "data de entrada %1.")
+                             .arg(when));
+    EXPECT_EQ(o.focus, QStringLiteral("dbeNumero"));
+    // Another number of the same supplier passes, and the new invoice gets its charges.
+    set(s, "NRNOTAFISC", "987654");
+    EXPECT_EQ(run(s, [&] { s.grbFornecedorExit(); }).refusal, QString());
+    EXPECT_EQ(header(s, "CDFORNECED"), value("CDFORNECED"));
+    EXPECT_GT(s.Records().cdsItemEncargo.RecordCount(), 0);
 }
 
 TEST_F(HeaderChecks, TheScreenFollowsTheOperationType) {
