@@ -67,6 +67,8 @@ QLineEdit* LookupBox(QWidget* parent, const char* name, int chars) {
     // Shown, not typed: Enter-as-Tab walks past it.
     box->setFocusPolicy(Qt::NoFocus);
     box->setBackgroundRole(QPalette::Window);
+    // A name longer than the box is read from its start, not from where setText left the cursor.
+    QObject::connect(box, &QLineEdit::textChanged, box, [box] { box->setCursorPosition(0); });
     if (chars > 0)
         SizeForChars(box, chars);
     return box;

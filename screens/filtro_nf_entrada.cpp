@@ -8,6 +8,7 @@
 #include "platform/host/date_edit.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
 #include "platform/host/dbctrls/data_source.h"
+#include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/exit_check.h"
 #include "platform/host/guard.h"
@@ -59,8 +60,9 @@ void titleColumns(nfe::db::TADOIBQuery& query,
 
 // A tax id is typed bare, up to 14 letters or digits, until its person type is known.
 void openTaxId(QLineEdit* box) {
-    // The open picture's places are Qt's own optional letter-or-digit places.
-    box->setInputMask(host::PictPess(QStringLiteral("I")) + QStringLiteral("; "));
+    box->setInputMask(
+        host::parseEditMask(host::PictPess(QStringLiteral("I")) + QStringLiteral(";0; "))
+            .qtInputMask);
 }
 
 // A tax id found in the register is shown in its person type's picture.
@@ -340,10 +342,7 @@ void TfrmFiltroNFEntrada::prepareLookups() {
     btpFornecedor->AfterPesq = [this](host::TBtnPesquisa&) {
         showParty(qryFornecedor, medFornecedor, edtNmFornecedor, "FORN");
     };
-    host::connectGuarded(btpCliente, &QToolButton::clicked, this,
-                         [this] { btpCliente->Execute(); });
-    host::connectGuarded(btpFornecedor, &QToolButton::clicked, this,
-                         [this] { btpFornecedor->Execute(); });
+    // The search buttons run their search on a click by themselves.
 }
 
 // ---- criteria

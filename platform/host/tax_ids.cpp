@@ -11,8 +11,10 @@ QString PictPess(const QString& personType) {
         return QStringLiteral("99.999.999/9999-99");
     if (t == QLatin1String("F"))
         return QStringLiteral("999.999.999-99");
+    // An identifier whose kind is not known yet: up to 14 letters or digits (a CPF, a CNPJ, an
+    // alphanumeric CNPJ), in the screens' mask letters like the other two pictures.
     if (t == QLatin1String("I"))
-        return QStringLiteral("nnnnnnnnnnnnnn");
+        return QStringLiteral("aaaaaaaaaaaaaa");
     return QString();
 }
 

@@ -1,6 +1,7 @@
 // The masked edit and the multi-line editor, typed into in a real (offscreen) window.
 
 #include "platform/host/dbctrls/db_mask_edit.h"
+#include "platform/host/tax_ids.h"
 #include "tests/platform/host/host_dataset_fixture.h"
 #include "tests/support/host/scripted_dialogs.h"
 
@@ -35,6 +36,16 @@ TEST(EditMasks, TranslateToQtAndStoreBareValues) {
                   QString::fromUtf8(c.stored))
             << c.mask;
     }
+}
+
+// The picture of an identifier whose kind is not known yet takes a CPF, a CNPJ or an alphanumeric
+// CNPJ as typed.
+TEST(EditMasks, TheOpenTaxIdPictureKeepsWhatWasTyped) {
+    const QString picture = host::PictPess(QStringLiteral("I"));
+    EXPECT_EQ(host::parseEditMask(picture).qtInputMask, QStringLiteral("nnnnnnnnnnnnnn;_"));
+    for (const char* typed : {"12345678000195", "12345678909", "12ABC34501DE35"})
+        EXPECT_EQ(host::unmaskedText(picture, QString::fromLatin1(typed)),
+                  QString::fromLatin1(typed));
 }
 
 namespace {
