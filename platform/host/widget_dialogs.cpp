@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
@@ -66,6 +67,16 @@ Look dlgLook(MsgDlgType type) {
     return {QMessageBox::NoIcon, QStringLiteral("Mensagem")};
 }
 
+// Runs a modal box and gives the keyboard back to the window that had it: without a window
+// manager (a kiosk session) nothing else activates it again, and the clerk's Tab would go nowhere.
+int runModal(QDialog& box) {
+    const QPointer<QWidget> before = QApplication::activeWindow();
+    const int result = box.exec();
+    if (before)
+        before->activateWindow();
+    return result;
+}
+
 void prepare(QMessageBox& box, const Look& look, const QString& text) {
     const TitledText t = splitTitle(text, look.title);
     box.setIcon(look.icon);
@@ -104,7 +115,7 @@ void WidgetDialogs::showError(const QString& text) {
     QMessageBox box(dialogParent(progress_.data()));
     prepare(box, {QMessageBox::Critical, QStringLiteral("Erro")}, text);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
+    runModal(box);
 }
 
 void WidgetDialogs::showDetailError(const QString& text, const QString& detail) {
@@ -116,7 +127,7 @@ void WidgetDialogs::showDetailError(const QString& text, const QString& detail) 
     prepare(box, {QMessageBox::Critical, QStringLiteral("Erro")}, text);
     box.setDetailedText(detail);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
+    runModal(box);
 }
 
 // arg1 names the default button (1 = first); arg2, when positive, is a count of seconds after
@@ -138,7 +149,7 @@ int WidgetDialogs::msgAlertEx(const QString& text, int dialogType, const QString
     box.setEscapeButton(buttons.last());
     if (arg2 > 0)
         autoAnswer(box, preferred, arg2);
-    box.exec();
+    runModal(box);
     const int index = int(buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton())));
     return index < 0 ? refusal : 10 + index;
 }
@@ -181,7 +192,7 @@ int WidgetDialogs::messageDlg(const QString& text, MsgDlgType type, int buttons)
             box.setEscapeButton(b);
     }
     box.setDefaultButton(added.first().first);
-    box.exec();
+    runModal(box);
     for (const auto& [button, result] : added)
         if (box.clickedButton() == button)
             return result;
@@ -227,11 +238,11 @@ SearchAnswer WidgetDialogs::search(const SearchRequest& request) {
         QMessageBox box(dialogParent(progress_.data()));
         prepare(box, {QMessageBox::Information, request.title}, request.emptyMessage);
         box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-        box.exec();
+        runModal(box);
         return SearchAnswer::cancel();
     }
     SearchDialog dialog(request, dialogParent(progress_.data()));
-    dialog.exec();
+    runModal(dialog);
     return dialog.answer();
 }
 
@@ -240,7 +251,7 @@ std::optional<Credentials> WidgetDialogs::askCredentials(const QString& title,
     if (!hasWindows())
         return std::nullopt;
     CredentialsDialog dialog(title, prompt, dialogParent(progress_.data()));
-    if (dialog.exec() != QDialog::Accepted)
+    if (runModal(dialog) != QDialog::Accepted)
         return std::nullopt;
     return dialog.credentials();
 }

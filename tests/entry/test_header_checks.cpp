@@ -9,9 +9,11 @@
 #include "platform/host/dialogs.h"
 #include "tests/entry/screen_fixture.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 
 using nfe::data::TClientDataSet;
 
@@ -335,6 +337,29 @@ TEST_F(HeaderChecks, ADuplicateNumberOfTheSupplierIsRefusedOnLeavingTheCounterpa
     set(s, "NRNOTAFISC", "987654");
     EXPECT_EQ(run(s, [&] { s.grbFornecedorExit(); }).refusal, QString());
     EXPECT_EQ(header(s, "CDFORNECED"), value("CDFORNECED"));
+    EXPECT_GT(s.Records().cdsItemEncargo.RecordCount(), 0);
+}
+
+// The clerk types a registered supplier's CNPJ and tabs out: the supplier is the invoice's.
+TEST_F(HeaderChecks, TypingASupplierAndTabbingOutFillsTheHeader) {
+    TfrmLancNFEntrada& s = newInvoice();
+    s.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+    s.dbeNrInsJurNF->setFocus(Qt::OtherFocusReason);
+    // An unknown CNPJ first: refused, and the clerk is kept on the box to correct it.
+    QTest::keyClicks(s.dbeNrInsJurNF, QStringLiteral("99888777000166"));
+    QTest::keyClick(s.dbeNrInsJurNF, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")),
+              QStringList{QStringLiteral("Fornecedor não cadastrado")});
+    EXPECT_TRUE(s.dbeNrInsJurNF->hasFocus());
+    s.dbeNrInsJurNF->selectAll();
+    QTest::keyClicks(s.dbeNrInsJurNF, supplierTaxId(s, "000001"));
+    QTest::keyClick(s.dbeNrInsJurNF, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(header(s, "CDFORNECED"), QStringLiteral("000001"))
+        << dialogs.log().join('\n').toStdString();
+    EXPECT_FALSE(s.edtNmFornecedor->text().isEmpty());
     EXPECT_GT(s.Records().cdsItemEncargo.RecordCount(), 0);
 }
 
