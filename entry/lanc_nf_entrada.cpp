@@ -205,6 +205,7 @@ void TfrmLancNFEntrada::FormCreate() {
     installBranchPanelExit(*this);
     installHeaderExits();
     installHeaderSearches();
+    installPayables();
     // Until a filter opens the list, only what needs no invoice is offered.
     ControlaBotoes(dtsRomaneioNF);
 }
@@ -337,5 +338,3 @@ void TfrmLancNFEntrada::ShowDiscountColumn(const QString& field) {
 void TfrmLancNFEntrada::NewHeaderStarted() {
     importedDocument = false;
 }
-
-void TfrmLancNFEntrada::GravaVencimento() {}

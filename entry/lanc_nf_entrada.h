@@ -63,6 +63,8 @@ public:
     void NewHeaderStarted() override;
     void OpenInscrEstad(const QString& company, const QString& registration) override;
     void GravaVencimento() override;
+    void ContaPagarBeforePost() override;
+    void ContaPagarBeforeDelete() override;
 
     // ---- data sources, one per dataset the screen shows
     host::TDataSource *dtsRomaneioNF, *dtsItemProduto, *dtsTrabItProImpos, *dtsTrabImposNFTot,
@@ -370,6 +372,17 @@ public:
     // The origin invoices a return or a delivery on another's account may name.
     nfe::data::TClientDataSet cdsNFOrigem{QStringLiteral("cdsNFOrigem")};
 
+    // ==== payables (entry/payables/payables.cpp): the amount the server splits into instalments
+    // and the rules of an instalment typed by hand.
+    double TotalVencimentos();
+    double TotalImpoRetido();
+    double TotalBrutoVenc();
+    void Vd_TpCtPag();
+    // Before closing: no due date before the issue date.
+    void Vd_DataVenc();
+    // The purchase authorisations the invoice is tied to (GetContAF).
+    nfe::data::TClientDataSet cdsContAF{QStringLiteral("cdsContAF")};
+
 private:
     // Shows text as a refusal of the field in control: the form tab, the focus, the abort.
     [[noreturn]] void RefuseField(QWidget* control, const QString& text);
@@ -378,6 +391,9 @@ private:
     // Wires the exits and searches of the header (entry/validation/field_exits.cpp).
     void installHeaderExits();
     void installHeaderSearches();
+    void installPayables();
+    // Shows text as a refusal of the instalment's column: the payables tab, the column, the abort.
+    [[noreturn]] void RefuseInstalment(const char* column, const QString& text);
     // The supplier's parameters read again when they are another supplier's.
     void RefreshParamForne(const QString& supplier);
     // Set when the supplier identifier changed since it was last left.

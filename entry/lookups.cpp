@@ -190,6 +190,24 @@ SELECT T.CDTIPOOPER, T.NMTIPOOPER FROM TIPOOPERAC T
 constexpr auto kEncargo = R"(
 SELECT CDENCARGO, NMENCARGO, IDENCARGO FROM ENCARGO ORDER BY CDENCARGO)";
 
+constexpr auto kImposto = R"(
+SELECT COALESCE(IDUTUFORIG, 'N') AS IDUTUFORIG, COALESCE(IDUTUFDEST, 'N') AS IDUTUFDEST,
+       COALESCE(IDUTMUNIORIG, 'N') AS IDUTMUNIORIG, COALESCE(IDUTFAIXVLR, 'N') AS IDUTFAIXVLR,
+       COALESCE(IDDESCRFONTE, 'R') AS IDDESCRFONTE
+  FROM IMPOSTO WHERE CDIMPOSTO = :P_CDIMPOSTO)";
+
+constexpr auto kSubtVrBruto = R"(
+SELECT CDFISCOPER FROM TPOPERCFOP
+ WHERE IDENTRSAIDOP = :P_IDENTRSAIDOP AND CDTIPOOPER = :P_CDTIPOOPER AND IDCOMPOEVENC = 'N'
+   AND CDFISCOPER = :P_CDFISOPEITEM)";
+
+constexpr auto kVdTpCtPag = R"(
+SELECT CDTPCTPAGAR, DSTPCTPAGAR, CDCLASSFINA FROM TIPOCTPAGAR
+ WHERE CDTPCTPAGAR = :P_CDTPCTPAGAR)";
+
+constexpr auto kTpCtPag = R"(
+SELECT CDTPCTPAGAR, DSTPCTPAGAR FROM TIPOCTPAGAR ORDER BY CDTPCTPAGAR)";
+
 // The attribute vector in the order callers index it; IDOBINFCSTCFOPEN fills two places.
 const char* const kAttributeFields[] = {
     "IDOPERDEVONF",     "IDUTLLISTORI",     "IDNFORIGOBRI",     "DSOPERNFORIG",  "IDDCORIGRELAC",
@@ -223,6 +241,10 @@ TEntryLookups::TEntryLookups() {
     qryTOperFornDisp.SetSQL(QString::fromLatin1(kTOperFornDisp));
     qryPesqForn.SetSQL(QString::fromLatin1(kPesqFornNRelac));
     qryEncargo.SetSQL(QString::fromLatin1(kEncargo));
+    qryImposto.SetSQL(QString::fromLatin1(kImposto));
+    qrySubtVrBruto.SetSQL(QString::fromLatin1(kSubtVrBruto));
+    qryVdTpCtPag.SetSQL(QString::fromLatin1(kVdTpCtPag));
+    qryTpCtPag.SetSQL(QString::fromLatin1(kTpCtPag));
 }
 
 void TEntryLookups::UseRelatedSupplierSearch(bool related) {

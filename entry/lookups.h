@@ -68,6 +68,15 @@ public:
     TADOIBQuery qryPesqForn;
     // The registry of charges an invoice starts with.
     TADOIBQuery qryEncargo;
+    // ---- the payables' lookups
+    // A tax's withholding indicator (P_CDIMPOSTO): IDDESCRFONTE "R" when not set.
+    TADOIBQuery qryImposto;
+    // The CFOP of an item when it does not compose the payables of the operation type
+    // (P_IDENTRSAIDOP, P_CDTIPOOPER, P_CDFISOPEITEM).
+    TADOIBQuery qrySubtVrBruto;
+    // One type of payable (P_CDTPCTPAGAR), and all of them for the search.
+    TADOIBQuery qryVdTpCtPag;
+    TADOIBQuery qryTpCtPag;
     // qryPesqForn lists an AF supplier's related suppliers (true) or every supplier (false).
     void UseRelatedSupplierSearch(bool related);
 

@@ -3,6 +3,7 @@
 
 #include "contract/layouts.h"
 #include "entry/records/field_table.h"
+#include "entry/records/field_text.h"
 #include "entry/records/records_binding.h"
 #include "messages/catalog.h"
 #include "package/module_vars.h"
@@ -161,16 +162,19 @@ void TLancNFEntradaRecords::cdsItemEncargoNewRecord(TClientDataSet& DataSet) {
 
 // ---- cdsContaPagar
 
-void TLancNFEntradaRecords::cdsContaPagarBeforeInsert(TClientDataSet&) {
-    // The payables rules refuse a new instalment here when the invoice may not take one.
+void TLancNFEntradaRecords::cdsContaPagarBeforeInsert(TClientDataSet& DataSet) {
+    // A hand-made instalment follows the one under the cursor.
+    const QString sequence = records::TrimmedText(DataSet, "NRSEQVENPAG");
+    if (!sequence.isEmpty())
+        stContaPagar = sequence;
 }
 
 void TLancNFEntradaRecords::cdsContaPagarBeforePost(TClientDataSet&) {
-    // The payables rules check the instalment's date and value here.
+    host_->ContaPagarBeforePost();
 }
 
 void TLancNFEntradaRecords::cdsContaPagarBeforeDelete(TClientDataSet&) {
-    // The payables rules refuse removing an instalment already released or settled here.
+    host_->ContaPagarBeforeDelete();
 }
 
 void TLancNFEntradaRecords::cdsContaPagarNewRecord(TClientDataSet& DataSet) {

@@ -54,4 +54,7 @@ public:
     virtual void ShowDiscountColumn(const QString& field) { Q_UNUSED(field); }
     // Generates the payables of the invoice.
     virtual void GravaVencimento() {}
+    // The payables rules of an instalment being posted or deleted (they throw to refuse).
+    virtual void ContaPagarBeforePost() {}
+    virtual void ContaPagarBeforeDelete() {}
 };
