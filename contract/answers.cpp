@@ -41,6 +41,7 @@ constexpr MethodAnswer kAnswers[] = {
     {kNFComplemento, nf::GetNrForn, "cdsConForn", "empty when the number is free"},
     {kNFComplemento, nf::GetParamForn, "cdsParamForne", {}},
     {kNFComplemento, nf::GetQualifForn, "cdsQualifForn", "empty when not qualified"},
+    {kNFComplemento, nf::GetProdAlmoLoca, "ProdAlmoLoca", {}},
     {kNFComplemento, nf::GetRomaneioNF, "cdsRomaneioNF", {}},
     {kNFComplemento, nf::GetVerifReplic, "cdsVerifReplic", {}},
     {kNFComplemento, nf::getVdCAcesso, "cdsVdCAcesso", "empty when the key is free"},

@@ -393,6 +393,17 @@ const Layout& vdCAcesso() {
     return layout;
 }
 
+// The warehouse/location picker lists each item by its product with where it is kept.
+const Layout& prodAlmoLoca() {
+    static const Layout layout{
+        {"CDARVPROD", FieldKind::String, 20},   {"CDPRODUTO", FieldKind::String, 10},
+        {"NMPRODUTO", FieldKind::String, 50},   {"CDALMOXARIFE", FieldKind::String, 6},
+        {"CDLOCALESTOQ", FieldKind::String, 6}, {"NRLOTEESTQ", FieldKind::String, 20},
+        {"NRSUBLOTE", FieldKind::String, 4},
+    };
+    return layout;
+}
+
 std::span<const NamedLayout> allLayouts() {
     static constexpr NamedLayout named[] = {
         {"cdsRomaneioNF", romaneioNF},       {"cdsNotaFiscal", notaFiscal},
@@ -408,7 +419,7 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsModDoc", modDocFisc},           {"cdsConForn", confNum},
         {"cdsConfNumClie", confNum},         {"cdsConfNumFil", confNum},
         {"cdsNFOrigem", nfOrigem},           {"cdsQualifForn", qualifForn},
-        {"cdsVdCAcesso", vdCAcesso},
+        {"cdsVdCAcesso", vdCAcesso},         {"ProdAlmoLoca", prodAlmoLoca},
     };
     return named;
 }

@@ -103,7 +103,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetParamIntegra, "", Read, -1, Planned)                                                      \
     X(GetPrimDigCfop, "S S S", Read, -1, Planned)                                                  \
     X(GetProdAF, "S S", Read, -1, Planned)                                                         \
-    X(GetProdAlmoLoca, "S S", Read, -1, Planned)                                                   \
+    X(GetProdAlmoLoca, "S S", Read, 0, Built)                                                      \
     X(GetProdAudit, "S S S", Read, -1, Planned)                                                    \
     X(GetProdFili, "S S", Read, -1, Planned)                                                       \
     X(GetProdNF, "", Read, -1, Planned)                                                            \

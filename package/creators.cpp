@@ -252,7 +252,8 @@ bool CriaAlmoLocal() {
         if (!frmAlmoLocal)
             frmAlmoLocal = new TfrmAlmoLocal(dialogParent());
     }
-    boConfirma = frmAlmoLocal->exec() == QDialog::Accepted;
+    // The picker sets boConfirma only when it wrote a warehouse and location into the header.
+    frmAlmoLocal->exec();
     return boConfirma;
 }
 } // namespace Cli_dfe99800
@@ -270,13 +271,17 @@ void CriaProdNFAF() {
 } // namespace Cli_dfe99900
 
 namespace Cli_dfe99010 {
-void CpfCnpj(const QString&, QWidget* control, const QString& caption, const QString& cpfCnpj) {
+void CpfCnpj(const QString& fieldName, QWidget* control, const QString& caption,
+             const QString& cpfCnpj) {
     stCaption = caption;
     stCPFCNPJ = cpfCnpj;
     auto form = std::make_unique<TfrmCpfCnpj>(control ? control->window() : dialogParent());
     frmCpfCnpj = form.get();
+    if (Cli_dfe99000::frmLancNFEntrada)
+        form->SetField(
+            Cli_dfe99000::frmLancNFEntrada->Records().cdsNotaFiscal.FindField(fieldName));
     if (control)
-        form->move(control->mapToGlobal(QPoint(0, control->height())));
+        form->PlaceOver(control);
     form->exec();
 }
 } // namespace Cli_dfe99010

@@ -3,18 +3,15 @@
 // The secondary screens of the entry screen and its pickers.
 
 #include "screens/filtro_nf_entrada.h"
+#include "screens/pickers/almo_local.h"
+#include "screens/pickers/cpf_cnpj.h"
+#include "screens/pickers/insc_esta.h"
 #include "screens/screen_shell.h"
 
 class TfrmErros : public TScreenShell {
     Q_OBJECT
 public:
     explicit TfrmErros(QWidget* parent = nullptr);
-};
-
-class TfrmInscEsta : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmInscEsta(QWidget* parent = nullptr);
 };
 
 class TfrmReplicDoc : public TScreenShell {
@@ -33,18 +30,6 @@ class TfrmConheTransp : public TScreenShell {
     Q_OBJECT
 public:
     explicit TfrmConheTransp(QWidget* parent = nullptr);
-};
-
-class TfrmAlmoLocal : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmAlmoLocal(QWidget* parent = nullptr);
-};
-
-class TfrmCpfCnpj : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmCpfCnpj(QWidget* parent = nullptr);
 };
 
 class TfrmGeraEtiqueta : public TScreenShell {

@@ -2,6 +2,7 @@
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
+#include "appserver/nf_complemento/stock_places/nf_stock_places.h"
 
 namespace nfe::appserver {
 
@@ -12,6 +13,7 @@ Handlers handlers() {
     Handlers all = nf::loaderHandlers();
     all.insert(nf::editHandlers());
     all.insert(nf::headerLookupHandlers());
+    all.insert(nf::stockPlaceHandlers());
     return all;
 }
 

@@ -72,9 +72,10 @@ std::optional<QList<Instalment>> instalmentsOf(const Value& answer) {
     };
     QList<Instalment> out;
     const bool byAttribute =
-        outer.size() == 3 && std::all_of(outer.begin(), outer.end(), [](const Value& v) {
-            return v.type() == ValueType::Array;
-        }) && outer[0].toArray().size() == outer[1].toArray().size() &&
+        outer.size() == 3 &&
+        std::all_of(outer.begin(), outer.end(),
+                    [](const Value& v) { return v.type() == ValueType::Array; }) &&
+        outer[0].toArray().size() == outer[1].toArray().size() &&
         outer[1].toArray().size() == outer[2].toArray().size() &&
         (outer[0].toArray().isEmpty() || outer[0].toArray()[0].type() != ValueType::Array);
     if (byAttribute) {
@@ -97,9 +98,8 @@ std::optional<QList<Instalment>> instalmentsOf(const Value& answer) {
 double TfrmLancNFEntrada::TotalVencimentos() {
     qint64 total = 0;
     auto& payables = records_.cdsContaPagar;
-    walk(payables, [&] {
-        total += cents(payables.FieldByName(QStringLiteral("VRORIGPAG")).AsFloat());
-    });
+    walk(payables,
+         [&] { total += cents(payables.FieldByName(QStringLiteral("VRORIGPAG")).AsFloat()); });
     return double(total) / 100.0;
 }
 
@@ -129,10 +129,11 @@ double TfrmLancNFEntrada::TotalBrutoVenc() {
     const entry_edit::InvoiceView v(records_);
     qint64 total = 0;
     walk(items, [&] {
-        TEntryLookups::Reopen(lookups.qrySubtVrBruto,
-                              {{QStringLiteral("P_IDENTRSAIDOP"), v.header("IDENTRSAIDOP")},
-                               {QStringLiteral("P_CDTIPOOPER"), v.header("CDTIPOOPER")},
-                               {QStringLiteral("P_CDFISOPEITEM"), TrimmedText(items, "CDFISOPEITEM")}});
+        TEntryLookups::Reopen(
+            lookups.qrySubtVrBruto,
+            {{QStringLiteral("P_IDENTRSAIDOP"), v.header("IDENTRSAIDOP")},
+             {QStringLiteral("P_CDTIPOOPER"), v.header("CDTIPOOPER")},
+             {QStringLiteral("P_CDFISOPEITEM"), TrimmedText(items, "CDFISOPEITEM")}});
         if (!lookups.qrySubtVrBruto.IsEmpty())
             total += cents(items.FieldByName(QStringLiteral("VRBRUTITEM")).AsFloat());
     });
@@ -191,7 +192,8 @@ void TfrmLancNFEntrada::GravaVencimento() {
     };
     const QDateTime issued = header.FieldByName(QStringLiteral("DTEMISSAO")).AsDateTime();
     const QDateTime entered = header.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime();
-    const QString receiver = v.header("CDFILIRECE").isEmpty() ? branchCode() : v.header("CDFILIRECE");
+    const QString receiver =
+        v.header("CDFILIRECE").isEmpty() ? branchCode() : v.header("CDFILIRECE");
     Value answer;
     frame_.callWithRetry(connections_.netLancNFEntrada, QString(), [&] {
         auto& net = connections_.netLancNFEntrada;
@@ -285,8 +287,9 @@ void TfrmLancNFEntrada::Vd_TpCtPag() {
         RefuseInstalment("CDTPCTPAGAR", msg("TpCtPag_N"));
     if (code != typed)
         payables.SetFieldValue(QStringLiteral("CDTPCTPAGAR"), code);
-    payables.SetFieldValue(QStringLiteral("CDCLASSFINA"),
-                           lookups.qryVdTpCtPag.FieldByName(QStringLiteral("CDCLASSFINA")).AsString());
+    payables.SetFieldValue(
+        QStringLiteral("CDCLASSFINA"),
+        lookups.qryVdTpCtPag.FieldByName(QStringLiteral("CDCLASSFINA")).AsString());
 }
 
 void TfrmLancNFEntrada::ContaPagarBeforePost() {
@@ -337,7 +340,8 @@ void TfrmLancNFEntrada::ContaPagarBeforePost() {
 
 void TfrmLancNFEntrada::ContaPagarBeforeDelete() {
     QWidget* focused = focusWidget();
-    const bool fromGrid = focused && (focused == dbgContaPagar || dbgContaPagar->isAncestorOf(focused));
+    const bool fromGrid =
+        focused && (focused == dbgContaPagar || dbgContaPagar->isAncestorOf(focused));
     if (fromGrid &&
         host::MessageDlg(messages::Format(msg("Excl_Items"), {msg("cdsContaPagar")}),
                          host::MsgDlgType::Confirmation, host::mbYes | host::mbNo) != host::mrYes)
