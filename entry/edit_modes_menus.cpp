@@ -1,8 +1,10 @@
-// The commands of the screen's menus that only open a host screen: the rural producer's
-// referenced invoice and the two print-outs of the print button.
+// The commands of the screen's menus that only open another screen: the rural producer's
+// referenced invoice, the warehouse and location picker and the two print-outs of the print
+// button.
 
 #include "entry/edit_modes_support.h"
 #include "entry/lanc_nf_entrada.h"
+#include "package/creators.h"
 #include "platform/host/business/products.h"
 #include "platform/host/context.h"
 #include "platform/host/module_codes.h"
@@ -13,6 +15,13 @@
 void TfrmLancNFEntrada::sbtNFProdRuralClick() {
     const entry_edit::InvoiceView v(records_);
     host::CriaNFProdRural(v.row("CDFILIAL"), v.row("NRLANCTONF"));
+}
+
+void TfrmLancNFEntrada::sbtAlmoLocalClick() {
+    // The command stays ticked while its picker is open; the picker releases it on closing.
+    mnuAlmoLocal->setCheckable(true);
+    mnuAlmoLocal->setChecked(true);
+    Cli_dfe99800::CriaAlmoLocal();
 }
 
 void TfrmLancNFEntrada::sbtImprimirClick() {

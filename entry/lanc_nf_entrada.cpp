@@ -206,6 +206,7 @@ void TfrmLancNFEntrada::FormCreate() {
     installHeaderExits();
     installHeaderSearches();
     installPayables();
+    installDocuments();
     // Until a filter opens the list, only what needs no invoice is offered.
     ControlaBotoes(dtsRomaneioNF);
 }

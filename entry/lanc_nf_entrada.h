@@ -142,9 +142,9 @@ public:
     void sbtImportaNFeClick() { NotAvailableYet(); }
     void sbtConsisteAFClick() { NotAvailableYet(); }
     void sbtReplicDocClick() { NotAvailableYet(); }
-    void sbtRateioClick() { NotAvailableYet(); }
+    void sbtRateioClick();
     void sbtConheTranspClick() { NotAvailableYet(); }
-    void sbtAlmoLocalClick() { NotAvailableYet(); }
+    void sbtAlmoLocalClick();
     void sbtNFProdRuralClick();
     void sbtErrosClick() { NotAvailableYet(); }
     void sbtImprimirClick();
@@ -372,6 +372,31 @@ public:
     // The origin invoices a return or a delivery on another's account may name.
     nfe::data::TClientDataSet cdsNFOrigem{QStringLiteral("cdsNFOrigem")};
 
+    // ==== charges, related documents and additional data (entry/documents/)
+    QString TipoOperCode() const override;
+    void Vd_ItemNotaFisc() override;
+    void RelatedEntryColumnEditable(bool editable) override;
+    void dbgItemEncargoColExit();
+    void dbgItemNotaFiscEditButtonClick();
+    void dbgDadosAdicEditButtonClick();
+    void dbeCdSerieEnter();
+    void dbeCdSerieExit();
+    void dbeNrNotaFiscExit();
+    void dbeSerieSaidaEnter();
+    void dbeSerieSaidaExit();
+    void dbeNumeroSaidaExit();
+    void rbtUnicaClick();
+    void rbtListaClick();
+    void btpListaClick();
+    // A return that requires its origin has one, single or in a list.
+    void Vd_NFOrigObrig();
+    void grbNFOrigemExit();
+    // The candidate documents a remittance billing or an entry without invoice may cite, the
+    // outgoing invoices a return may go back to, and a list of them.
+    nfe::data::TClientDataSet cdsItemNF{QStringLiteral("cdsItemNF")};
+    nfe::data::TClientDataSet cdsNFOrigSaid{QStringLiteral("cdsNFOrigSaid")};
+    nfe::data::TClientDataSet cdsNFOrigLista{QStringLiteral("cdsNFOrigLista")};
+
     // ==== payables (entry/payables/payables.cpp): the amount the server splits into instalments
     // and the rules of an instalment typed by hand.
     double TotalVencimentos();
@@ -392,6 +417,18 @@ private:
     void installHeaderExits();
     void installHeaderSearches();
     void installPayables();
+    void installDocuments();
+    // The related-document row takes the candidate cdsItemNF is on.
+    void fillFromCandidate();
+    // Sets stTp, stNr and stFili for an origin lookup; answers the branch text it names.
+    QString OriginCounterpart(bool forExitSearch, bool operTypeMatters);
+    void LoadNFOrigem(const QString& number, const QString& allNumbers, const QString& series,
+                      const QString& allSeries);
+    void LoadNFOrigSaid(QString branchText, const QString& series, const QString& number,
+                        const QString& allSeries, const QString& allNumbers);
+    void LoadItemNotaFisc(const QString& branch, const QString& launch);
+    void ReloadItemsFromOrigin();
+    nfe::data::TClientDataSet& RelatedRowForEdit();
     // Shows text as a refusal of the instalment's column: the payables tab, the column, the abort.
     [[noreturn]] void RefuseInstalment(const char* column, const QString& text);
     // The supplier's parameters read again when they are another supplier's.

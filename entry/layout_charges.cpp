@@ -3,6 +3,7 @@
 
 #include "entry/lanc_nf_entrada.h"
 #include "entry/layout_widgets.h"
+#include "platform/host/dbctrls/db_grid.h"
 
 #include <QBoxLayout>
 #include <QGroupBox>
@@ -16,6 +17,9 @@ void TfrmLancNFEntrada::buildCharges(QBoxLayout* foot) {
         GroupAround(parent, "grbItemEncargo", QStringLiteral("Encargos"), dbgItemEncargo);
     foot->addWidget(grbItemEncargo, 2);
     dbgDadosAdic = Grid(parent, "dbgDadosAdic", dtsDadosAdic);
+    // A message is typed or chosen from the registry with the cell's button.
+    dbgDadosAdic->Column(0).ButtonStyle = host::cbsEllipsis;
+    dbgDadosAdic->ColumnsChanged();
     grbDadosAdic =
         GroupAround(parent, "grbDadosAdic", QStringLiteral("Dados Adicionais"), dbgDadosAdic);
     foot->addWidget(grbDadosAdic, 3);

@@ -190,6 +190,9 @@ SELECT T.CDTIPOOPER, T.NMTIPOOPER FROM TIPOOPERAC T
 constexpr auto kEncargo = R"(
 SELECT CDENCARGO, NMENCARGO, IDENCARGO FROM ENCARGO ORDER BY CDENCARGO)";
 
+constexpr auto kMensagem = R"(
+SELECT CDMENSAGEM, DSMENSAGEM FROM MENSAGEM WHERE IDSITUACAOMENS = 'A' ORDER BY 1)";
+
 constexpr auto kImposto = R"(
 SELECT COALESCE(IDUTUFORIG, 'N') AS IDUTUFORIG, COALESCE(IDUTUFDEST, 'N') AS IDUTUFDEST,
        COALESCE(IDUTMUNIORIG, 'N') AS IDUTMUNIORIG, COALESCE(IDUTFAIXVLR, 'N') AS IDUTFAIXVLR,
@@ -241,6 +244,7 @@ TEntryLookups::TEntryLookups() {
     qryTOperFornDisp.SetSQL(QString::fromLatin1(kTOperFornDisp));
     qryPesqForn.SetSQL(QString::fromLatin1(kPesqFornNRelac));
     qryEncargo.SetSQL(QString::fromLatin1(kEncargo));
+    qryMensagem.SetSQL(QString::fromLatin1(kMensagem));
     qryImposto.SetSQL(QString::fromLatin1(kImposto));
     qrySubtVrBruto.SetSQL(QString::fromLatin1(kSubtVrBruto));
     qryVdTpCtPag.SetSQL(QString::fromLatin1(kVdTpCtPag));

@@ -68,6 +68,8 @@ public:
     TADOIBQuery qryPesqForn;
     // The registry of charges an invoice starts with.
     TADOIBQuery qryEncargo;
+    // The active messages an invoice's additional data are chosen from.
+    TADOIBQuery qryMensagem;
     // ---- the payables' lookups
     // A tax's withholding indicator (P_CDIMPOSTO): IDDESCRFONTE "R" when not set.
     TADOIBQuery qryImposto;

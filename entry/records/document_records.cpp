@@ -6,6 +6,7 @@
 #include "entry/records/field_text.h"
 #include "entry/records/records_binding.h"
 #include "messages/catalog.h"
+#include "messages/tmessages.h"
 #include "package/module_vars.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/numbers_dates.h"
@@ -144,12 +145,19 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
 
 // ---- cdsItemEncargo
 
-void TLancNFEntradaRecords::cdsItemEncargoBeforePost(TClientDataSet&) {
-    // The charge rules check the charge and its value here.
+void TLancNFEntradaRecords::cdsItemEncargoBeforePost(TClientDataSet& DataSet) {
+    const TField& value = DataSet.FieldByName(QStringLiteral("VRITEMENCA"));
+    // Zero is a valid charge: every charge of the registry starts at 0.
+    if (value.IsNull() || value.AsFloat() < 0) {
+        host_->FocusGridColumn(QStringLiteral("dbgItemEncargo"), QStringLiteral("VRITEMENCA"));
+        host::MensErro(messages::entryText(value.IsNull() ? QStringLiteral("ItEncargo_inf")
+                                                          : QStringLiteral("ItemEncargo_inv")));
+    }
 }
 
 void TLancNFEntradaRecords::cdsItemEncargoBeforeDelete(TClientDataSet&) {
-    // The charge rules confirm and account for a removed charge here.
+    // The invoice always carries one row per registered charge; a charge not owed is zero.
+    throw host::EAbort();
 }
 
 void TLancNFEntradaRecords::cdsItemEncargoNewRecord(TClientDataSet& DataSet) {
@@ -213,12 +221,17 @@ void TLancNFEntradaRecords::cdsContaPagarDTORIGVENPAGSetText(TField& Sender, con
 
 // ---- cdsDadosAdic
 
-void TLancNFEntradaRecords::cdsDadosAdicBeforeInsert(TClientDataSet&) {
-    // The additional-data rules refuse a new message here when the invoice may not take one.
+void TLancNFEntradaRecords::cdsDadosAdicBeforeInsert(TClientDataSet& DataSet) {
+    // A new message follows the one under the cursor.
+    const QString current = records::TrimmedText(DataSet, "NRDADOADIC");
+    if (!current.isEmpty())
+        inCodigo = current.toInt();
 }
 
 void TLancNFEntradaRecords::cdsDadosAdicAfterDelete(TClientDataSet&) {
-    // The additional-data rules renumber the remaining messages here.
+    // A removed message is a change of the invoice, saved when it is closed.
+    if (cdsNotaFiscal.Active() && cdsNotaFiscal.State() == dsBrowse && !cdsNotaFiscal.IsEmpty())
+        cdsNotaFiscal.Edit();
 }
 
 void TLancNFEntradaRecords::cdsDadosAdicNewRecord(TClientDataSet& DataSet) {
@@ -231,24 +244,42 @@ void TLancNFEntradaRecords::cdsDadosAdicNewRecord(TClientDataSet& DataSet) {
 
 // ---- cdsItemNotaFisc
 
-void TLancNFEntradaRecords::cdsItemNotaFiscBeforeInsert(TClientDataSet&) {
-    // The related-document rules refuse a new document here when the invoice may not take one.
+void TLancNFEntradaRecords::cdsItemNotaFiscBeforeInsert(TClientDataSet& DataSet) {
+    // A new related document follows the one under the cursor.
+    inCodiItemNF = records::TrimmedText(DataSet, "NRSEQUITNOTA").toInt();
+    host_->RelatedEntryColumnEditable(true);
 }
 
 void TLancNFEntradaRecords::cdsItemNotaFiscBeforePost(TClientDataSet&) {
-    // The related-document rules check the related launch here.
+    // A purchase cites its documents freely; every other type cites documents it may cite.
+    if (relatedDocumentChecks_ && host_->TipoOperCode() != u"01")
+        host_->Vd_ItemNotaFisc();
 }
 
 void TLancNFEntradaRecords::cdsItemNotaFiscAfterPost(TClientDataSet&) {
-    // The related-document rules advance the document counter here.
+    host_->RelatedEntryColumnEditable(false);
 }
 
-void TLancNFEntradaRecords::cdsItemNotaFiscAfterCancel(TClientDataSet&) {
-    // The related-document rules forget a cancelled new document here.
+void TLancNFEntradaRecords::cdsItemNotaFiscAfterCancel(TClientDataSet& DataSet) {
+    host_->RelatedEntryColumnEditable(false);
+    DataSet.Prior();
 }
 
-void TLancNFEntradaRecords::cdsItemNotaFiscBeforeDelete(TClientDataSet&) {
-    // The related-document rules release a removed document here.
+void TLancNFEntradaRecords::cdsItemNotaFiscBeforeDelete(TClientDataSet& DataSet) {
+    // Rows the screen removes by itself, with the focus elsewhere, go without asking.
+    if (!focused(QStringLiteral("dbgItemNotaFisc")) && !focused(QStringLiteral("dbgItemSemNF")))
+        return;
+    if (!boInsert)
+        throw host::EAbort();
+    const QString question =
+        messages::Format(messages::entryText(QStringLiteral("Excl_Items")),
+                         {messages::entryText(QStringLiteral("cdsItemNotaFisc"))});
+    if (host::MessageDlg(question, host::MsgDlgType::Confirmation, host::mbYes | host::mbNo) !=
+        host::mrYes)
+        throw host::EAbort();
+    if (cdsNotaFiscal.State() == dsBrowse)
+        cdsNotaFiscal.Edit();
+    stlItemNF.removeAll(records::TrimmedText(DataSet, "LANCAMENTO"));
 }
 
 void TLancNFEntradaRecords::cdsItemNotaFiscNewRecord(TClientDataSet& DataSet) {
@@ -262,8 +293,11 @@ void TLancNFEntradaRecords::cdsItemNotaFiscNewRecord(TClientDataSet& DataSet) {
 
 // ---- cdsItemNFOrigem, cdsErrosVisual
 
-void TLancNFEntradaRecords::cdsItemNFOrigemFilterRecord(TClientDataSet&, bool&) {
-    // The origin-document rules hide the items already taken into the invoice here.
+void TLancNFEntradaRecords::cdsItemNFOrigemFilterRecord(TClientDataSet& DataSet, bool& Accept) {
+    // The origin's items shown are those of the product of the current item.
+    Accept =
+        records::TrimmedText(DataSet, "CDPRODUTO") ==
+        (cdsItemProduto.Active() ? records::TrimmedText(cdsItemProduto, "CDPRODUTO") : QString());
 }
 
 void TLancNFEntradaRecords::cdsErrosVisualDSERROGetText(TField& Sender, QString& Text, bool) {

@@ -164,6 +164,10 @@ public:
     void cdsItemNFOrigemFilterRecord(TClientDataSet& DataSet, bool& Accept);
     void cdsErrosVisualDSERROGetText(TField& Sender, QString& Text, bool DisplayText);
 
+    // Off while the screen inserts related documents chosen from a list of candidates, which
+    // need not be checked one by one.
+    void SetRelatedDocumentChecks(bool on) { relatedDocumentChecks_ = on; }
+
 private:
     void declareHeaderRecords();
     void declareItemRecords();
@@ -175,4 +179,5 @@ private:
     bool focused(const QString& name) const;
 
     TRecordsHost* host_;
+    bool relatedDocumentChecks_ = true;
 };

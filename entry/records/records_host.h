@@ -57,4 +57,11 @@ public:
     // The payables rules of an instalment being posted or deleted (they throw to refuse).
     virtual void ContaPagarBeforePost() {}
     virtual void ContaPagarBeforeDelete() {}
+    // The operation type typed in the header's type box.
+    virtual QString TipoOperCode() const { return {}; }
+    // The check of a related document being posted (it throws to refuse).
+    virtual void Vd_ItemNotaFisc() {}
+    // The related-entry column of the related-document grids takes typing only while a row is
+    // being written.
+    virtual void RelatedEntryColumnEditable(bool editable) { Q_UNUSED(editable); }
 };

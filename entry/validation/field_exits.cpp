@@ -105,6 +105,7 @@ void TfrmLancNFEntrada::installHeaderExits() {
     groups->add(grbDestReme, [this] { grbDestRemeExit(); });
     groups->add(panEmisData, [this] { panEmisDataExit(); });
     groups->add(pan, [this] { panExit(); });
+    groups->add(grbNFOrigem, [this] { grbNFOrigemExit(); });
 
     // Changing tabs checks the field being left as tabbing out of it would.
     RunExitCheck = [this](QWidget* control) {

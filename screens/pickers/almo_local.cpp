@@ -326,10 +326,9 @@ void TfrmAlmoLocal::sbtConfirmarClick() {
 }
 
 void TfrmAlmoLocal::done(int result) {
-    // The command's button stays down while the picker is open, whichever way it closes.
+    // The command stays ticked while the picker is open and is released whichever way it closes.
     if (TfrmLancNFEntrada* entry = pickers::entryScreen()) {
-        if (entry->sbtAlmoLocal->isCheckable())
-            entry->sbtAlmoLocal->setChecked(false);
+        entry->mnuAlmoLocal->setChecked(false);
         entry->sbtAlmoLocal->setDown(false);
     }
     host::TfrmRotiGeral::done(result);

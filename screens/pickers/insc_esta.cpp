@@ -120,6 +120,7 @@ void TfrmInscEsta::sbtConfirmarClick() {
             header.Edit();
         }
         header.FieldByName(QStringLiteral("CDINSCESTA")).SetValue(edtInscEsta->text().trimmed());
+        entry->stInscEsta = edtInscEsta->text().trimmed();
     }
     Cli_dfe99250::boRetorno = true;
 }

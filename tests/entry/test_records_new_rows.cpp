@@ -88,7 +88,6 @@ TEST_F(RecordsTest, NewChildRowsTakeTheInvoiceKeyAndTheNextSequence) {
     load(rec.cdsNotaFiscal, {{"CDFILIAL", "0001"}, {"NRLANCTONF", "0000000123"}});
     inCodiItem = 7;
     inCodigo = 4;
-    inCodiItemNF = 2;
     screen.tipoOper.insert(14, "S");
 
     rec.cdsItemProduto.CreateDataSet();
@@ -105,7 +104,8 @@ TEST_F(RecordsTest, NewChildRowsTakeTheInvoiceKeyAndTheNextSequence) {
     EXPECT_EQ(rec.cdsDadosAdic.FieldValue("NRDADOADIC"), "005");
     EXPECT_EQ(rec.cdsDadosAdic.FieldValue("CDFILIAL"), "0001");
 
-    rec.cdsItemNotaFisc.CreateDataSet();
+    // A related document follows the one under the cursor.
+    load(rec.cdsItemNotaFisc, {{"NRSEQUITNOTA", "002"}});
     rec.cdsItemNotaFisc.Append();
     EXPECT_EQ(rec.cdsItemNotaFisc.FieldValue("NRSEQUITNOTA"), "003");
     EXPECT_TRUE(screen.calls.contains("focus dbgItemNotaFisc.NRLANCTONFIT"));

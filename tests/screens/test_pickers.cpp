@@ -108,8 +108,11 @@ TEST_F(PickersTest, WarehousePickerWritesTheChosenPlaceOrNothingWhenCancelled) {
     TfrmLancNFEntrada& entry = entryWith("S", "S");
     TClientDataSet& header = newHeader(entry);
 
-    // Cancelling leaves the header as it was and answers that nothing was chosen.
-    host::test::whenModalShows<TfrmAlmoLocal>([](TfrmAlmoLocal* d) {
+    // Opened from the screen's command, which stays ticked while the picker is open;
+    // cancelling leaves the header as it was and answers that nothing was chosen.
+    bool tickedWhileOpen = false;
+    host::test::whenModalShows<TfrmAlmoLocal>([&](TfrmAlmoLocal* d) {
+        tickedWhileOpen = entry.mnuAlmoLocal->isChecked();
         // The branch's defaults are offered with their descriptions.
         EXPECT_EQ(d->medCdAlmoxEstoq->text(), "000001");
         EXPECT_EQ(d->edtDsAlmoxEstoq->text(), "Almoxarifado Central");
@@ -117,7 +120,10 @@ TEST_F(PickersTest, WarehousePickerWritesTheChosenPlaceOrNothingWhenCancelled) {
         EXPECT_TRUE(d->medCdAlmoxEstoq->isEnabled() && d->medCdLocalEstoq->isEnabled());
         d->sbtCancelar->click();
     });
-    EXPECT_FALSE(Cli_dfe99800::CriaAlmoLocal());
+    entry.sbtAlmoLocalClick();
+    EXPECT_TRUE(tickedWhileOpen);
+    EXPECT_FALSE(entry.mnuAlmoLocal->isChecked());
+    EXPECT_FALSE(Cli_dfe99800::boConfirma);
     EXPECT_TRUE(header.FieldByName(QStringLiteral("CDALMOXARIFE")).IsNull());
 
     host::test::whenModalShows<TfrmAlmoLocal>([](TfrmAlmoLocal* d) {
@@ -283,8 +289,10 @@ TEST_F(PickersTest, StateRegistrationPickerTakesTheCompanysRegistrationsAtTheBra
                   accepted ? QStringList() : QStringList{QString::fromUtf8(c.error)});
         // A confirmed registration starts the header that holds it, closed or empty as it was.
         EXPECT_EQ(header.State() == dsInsert, accepted);
+        // The entry screen keeps the choice for its later look-ups (the access-key checks).
         if (accepted) {
             EXPECT_EQ(text(header, "CDINSCESTA"), QString::fromLatin1(c.typed));
+            EXPECT_EQ(entry.stInscEsta, QString::fromLatin1(c.typed));
         }
     }
 }
