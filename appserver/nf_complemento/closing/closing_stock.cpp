@@ -102,9 +102,10 @@ QHash<QString, double> balancesOf(QSqlDatabase& db, const QList<StockLine>& line
             continue;
         QSqlQuery q = runQuery(
             db,
-            QStringLiteral("SELECT QTSALDO FROM SALDOESTOQUE WHERE CDFILIAL = ? AND CDPRODUTO = ? "
-                           "AND CDALMOXARIFE = ? AND CDLOCALESTOQ = ? AND NRLOTEESTQ = ? AND "
-                           "NRSUBLOTE = ?") +
+            QStringLiteral(
+                "SELECT QTSALDO FROM SALDOESTOQUE WHERE CDFILIAL = ? AND CDPRODUTO = ? "
+                "AND CDALMOXARIFE = COALESCE(?, '') AND CDLOCALESTOQ = COALESCE(?, '') AND "
+                "NRLOTEESTQ = COALESCE(?, '') AND NRSUBLOTE = COALESCE(?, '')") +
                 db::SqlDialect::of(db).forUpdate(),
             {l.place.branch, l.place.product, l.place.warehouse, l.place.location, l.place.batch,
              l.place.subBatch});
@@ -119,7 +120,8 @@ void moveBalance(QSqlDatabase& db, const StockPlace& p, double quantity) {
     runQuery(db,
              QStringLiteral(
                  "INSERT INTO SALDOESTOQUE (CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, "
-                 "NRLOTEESTQ, NRSUBLOTE, QTSALDO) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT "
+                 "NRLOTEESTQ, NRSUBLOTE, QTSALDO) VALUES (?, ?, COALESCE(?, ''), COALESCE(?, ''), "
+                 "COALESCE(?, ''), COALESCE(?, ''), ?) ON CONFLICT "
                  "(CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, NRSUBLOTE) DO "
                  "UPDATE SET QTSALDO = SALDOESTOQUE.QTSALDO + EXCLUDED.QTSALDO"),
              {p.branch, p.product, p.warehouse, p.location, p.batch, p.subBatch, quantity});
@@ -161,8 +163,8 @@ void postStock(QSqlDatabase& db, const QString& branch, const QString& launch,
     const QString insert = QStringLiteral(
         "INSERT INTO MOVESTOQUE (CDFILIAL, NRLANCTONF, NRLANCESTQ, NRSEQITPROD, CDPRODUTO, "
         "CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, NRSUBLOTE, DTMOVESTQ, QTMOVESTQ, VRCUSTOMOV, "
-        "IDTIPOMOV, IDESTORNADO, CDOPERADOR, DTHRREGISTRO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?, ?, ?)");
+        "IDTIPOMOV, IDESTORNADO, CDOPERADOR, DTHRREGISTRO) VALUES (?, ?, ?, ?, ?, COALESCE(?, ''), "
+        "COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, ?, ?, ?, ?)");
     if (!previous.isEmpty())
         runQuery(db,
                  QStringLiteral("UPDATE MOVESTOQUE SET IDESTORNADO = 'S' WHERE CDFILIAL = ? AND "
@@ -173,8 +175,9 @@ void postStock(QSqlDatabase& db, const QString& branch, const QString& launch,
                  {l.place.branch, launch, stockLaunch, l.item, l.place.product, l.place.warehouse,
                   l.place.location, l.place.batch, l.place.subBatch, day, -l.quantity, -l.cost,
                   QStringLiteral("R"), QStringLiteral("N"), operatorCode, now});
-        moveBalance(db, l.place, -l.quantity);
+        // The cost is read before the balance moves: an unknown cost takes the stock on hand.
         AverageCost& c = costOf(l.place);
+        moveBalance(db, l.place, -l.quantity);
         c = afterReversal(c.unitCost < 0 ? AverageCost{c.quantity, 0} : c, l.quantity, l.cost);
     }
     for (const StockLine& l : lines) {
@@ -182,8 +185,8 @@ void postStock(QSqlDatabase& db, const QString& branch, const QString& launch,
                  {l.place.branch, launch, stockLaunch, l.item, l.place.product, l.place.warehouse,
                   l.place.location, l.place.batch, l.place.subBatch, day, l.quantity, l.cost,
                   QStringLiteral("E"), QStringLiteral("N"), operatorCode, now});
-        moveBalance(db, l.place, l.quantity);
         AverageCost& c = costOf(l.place);
+        moveBalance(db, l.place, l.quantity);
         if (c.unitCost < 0) // unknown cost: the stock on hand is valued at this entry's cost
             c.unitCost = l.quantity > 0 ? l.cost / l.quantity : 0;
         c = afterEntry(c, l.quantity, l.cost);

@@ -51,8 +51,11 @@ void requireUnchangedSinceLoad(const ClosingArgs& a, const Invoice& stored) {
         if (r.state != data::RowState::Modified)
             continue;
         for (auto it = r.original.cbegin(); it != r.original.cend(); ++it) {
-            if (!stored.header.values.contains(it.key()) ||
-                it.key() == QLatin1String("DTHRREGISTRO"))
+            // Fields the server itself writes at each closing say nothing of another clerk.
+            static const QSet<QString> serverOwned = {"DTHRREGISTRO", "DTLANCAMENNF", "CDOPERADOR",
+                                                      "IDSTATUS",     "NRLANCESTQ",   "NRLANCTONF",
+                                                      "IDENTRSAIDOP"};
+            if (!stored.header.values.contains(it.key()) || serverOwned.contains(it.key()))
                 continue;
             const QVariant was = columnValue(it.key(), it.value());
             const QVariant now = stored.header.value(it.key());
