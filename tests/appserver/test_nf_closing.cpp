@@ -309,6 +309,18 @@ public:
         QSqlDatabase::removeDatabase("read");
         return out;
     }
+    // A statement with bound values: dates stored as the server stores them.
+    void bound(const QString& sql, const QVariantList& binds) {
+        {
+            QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(server_.url()), "bound");
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant& v : binds)
+                q.addBindValue(v);
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase("bound");
+    }
     double number(const QString& sql) { return text(sql).toDouble(); }
     qint64 count(const QString& table, const QString& where = "1 = 1") {
         return server_.exec("SELECT COUNT(*) FROM " + table + " WHERE " + where);
@@ -445,8 +457,8 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
          }},
         {"implantation done", "LIB00200_2",
          [&](Closing& t, Draft&) {
-             t.server_.exec("INSERT INTO IMPLANTESTQ (CDFILIAL, DTIMPLANT) VALUES ('0001', '" +
-                            today + "')");
+             t.bound("INSERT INTO IMPLANTESTQ (CDFILIAL, DTIMPLANT) VALUES ('0001', ?)",
+                     {QDateTime(QDate::currentDate(), QTime(0, 0))});
          }},
         {"required tax missing", "SEMIMPOBRI",
          [](Closing&, Draft& d) { d.items[0].taxes.removeAll("04"); }},
