@@ -8,6 +8,7 @@
 #include "appserver/nf_complemento/closing/closing_store.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 #include "platform/db/database.h"
+#include "platform/db/statements.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -337,13 +338,16 @@ data::DataPacket answerOf(const QList<ResultRecord>& records) {
 
 class Savepoint {
 public:
-    explicit Savepoint(QSqlDatabase& db) : db_(db) {
-        runQuery(db_, QStringLiteral("SAVEPOINT FECHANF"));
-    }
-    void rollback() { runQuery(db_, QStringLiteral("ROLLBACK TO SAVEPOINT FECHANF")); }
-    void release() { runQuery(db_, QStringLiteral("RELEASE SAVEPOINT FECHANF")); }
+    explicit Savepoint(QSqlDatabase& db) : db_(db) { run("SAVEPOINT FECHANF"); }
+    void rollback() { run("ROLLBACK TO SAVEPOINT FECHANF"); }
+    void release() { run("RELEASE SAVEPOINT FECHANF"); }
 
 private:
+    // Run unprepared: PostgreSQL cannot prepare transaction control.
+    void run(const char* sql) {
+        QSqlQuery q(db_);
+        db::execOrThrow(q, QLatin1String(sql));
+    }
     QSqlDatabase& db_;
 };
 
