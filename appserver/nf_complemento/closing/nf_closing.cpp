@@ -322,13 +322,7 @@ void replaceTitles(QSqlDatabase& db, const Invoice& inv) {
 // The answer's records, in the layout of the screen's result dataset.
 data::DataPacket answerOf(const QList<ResultRecord>& records) {
     data::DataPacket p;
-    using data::FieldKind;
-    p.fields = {{QStringLiteral("CDERRO"), FieldKind::String, 20},
-                {QStringLiteral("CDOBJETO"), FieldKind::String, 250},
-                {QStringLiteral("CDOBJETO2"), FieldKind::String, 250},
-                {QStringLiteral("CDOBJETO3"), FieldKind::String, 250},
-                {QStringLiteral("CDOBJETO4"), FieldKind::String, 250},
-                {QStringLiteral("CDOBJETO5"), FieldKind::Float, 0}};
+    p.fields = layouts::retornoFecha();
     for (const ResultRecord& r : records)
         p.rows.append({data::RowState::Unchanged,
                        {r.code, r.object, r.object2, r.object3, r.object4, r.object5},
