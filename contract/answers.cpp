@@ -42,6 +42,8 @@ constexpr MethodAnswer kAnswers[] = {
     {kNFComplemento, nf::GetParamForn, "cdsParamForne", {}},
     {kNFComplemento, nf::GetQualifForn, "cdsQualifForn", "empty when not qualified"},
     {kNFComplemento, nf::GetProdAlmoLoca, "ProdAlmoLoca", {}},
+    {kNFComplemento, nf::FechaNotaFiscal, "cdsRetornoFecha",
+     "NRLANCTONF and NRLANCESTQ records on success; the errors and OCORR_ERRO otherwise"},
     {kNFComplemento, nf::GetRomaneioNF, "cdsRomaneioNF", {}},
     {kNFComplemento, nf::GetVerifReplic, "cdsVerifReplic", {}},
     {kNFComplemento, nf::getVdCAcesso, "cdsVdCAcesso", "empty when the key is free"},

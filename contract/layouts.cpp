@@ -404,6 +404,16 @@ const Layout& prodAlmoLoca() {
     return layout;
 }
 
+// The closing's result records; what each object means depends on the code.
+const Layout& retornoFecha() {
+    static const Layout layout{
+        {"CDERRO", FieldKind::String, 20},     {"CDOBJETO", FieldKind::String, 250},
+        {"CDOBJETO2", FieldKind::String, 250}, {"CDOBJETO3", FieldKind::String, 250},
+        {"CDOBJETO4", FieldKind::String, 250}, {"CDOBJETO5", FieldKind::Float, 0},
+    };
+    return layout;
+}
+
 std::span<const NamedLayout> allLayouts() {
     static constexpr NamedLayout named[] = {
         {"cdsRomaneioNF", romaneioNF},       {"cdsNotaFiscal", notaFiscal},
@@ -420,6 +430,7 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsConfNumClie", confNum},         {"cdsConfNumFil", confNum},
         {"cdsNFOrigem", nfOrigem},           {"cdsQualifForn", qualifForn},
         {"cdsVdCAcesso", vdCAcesso},         {"ProdAlmoLoca", prodAlmoLoca},
+        {"cdsRetornoFecha", retornoFecha},
     };
     return named;
 }

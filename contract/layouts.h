@@ -39,7 +39,9 @@ const Layout& confNum();        // cdsConForn, cdsConfNumClie, cdsConfNumFil: sa
 const Layout& nfOrigem();       // cdsNFOrigem: origin invoices of a counterpart
 const Layout& qualifForn();     // cdsQualifForn: a supplier's valid qualifications
 const Layout& vdCAcesso();      // cdsVdCAcesso: invoices that already carry an access key
-const Layout& prodAlmoLoca();   // where each item of an invoice is kept: warehouse, location, batch
+const Layout& prodAlmoLoca();
+const Layout& retornoFecha(); // cdsRetornoFecha: the closing's result records   // where each item
+                              // of an invoice is kept: warehouse, location, batch
 
 // Every layout by the name its answers go by (the dataset's, where a screen holds one), in the
 // order above, for whoever lists them without naming each.

@@ -44,7 +44,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(DeletaNotaFiscal, "S S S S D D& D& S S& S S B S S S V S", Write, -1, Planned)                \
     X(FechaNotaFiscal,                                                                             \
       "V& V& V& V& V& V& V& V& V& V& S D S D& D& S F S& S S S S S B F V B S V S& S& V S S& S&",    \
-      Write, -1, Planned)                                                                          \
+      Write, -1, Built)                                                                            \
     X(GeraArqExp, "S D", Write, -1, Planned)                                                       \
     X(GeraBaixaTotal, "V V B S S", Write, -1, Planned)                                             \
     X(GeraReplicDoc, "V& S& S& S& I S& V V D& D& S S S B S S S", Write, -1, Planned)               \

@@ -1,4 +1,5 @@
 #include "appserver/modules.h"
+#include "appserver/nf_complemento/closing/nf_closing.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
@@ -14,6 +15,7 @@ Handlers handlers() {
     all.insert(nf::editHandlers());
     all.insert(nf::headerLookupHandlers());
     all.insert(nf::stockPlaceHandlers());
+    all.insert(nf::closingHandlers());
     return all;
 }
 

@@ -1,0 +1,282 @@
+#include "appserver/nf_complemento/closing/closing_input.h"
+
+#include "appserver/common/refusal.h"
+
+#include <QSet>
+
+namespace nfe::appserver::nf::closing {
+
+namespace {
+
+using data::RowState;
+
+QHash<QString, QVariant> byName(const QList<data::FieldDesc>& fields, const QList<QVariant>& v) {
+    QHash<QString, QVariant> out;
+    for (qsizetype i = 0; i < fields.size() && i < v.size(); ++i)
+        out.insert(fields[i].name.trimmed().toUpper(), v[i]);
+    return out;
+}
+
+std::optional<Rows> packetAt(const QList<rpc::Arg>& args, int i) {
+    const rpc::Value& v = args.at(i).value;
+    if (v.isNull())
+        return std::nullopt;
+    if (v.type() != rpc::ValueType::Packet)
+        refuse(QStringLiteral("Argumento %1 do fechamento deveria ser um pacote de dados e é %2.")
+                   .arg(i + 1)
+                   .arg(rpc::typeName(v.type())));
+    return rowsOf(v.toPacket());
+}
+
+QString textAt(const QList<rpc::Arg>& args, int i) {
+    const rpc::Value& v = args.at(i).value;
+    return v.type() == rpc::ValueType::String ? v.toString() : QString();
+}
+
+QDate dateAt(const QList<rpc::Arg>& args, int i) {
+    const rpc::Value& v = args.at(i).value;
+    return v.type() == rpc::ValueType::DateTime ? v.toDateTime().date() : QDate();
+}
+
+double numberAt(const QList<rpc::Arg>& args, int i) {
+    const rpc::Value& v = args.at(i).value;
+    return v.type() == rpc::ValueType::Float     ? v.toDouble()
+           : v.type() == rpc::ValueType::Integer ? double(v.toInteger())
+                                                 : 0.0;
+}
+
+bool flagAt(const QList<rpc::Arg>& args, int i) {
+    const rpc::Value& v = args.at(i).value;
+    return v.type() == rpc::ValueType::Boolean && v.toBool();
+}
+
+// The operation type's attributes travel as variants: a text, or null.
+QString variantTextAt(const QList<rpc::Arg>& args, int i) {
+    const rpc::Value& v = args.at(i).value;
+    return v.type() == rpc::ValueType::String ? v.toString().trimmed() : QString();
+}
+
+QString keyOf(const QHash<QString, QVariant>& values, const QStringList& key) {
+    QStringList parts;
+    for (const QString& k : key)
+        parts << values.value(k).toString().trimmed();
+    return parts.join(QChar(0x1f));
+}
+
+// Copies the named fields from one naming to another; fields the work row lacks stay absent.
+Row renamed(const Row& from, const QList<std::pair<const char*, const char*>>& map) {
+    Row out;
+    out.state = from.state;
+    for (const auto& [src, dst] : map)
+        if (from.values.contains(QLatin1String(src)))
+            out.set(QLatin1String(dst), from.value(QLatin1String(src)));
+    return out;
+}
+
+} // namespace
+
+Rows rowsOf(const data::DataPacket& packet) {
+    Rows rows;
+    rows.reserve(packet.rows.size());
+    for (const data::PacketRow& r : packet.rows)
+        rows.append(Row{r.state, byName(packet.fields, r.values),
+                        r.original.isEmpty() ? QHash<QString, QVariant>{}
+                                             : byName(packet.fields, r.original)});
+    return rows;
+}
+
+bool ClosingArgs::released(const QString& code) const {
+    return releaseList.split(QLatin1Char('#'), Qt::SkipEmptyParts).contains(code);
+}
+
+ClosingArgs decodeArguments(const QList<rpc::Arg>& args) {
+    if (args.size() != 35)
+        refuse(QStringLiteral("O fechamento recebeu %1 argumentos; são 35.").arg(args.size()));
+    ClosingArgs a;
+    a.headerDelta = packetAt(args, 0);
+    a.itemDelta = packetAt(args, 1);
+    a.relatedData = packetAt(args, 2);
+    a.chargeDelta = packetAt(args, 3);
+    a.payableDelta = packetAt(args, 4);
+    a.noteDelta = packetAt(args, 5);
+    a.itemTaxData = packetAt(args, 6);
+    a.taxTotalData = packetAt(args, 7);
+    a.afDelta = packetAt(args, 8);
+    a.itemData = packetAt(args, 9);
+    a.receivingBranch = textAt(args, 10).trimmed();
+    a.entryDate = dateAt(args, 11);
+    a.stockOnline = textAt(args, 12);
+    a.stockDate = dateAt(args, 13);
+    a.postingDate = dateAt(args, 14);
+    a.stockLaunch = textAt(args, 15).trimmed();
+    a.productsValue = numberAt(args, 16);
+    a.releaseList = textAt(args, 17);
+    a.operationType = textAt(args, 18).trimmed();
+    a.operatorCode = textAt(args, 19);
+    a.otherInvoices = textAt(args, 20);
+    a.series = textAt(args, 21).trimmed();
+    a.processingBranch = textAt(args, 22).trimmed();
+    a.returnFlag = flagAt(args, 23);
+    a.invoiceValue = numberAt(args, 24);
+    a.returnOperation = variantTextAt(args, 25);
+    a.issuerIsBranch = flagAt(args, 26);
+    a.integrationCode = textAt(args, 27);
+    if (args.at(28).value.type() == rpc::ValueType::Packet)
+        a.nfeItemData = rowsOf(args.at(28).value.toPacket());
+    a.apportionMark1 = textAt(args, 29);
+    a.apportionMark2 = textAt(args, 30);
+    a.stockCancelled = variantTextAt(args, 31);
+    a.visibleTaxes = textAt(args, 32);
+    a.nfeProtocol = textAt(args, 33);
+    a.showNfeInfo = textAt(args, 34);
+    return a;
+}
+
+QStringList chargeKey() {
+    return {QStringLiteral("CDENCARGO")};
+}
+QStringList payableKey() {
+    return {QStringLiteral("NRSEQVENPAG")};
+}
+QStringList noteKey() {
+    return {QStringLiteral("NRDADOADIC")};
+}
+static QStringList afKey() {
+    return {QStringLiteral("CDFILDEST"), QStringLiteral("CDFILLANC"), QStringLiteral("NRAUTOFORN"),
+            QStringLiteral("CDPRODUTO"), QStringLiteral("DTPROGENTAF")};
+}
+
+Rows applyDelta(Rows stored, const Rows& delta, const QStringList& key) {
+    const auto remove = [&](const QString& k) {
+        stored.removeIf([&](const Row& r) { return keyOf(r.values, key) == k; });
+    };
+    for (const Row& d : delta) {
+        switch (d.state) {
+        case RowState::Inserted:
+            remove(keyOf(d.values, key));
+            stored.append(Row{RowState::Unchanged, d.values, {}});
+            break;
+        case RowState::Modified:
+            remove(keyOf(d.original.isEmpty() ? d.values : d.original, key));
+            remove(keyOf(d.values, key));
+            stored.append(Row{RowState::Unchanged, d.values, {}});
+            break;
+        case RowState::Deleted:
+            remove(keyOf(d.values, key));
+            break;
+        case RowState::Unchanged:
+            break;
+        }
+    }
+    return stored;
+}
+
+Rows liveRows(const Rows& data) {
+    Rows out;
+    for (const Row& r : data)
+        if (r.state != RowState::Deleted &&
+            r.text(QStringLiteral("IDDELETE")) != QLatin1String("S"))
+            out.append(r);
+    return out;
+}
+
+Rows itemTaxesFromWork(const Rows& work) {
+    static const QList<std::pair<const char*, const char*>> map = {
+        {"CDPRODUTO", "CDPRODUTO"},
+        {"NRSEQIMPOIT", "NRSEQITPROD"},
+        {"CDIMPOSTOIT", "CDIMPOSTO"},
+        {"NRSEQITPRO", "NRITPROIMPOS"},
+        {"VRCONTIMPOIT", "VRCONTITIMP"},
+        {"VRREDBCIMPOIT", "VRPERREDBCIT"},
+        {"VRBCALCIMPOIT", "VRBASECALCIT"},
+        {"VRALIQIMPOIT", "VRALIQITEM"},
+        {"VRPDEDIMPOIT", "VRPARDEDIT"},
+        {"VRIMPOSIT", "VRIMPOSTOIT"},
+        {"CDFISCIMPOIT", "CDFISCALIT"},
+        {"CDSTRIBIMPOIT", "CDSITUTRIBIT"},
+        {"CDFOPERIMPOIT", "CDFISCOPERIT"},
+        {"CDSCFOPIMPOIT", "CDSUFXCFOPIT"},
+        {"IDERRIMPOIT", "IDERROSIMPIT"},
+        {"IDAVISIMPOIT", "IDAVISIMPIT"},
+        {"IDVALORINFO", "IDVALORINFIT"},
+        {"IDTRIMPSTTI", "IDTRIMPSTII"},
+        {"CDSTRIBITNFE", "CDSITUTRIBITNFE"},
+        {"IDMODBCITEMNFE", "IDMODBCITNFE"},
+        {"IDMODBCSTITENFE", "IDMODBCSTITNFE"},
+        {"CDTPCREDPICOITE", "CDTPCREDPICOITE"},
+        {"CDNATUBCALPCIT", "CDNATUBCALPCIT"},
+        {"CDENQLEGALIPI", "CDENQLEGALIPI"},
+        {"VR1REDBCIMPOIT", "VR1PERREDBCIT"},
+        {"SGIMPOSTO", "SGIMPOSTO"},
+        {"IDTRATIMPO", "IDTRATIMPO"}};
+    Rows out;
+    for (const Row& r : liveRows(work)) {
+        Row t = renamed(r, map);
+        if (t.text(QStringLiteral("NRITPROIMPOS")).isEmpty())
+            t.set(QStringLiteral("NRITPROIMPOS"), QStringLiteral("1"));
+        out.append(t);
+    }
+    return out;
+}
+
+Rows taxTotalsFromWork(const Rows& work) {
+    static const QList<std::pair<const char*, const char*>> map = {
+        {"CDIMPOSTOT", "CDIMPOSTO"},      {"VRIMPOSTOT", "VRTOTIMPONF"},
+        {"VRBCALIMPTOT", "VRTOTBCALCNF"}, {"IDERROSTOT", "IDERROSIMPTT"},
+        {"IDAVISOSTOT", "IDAVISIMPTT"},   {"SGIMPOSTO", "SGIMPOSTO"},
+        {"IDPRODNOTA", "IDPRODNOTA"},     {"IDTRATIMPO", "IDTRATIMPO"}};
+    Rows out;
+    for (const Row& r : liveRows(work))
+        out.append(renamed(r, map));
+    return out;
+}
+
+Invoice buildInvoice(const ClosingArgs& args, const Invoice& stored, const QString& branch,
+                     const QString& launch) {
+    Invoice inv;
+    inv.header = stored.header;
+    if (args.headerDelta)
+        for (const Row& r : *args.headerDelta)
+            if (r.state == RowState::Inserted || r.state == RowState::Modified)
+                for (auto it = r.values.cbegin(); it != r.values.cend(); ++it)
+                    inv.header.set(it.key(), it.value());
+    // The whole items travel with every closing; the item delta only says what changed.
+    inv.items = args.itemData ? liveRows(*args.itemData)
+                : args.itemDelta
+                    ? applyDelta(stored.items, *args.itemDelta, {QStringLiteral("NRSEQITPROD")})
+                    : stored.items;
+    inv.itemTaxes = args.itemTaxData ? itemTaxesFromWork(*args.itemTaxData) : stored.itemTaxes;
+    inv.taxTotals = args.taxTotalData ? taxTotalsFromWork(*args.taxTotalData) : stored.taxTotals;
+    inv.related = args.relatedData ? liveRows(*args.relatedData) : stored.related;
+    inv.charges = args.chargeDelta ? applyDelta(stored.charges, *args.chargeDelta, chargeKey())
+                                   : stored.charges;
+    inv.payables = args.payableDelta ? applyDelta(stored.payables, *args.payableDelta, payableKey())
+                                     : stored.payables;
+    inv.notes =
+        args.noteDelta ? applyDelta(stored.notes, *args.noteDelta, noteKey()) : stored.notes;
+    inv.afRelations =
+        args.afDelta ? applyDelta(stored.afRelations, *args.afDelta, afKey()) : stored.afRelations;
+    inv.afRelations.removeIf(
+        [](const Row& r) { return r.text(QStringLiteral("IDDELETE")) == QLatin1String("S"); });
+
+    // Children of items the invoice no longer has go with them.
+    QSet<QString> kept;
+    for (const Row& item : inv.items)
+        kept.insert(item.text(QStringLiteral("NRSEQITPROD")));
+    inv.itemTaxes.removeIf(
+        [&](const Row& t) { return !kept.contains(t.text(QStringLiteral("NRSEQITPROD"))); });
+
+    // Every row carries the invoice's key, whatever the screen wrote there ("NOVOCODIGO").
+    const auto own = [&](Row& r) {
+        r.set(QStringLiteral("CDFILIAL"), branch);
+        r.set(QStringLiteral("NRLANCTONF"), launch);
+    };
+    own(inv.header);
+    for (Rows* rows : {&inv.items, &inv.itemTaxes, &inv.taxTotals, &inv.charges, &inv.payables,
+                       &inv.notes, &inv.related, &inv.afRelations})
+        for (Row& r : *rows)
+            own(r);
+    return inv;
+}
+
+} // namespace nfe::appserver::nf::closing

@@ -1,0 +1,68 @@
+#pragma once
+
+// The closing's rules as pure functions over the invoice and the facts read about it: each rule
+// answers result records the entry screen turns into visible errors. A blocking record means
+// nothing is stored; a record some release code lifts blocks only until the clerk confirms it
+// in the closing-errors dialog (the release list of the next closing).
+
+#include "appserver/nf_complemento/closing/closing_input.h"
+
+#include <QDate>
+#include <QHash>
+
+namespace nfe::appserver::nf::closing {
+
+struct ResultRecord {
+    QString code, object, object2, object3, object4;
+    double object5 = 0;
+    bool blocking = true;
+};
+
+struct ProductFacts {
+    bool known = false;
+    bool active = true;             // the product, and at the branch
+    bool stockProductActive = true; // the product whose stock it moves
+};
+
+// One budget of the month an instalment's cost account falls in.
+struct BudgetFacts {
+    QString account; // CDCLASSFINA
+    QString kind;    // "C" the month's consumption, "D" one entry's expense
+    int month = 0;
+    double budget = 0, alertPercent = 100, usedBefore = 0;
+};
+
+struct ClosingFacts {
+    QString branch;
+    bool operationKnown = true;
+    bool movesStock = false;
+    bool requiresCst = false;  // operation type's IDOBINFCSTICMENT
+    bool requiresCfop = false; // operation type's IDOBINFCSTCFOPEN
+    bool seriesKnown = true;
+    bool pendingInventory = false;
+    bool implantationDone = false;
+    bool negativeStockAllowed = false; // branch's IDPERMESTNEG
+    QHash<QString, ProductFacts> products;
+    // Per stock product: the lowest balance one of its places would be left with.
+    QHash<QString, double> lowestBalance;
+    QHash<QString, QString> taxAcronym; // tax -> SGIMPOSTO
+    QStringList requiredItemTaxes;      // taxes every item must carry
+    QStringList requiredInvoiceTaxes;   // taxes the invoice body must carry
+    QString issuerState, receiverState; // for the CFOP's first digit; empty: abroad unknown
+    bool issuerAbroad = false;
+    QString duplicateBranch; // non-empty: the document is already stored there
+    QDate duplicateEntry;
+    QStringList settledInstalmentsChanged; // settled instalments the closing would change
+    QList<BudgetFacts> budgets;
+};
+
+// Every record the rules produce for the invoice, in a stable order.
+QList<ResultRecord> checkClosing(const Invoice& invoice, const ClosingArgs& args,
+                                 const ClosingFacts& facts);
+
+bool anyBlocking(const QList<ResultRecord>& records);
+
+// The month's consumption of an account as the invoice adds to it, per account.
+QHash<QString, double> amountPerAccount(const Invoice& invoice);
+
+} // namespace nfe::appserver::nf::closing

@@ -1,0 +1,533 @@
+#include "appserver/nf_complemento/closing/nf_closing.h"
+
+#include "appserver/common/nf_access.h"
+#include "appserver/common/query_packet.h"
+#include "appserver/common/stock_sql.h"
+#include "appserver/nf_complemento/closing/closing_rules.h"
+#include "appserver/nf_complemento/closing/closing_stock.h"
+#include "appserver/nf_complemento/closing/closing_store.h"
+#include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
+#include "platform/db/database.h"
+#include "platform/db/statements.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace nfe::appserver::nf {
+
+namespace {
+
+using namespace closing;
+
+QString textOf(QSqlQuery& q, int i) {
+    return q.value(i).toString().trimmed();
+}
+
+// Placeholders for an IN list of n bound values.
+QString marks(qsizetype n) {
+    QStringList m;
+    for (qsizetype i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+
+// The invoice the call is about: the header's key, or, when the header did not change, the key
+// every item or related document repeats.
+std::pair<QString, QString> invoiceKey(const ClosingArgs& a) {
+    for (const std::optional<Rows>* rows : {&a.headerDelta, &a.itemData, &a.relatedData})
+        if (*rows)
+            for (const Row& r : **rows)
+                if (!r.text(QStringLiteral("CDFILIAL")).isEmpty())
+                    return {r.text(QStringLiteral("CDFILIAL")),
+                            r.text(QStringLiteral("NRLANCTONF"))};
+    refuse(QStringLiteral("Fechamento sem nota fiscal: nenhum pacote identifica o lançamento."));
+}
+
+// Another session may have stored the invoice since this screen loaded it: the header's
+// original values must still be the stored ones, or the closing would overwrite that work.
+void requireUnchangedSinceLoad(const ClosingArgs& a, const Invoice& stored) {
+    if (!a.headerDelta)
+        return;
+    for (const Row& r : *a.headerDelta) {
+        if (r.state != data::RowState::Modified)
+            continue;
+        for (auto it = r.original.cbegin(); it != r.original.cend(); ++it) {
+            // Fields the server itself writes at each closing say nothing of another clerk.
+            static const QSet<QString> serverOwned = {"DTHRREGISTRO", "DTLANCAMENNF", "CDOPERADOR",
+                                                      "IDSTATUS",     "NRLANCESTQ",   "NRLANCTONF",
+                                                      "IDENTRSAIDOP"};
+            if (!stored.header.values.contains(it.key()) || serverOwned.contains(it.key()))
+                continue;
+            const QVariant was = columnValue(it.key(), it.value());
+            const QVariant now = stored.header.value(it.key());
+            const bool same =
+                it.key().startsWith(QLatin1String("VR")) || it.key().startsWith(QLatin1String("QT"))
+                    ? std::abs(was.toDouble() - now.toDouble()) < 0.005
+                : it.key().startsWith(QLatin1String("DT"))
+                    ? was.toDateTime().date() == now.toDateTime().date()
+                    : was.toString().trimmed() == now.toString().trimmed();
+            if (!same)
+                refuse(QStringLiteral("Nota fiscal alterada por outro usuário depois de carregada "
+                                      "(%1). Consulte-a novamente antes de fechar.")
+                           .arg(it.key()),
+                       QStringLiteral("Lanc_Alterado"));
+        }
+    }
+}
+
+// The header fields the server owns, whatever the screen sent.
+void ownHeader(Invoice& inv, const ClosingArgs& a, const QString& op, bool isNew) {
+    Row& h = inv.header;
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto fill = [&](const char* field, const QVariant& v) {
+        if (h.text(QLatin1String(field)).isEmpty())
+            h.set(QLatin1String(field), v);
+    };
+    fill("CDTIPOOPER", a.operationType);
+    fill("CDFILIRECE", a.receivingBranch);
+    fill("CDSERIEENTR", a.series);
+    if (h.value(QStringLiteral("DTENTRSAID")).isNull() && a.entryDate.isValid())
+        h.set(QStringLiteral("DTENTRSAID"), QDateTime(a.entryDate, QTime(0, 0)));
+    fill("VRNOTAFISC", a.invoiceValue);
+    fill("VRPRODUTOS", a.productsValue);
+    h.set(QStringLiteral("IDENTRSAIDOP"), QStringLiteral("E"));
+    if (h.text(QStringLiteral("IDSTATUS")) != QLatin1String("C"))
+        h.set(QStringLiteral("IDSTATUS"), QStringLiteral("F"));
+    h.set(QStringLiteral("CDOPERADOR"), op);
+    h.set(QStringLiteral("DTHRREGISTRO"), now);
+    if (isNew)
+        h.set(QStringLiteral("DTLANCAMENNF"), now);
+}
+
+struct OperationType {
+    bool known = false, movesStock = false, requiresCst = false, requiresCfop = false;
+};
+
+OperationType operationType(QSqlDatabase& db, const QString& type) {
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT IDATUESTTPOP, IDOBINFCSTICMENT, IDOBINFCSTCFOPEN "
+                                          "FROM TIPOOPERAC WHERE IDENTRSAIDOP = 'E' AND "
+                                          "CDTIPOOPER = ?"),
+                           {type});
+    if (!q.next())
+        return {};
+    return {true, textOf(q, 0) == QLatin1String("S"), textOf(q, 1) == QLatin1String("S"),
+            textOf(q, 2) == QLatin1String("S")};
+}
+
+void readProducts(QSqlDatabase& db, const Invoice& inv, const QString& branch, ClosingFacts& f,
+                  StockSetup& setup) {
+    QStringList products;
+    QSet<QString> seen;
+    for (const Row& item : inv.items) {
+        const QString p = item.text(QStringLiteral("CDPRODUTO"));
+        if (!seen.contains(p)) {
+            seen.insert(p);
+            products << p;
+        }
+    }
+    for (qsizetype at = 0; at < products.size(); at += 400) {
+        const QStringList chunk = products.mid(at, 400);
+        QVariantList binds{branch};
+        for (const QString& p : chunk)
+            binds << p;
+        QSqlQuery q = runQuery(
+            db,
+            QStringLiteral(
+                "SELECT P.CDPRODUTO, P.IDPRODATIVPR, F.IDPRODATIV, "
+                "COALESCE(P.CDPRODESTO, P.CDPRODUTO), E.IDPRODATIVPR, EF.IDPRODATIV "
+                "FROM PRODUTO P LEFT JOIN PRODFILI F ON F.CDFILIAL = ? AND F.CDPRODUTO = "
+                "P.CDPRODUTO LEFT JOIN PRODUTO E ON E.CDPRODUTO = COALESCE(P.CDPRODESTO, "
+                "P.CDPRODUTO) LEFT JOIN PRODFILI EF ON EF.CDFILIAL = F.CDFILIAL AND EF.CDPRODUTO = "
+                "E.CDPRODUTO WHERE P.CDPRODUTO IN (%1)")
+                .arg(marks(chunk.size())),
+            binds);
+        while (q.next()) {
+            ProductFacts p;
+            p.known = true;
+            p.active = textOf(q, 1) == QLatin1String("S") && textOf(q, 2) != QLatin1String("I");
+            p.stockProductActive =
+                textOf(q, 4) == QLatin1String("S") && textOf(q, 5) != QLatin1String("I");
+            f.products.insert(textOf(q, 0), p);
+            setup.stockProductOf.insert(textOf(q, 0), textOf(q, 3));
+        }
+    }
+}
+
+QString stateOf(QSqlDatabase& db, const QString& sql, const QString& code, bool* abroad = nullptr,
+                const QString& homeCountry = {}) {
+    if (code.isEmpty())
+        return {};
+    QSqlQuery q = runQuery(db, sql, {code});
+    if (!q.next())
+        return {};
+    if (abroad)
+        *abroad = !textOf(q, 1).isEmpty() && !homeCountry.isEmpty() && textOf(q, 1) != homeCountry;
+    return textOf(q, 0);
+}
+
+void readTaxes(QSqlDatabase& db, const Invoice& inv, ClosingFacts& f, StockSetup& setup) {
+    QHash<QString, QString> level;
+    QSqlQuery t = runQuery(
+        db, QStringLiteral("SELECT CDIMPOSTO, SGIMPOSTO, IDTRATIMPO, IDPRODNOTA FROM IMPOSTO"));
+    while (t.next()) {
+        f.taxAcronym.insert(textOf(t, 0), textOf(t, 1));
+        setup.taxTreatment.insert(textOf(t, 0), textOf(t, 2));
+        level.insert(textOf(t, 0), textOf(t, 3));
+    }
+    const Row& h = inv.header;
+    QSqlQuery r =
+        runQuery(db,
+                 QStringLiteral("SELECT DISTINCT I.CDIMPOSTO FROM INCIDENCIA I JOIN FILIAL F ON "
+                                "F.CDEMPRESA = I.CDEMPRESA AND F.CDINSCESTA = I.CDINSCESTA WHERE "
+                                "F.CDFILIAL = ? AND I.IDENTRSAIDIN = 'E' AND I.CDTIPOOPER = ? AND "
+                                "I.CDPRODUTO IS NULL ORDER BY I.CDIMPOSTO"),
+                 {h.text(QStringLiteral("CDFILIRECE")), h.text(QStringLiteral("CDTIPOOPER"))});
+    while (r.next())
+        (level.value(textOf(r, 0)) == QLatin1String("C") ? f.requiredInvoiceTaxes
+                                                         : f.requiredItemTaxes)
+            << textOf(r, 0);
+}
+
+void readDuplicate(QSqlDatabase& db, const Invoice& inv, ClosingFacts& f) {
+    const Row& h = inv.header;
+    const QString number = h.text(QStringLiteral("NRNOTAFISC"));
+    if (number.isEmpty())
+        return;
+    // The same counterpart column the unique indexes use.
+    const QString supplier = h.text(QStringLiteral("CDFORNECED")),
+                  client = h.text(QStringLiteral("CDCLIENTE")),
+                  issuer = h.text(QStringLiteral("CDFILIEMIT"));
+    const auto [column, code] =
+        !supplier.isEmpty() ? std::pair{QStringLiteral("CDFORNECED"), supplier}
+        : !client.isEmpty() ? std::pair{QStringLiteral("CDCLIENTE"), client}
+                            : std::pair{QStringLiteral("CDFILIEMIT"), issuer};
+    if (code.isEmpty())
+        return;
+    QSqlQuery q = runQuery(
+        db,
+        QStringLiteral("SELECT CDFILIAL, DTENTRSAID FROM NOTAFISCAL WHERE CDFILIRECE = ? AND %1 = "
+                       "? AND COALESCE(CDMODDOCFISC, '') = ? AND COALESCE(CDSERIEENTR, '') = ? AND "
+                       "NRNOTAFISC = ? AND IDSTATUS <> 'C' AND NOT (CDFILIAL = ? AND NRLANCTONF "
+                       "= ?)")
+            .arg(column),
+        {h.text(QStringLiteral("CDFILIRECE")), code, h.text(QStringLiteral("CDMODDOCFISC")),
+         h.text(QStringLiteral("CDSERIEENTR")), number, h.text(QStringLiteral("CDFILIAL")),
+         h.text(QStringLiteral("NRLANCTONF"))});
+    if (q.next()) {
+        f.duplicateBranch = textOf(q, 0);
+        f.duplicateEntry = stock::dateOf(q.value(1));
+    }
+}
+
+void readBudgets(QSqlDatabase& db, const Invoice& inv, ClosingFacts& f, const QDate& entry) {
+    if (!entry.isValid() || amountPerAccount(inv).isEmpty())
+        return;
+    const QDateTime from(QDate(entry.year(), entry.month(), 1), QTime(0, 0));
+    const QDateTime to = from.addMonths(1);
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT CDCLASSFINA, IDTIPOORC, VRORCADO, VRPERCALERTA "
+                                          "FROM ORCAMENTO WHERE CDFILIAL = ? AND NRANO = ? AND "
+                                          "NRMES = ? ORDER BY CDCLASSFINA, IDTIPOORC"),
+                           {f.branch, entry.year(), entry.month()});
+    while (q.next()) {
+        BudgetFacts b{textOf(q, 0),          textOf(q, 1),          entry.month(),
+                      q.value(2).toDouble(), q.value(3).toDouble(), 0};
+        if (b.kind == QLatin1String("C")) {
+            QSqlQuery used = runQuery(
+                db,
+                QStringLiteral("SELECT SUM(P.VRORIGPAG) FROM CONTAPAGAR P JOIN NOTAFISCAL N ON "
+                               "N.CDFILIAL = P.CDFILIAL AND N.NRLANCTONF = P.NRLANCTONF WHERE "
+                               "N.CDFILIAL = ? AND N.IDSTATUS <> 'C' AND N.DTENTRSAID >= ? AND "
+                               "N.DTENTRSAID < ? AND P.CDCLASSFINA = ? AND N.NRLANCTONF <> ?"),
+                {f.branch, from, to, b.account, inv.header.text(QStringLiteral("NRLANCTONF"))});
+            b.usedBefore = used.next() ? used.value(0).toDouble() : 0;
+        }
+        f.budgets.append(b);
+    }
+}
+
+// Settled titles (or instalments stored as settled) that the new instalments drop or change.
+QStringList settledChanged(QSqlDatabase& db, const Invoice& inv, const Invoice& stored) {
+    QHash<QString, const Row*> now;
+    for (const Row& p : inv.payables)
+        now.insert(p.text(QStringLiteral("NRSEQVENPAG")), &p);
+    QSet<QString> settled;
+    for (const Row& p : stored.payables)
+        if (p.text(QStringLiteral("IDSTATPAG")) == QLatin1String("B"))
+            settled.insert(p.text(QStringLiteral("NRSEQVENPAG")));
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT NRSEQVENPAG FROM TITULOPAGAR WHERE CDFILIAL = ? "
+                                          "AND NRLANCTONF = ? AND IDSITUACAO = 'B'"),
+                           {inv.header.text(QStringLiteral("CDFILIAL")),
+                            inv.header.text(QStringLiteral("NRLANCTONF"))});
+    while (q.next())
+        settled.insert(textOf(q, 0));
+    QStringList changed;
+    for (const Row& old : stored.payables) {
+        const QString seq = old.text(QStringLiteral("NRSEQVENPAG"));
+        if (!settled.contains(seq))
+            continue;
+        const Row* n = now.value(seq);
+        if (!n ||
+            std::abs(n->number(QStringLiteral("VRORIGPAG")) -
+                     old.number(QStringLiteral("VRORIGPAG"))) > 0.005 ||
+            columnValue(QStringLiteral("DTORIGVENPAG"), n->value(QStringLiteral("DTORIGVENPAG")))
+                    .toDateTime()
+                    .date() != old.value(QStringLiteral("DTORIGVENPAG")).toDateTime().date())
+            changed << seq;
+    }
+    changed.sort();
+    return changed;
+}
+
+// One open title per instalment; settled titles stay as they are.
+void replaceTitles(QSqlDatabase& db, const Invoice& inv) {
+    const Row& h = inv.header;
+    const QString branch = h.text(QStringLiteral("CDFILIAL")),
+                  launch = h.text(QStringLiteral("NRLANCTONF"));
+    runQuery(db,
+             QStringLiteral("DELETE FROM TITULOPAGAR WHERE CDFILIAL = ? AND NRLANCTONF = ? AND "
+                            "IDSITUACAO = 'A'"),
+             {branch, launch});
+    QSet<QString> settled;
+    QSqlQuery s = runQuery(
+        db,
+        QStringLiteral("SELECT NRSEQVENPAG FROM TITULOPAGAR WHERE CDFILIAL = ? AND NRLANCTONF = ?"),
+        {branch, launch});
+    while (s.next())
+        settled.insert(textOf(s, 0));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const Row& p : inv.payables) {
+        const QString seq = p.text(QStringLiteral("NRSEQVENPAG"));
+        if (settled.contains(seq) || p.text(QStringLiteral("IDSTATPAG")) == QLatin1String("B"))
+            continue;
+        runQuery(
+            db,
+            QStringLiteral("INSERT INTO TITULOPAGAR (CDFILIAL, NRLANCTONF, NRSEQVENPAG, "
+                           "NRPARCELAPAG, CDFORNECED, NRNOTAFISC, DTEMISSAO, DTVENCIMENTO, "
+                           "VRTITULO, VRPAGO, IDSITUACAO, CDTPCTPAGAR, CDCLASSFINA, "
+                           "DTHRREGISTRO) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 'A', ?, ?, ?)"),
+            {branch, launch, seq, columnValue("NRPARCELAPAG", p.value("NRPARCELAPAG")),
+             columnValue("CDFORNECED", h.value("CDFORNECED")),
+             columnValue("NRNOTAFISC", h.value("NRNOTAFISC")),
+             columnValue("DTEMISSAO", h.value("DTEMISSAO")),
+             columnValue("DTORIGVENPAG", p.value("DTORIGVENPAG")),
+             p.number(QStringLiteral("VRORIGPAG")),
+             columnValue("CDTPCTPAGAR", p.value("CDTPCTPAGAR")),
+             columnValue("CDCLASSFINA", p.value("CDCLASSFINA")), now});
+    }
+}
+
+// The answer's records, in the layout of the screen's result dataset.
+data::DataPacket answerOf(const QList<ResultRecord>& records) {
+    data::DataPacket p;
+    p.fields = layouts::retornoFecha();
+    for (const ResultRecord& r : records)
+        p.rows.append({data::RowState::Unchanged,
+                       {r.code, r.object, r.object2, r.object3, r.object4, r.object5},
+                       {}});
+    return p;
+}
+
+class Savepoint {
+public:
+    explicit Savepoint(QSqlDatabase& db) : db_(db) { run("SAVEPOINT FECHANF"); }
+    void rollback() { run("ROLLBACK TO SAVEPOINT FECHANF"); }
+    void release() { run("RELEASE SAVEPOINT FECHANF"); }
+
+private:
+    // Run unprepared: PostgreSQL cannot prepare transaction control.
+    void run(const char* sql) {
+        QSqlQuery q(db_);
+        db::execOrThrow(q, QLatin1String(sql));
+    }
+    QSqlDatabase& db_;
+};
+
+bool isUniqueViolation(const db::DbError& e) {
+    const QString text = QString::fromUtf8(e.what());
+    return text.contains(QLatin1String("UNIQUE"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("duplicate key"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("23505"));
+}
+
+rpc::Value failed(Savepoint& sp, QList<ResultRecord> records) {
+    sp.rollback();
+    sp.release();
+    records << ResultRecord{QStringLiteral("OCORR_ERRO"), {}, {}, {}, {}, 0, true};
+    return answerOf(records);
+}
+
+rpc::Value closeInvoice(CallContext& c) {
+    const ClosingArgs a = decodeArguments(c.args());
+    const auto [branch, launch] = invoiceKey(a);
+    requireBranch(c, branch);
+    const bool isNew = isNewLaunch(launch);
+    if (!isNew) {
+        if (!invoiceExists(c.db, branch, launch))
+            refuse(
+                QStringLiteral("Lançamento %1 não encontrado na filial %2.").arg(launch, branch));
+        requireNotLockedByOther(c, branch, launch);
+    }
+    const QString op = c.session ? c.session->operatorCode : QString();
+
+    Savepoint sp(c.db);
+    const Invoice stored = isNew ? Invoice{} : loadStored(c.db, branch, launch);
+    if (!isNew)
+        requireUnchangedSinceLoad(a, stored);
+    const QString number = isNew ? nextNumber(c.db, branch, QStringLiteral("NF")) : launch;
+    Invoice inv = buildInvoice(a, stored, branch, number);
+    ownHeader(inv, a, op, isNew);
+    const QString receiving = inv.header.text(QStringLiteral("CDFILIRECE"));
+    if (receiving != branch)
+        requireBranch(c, receiving);
+
+    ClosingFacts f;
+    f.branch = branch;
+    StockSetup setup;
+    setup.branch = receiving;
+    const OperationType type = operationType(c.db, inv.header.text(QStringLiteral("CDTIPOOPER")));
+    f.operationKnown = type.known;
+    f.movesStock = type.movesStock;
+    f.requiresCst = type.requiresCst;
+    f.requiresCfop = type.requiresCfop;
+    const QString series = inv.header.text(QStringLiteral("CDSERIEENTR"));
+    f.seriesKnown =
+        series.isEmpty() ||
+        runQuery(c.db, QStringLiteral("SELECT 1 FROM SERIEENTR WHERE CDSERIEENTR = ?"), {series})
+            .next();
+    readProducts(c.db, inv, receiving, f, setup);
+    readTaxes(c.db, inv, f, setup);
+    readDuplicate(c.db, inv, f);
+    const QDate entry =
+        columnValue(QStringLiteral("DTENTRSAID"), inv.header.value(QStringLiteral("DTENTRSAID")))
+            .toDateTime()
+            .date();
+    const QDate stockDay = a.stockDate.isValid() ? a.stockDate : entry;
+    readBudgets(c.db, inv, f, entry);
+    f.settledInstalmentsChanged = settledChanged(c.db, inv, stored);
+    {
+        QString home;
+        QSqlQuery r =
+            runQuery(c.db, QStringLiteral("SELECT SGESTADO, CDPAIS FROM FILIAL WHERE CDFILIAL = ?"),
+                     {receiving});
+        if (r.next()) {
+            f.receiverState = textOf(r, 0);
+            home = textOf(r, 1);
+        }
+        const QString origin = inv.header.text(QStringLiteral("IDORIGDESTNF"));
+        if (origin == QLatin1String("L"))
+            f.issuerState =
+                stateOf(c.db,
+                        QStringLiteral("SELECT SGESTADO, CDPAIS FROM FILIAL WHERE "
+                                       "CDFILIAL = ?"),
+                        inv.header.text(QStringLiteral("CDFILIEMIT")), &f.issuerAbroad, home);
+        else if (origin != QLatin1String("C"))
+            f.issuerState =
+                stateOf(c.db,
+                        QStringLiteral("SELECT SGESTADO, CDPAIS FROM FORNECEDOR WHERE "
+                                       "CDFORNECED = ?"),
+                        inv.header.text(QStringLiteral("CDFORNECED")), &f.issuerAbroad, home);
+    }
+
+    QList<StockLine> lines;
+    const QList<StockLine> previous =
+        isNew ? QList<StockLine>{} : storedMovements(c.db, branch, launch);
+    if (f.movesStock) {
+        QSqlQuery p = runQuery(
+            c.db,
+            QStringLiteral("SELECT CDALMOXARIFE, CDLOCALESTOQ, IDPERMESTNEG FROM PARAMDFE WHERE "
+                           "CDFILIAL = ?"),
+            {receiving});
+        if (p.next()) {
+            setup.warehouse = textOf(p, 0);
+            setup.location = textOf(p, 1);
+            f.negativeStockAllowed = textOf(p, 2) == QLatin1String("S");
+        }
+        QSqlQuery chargeKinds =
+            runQuery(c.db, QStringLiteral("SELECT CDENCARGO, IDENCARGO FROM ENCARGO"));
+        while (chargeKinds.next())
+            setup.chargeKind.insert(textOf(chargeKinds, 0), textOf(chargeKinds, 1));
+        lines = stockLines(inv, setup);
+        f.pendingInventory =
+            runQuery(c.db,
+                     QStringLiteral("SELECT 1 FROM INVENTARIO WHERE CDFILIAL = ? AND "
+                                    "IDSITUINVENT = 'A' AND DTINVENTARIO < ?"),
+                     {receiving, QDateTime(stockDay.addDays(1), QTime(0, 0))})
+                .next();
+        f.implantationDone =
+            runQuery(c.db,
+                     QStringLiteral("SELECT 1 FROM IMPLANTESTQ WHERE CDFILIAL = ? AND "
+                                    "DTIMPLANT >= ? AND DTIMPLANT < ?"),
+                     {receiving, QDateTime(stockDay, QTime(0, 0)),
+                      QDateTime(stockDay.addDays(1), QTime(0, 0))})
+                .next();
+    }
+    if (!previous.isEmpty() || !lines.isEmpty()) {
+        // What each place would hold once the old movements are taken back and the new posted.
+        QHash<QString, double> after = balancesOf(c.db, previous + lines);
+        QHash<QString, QString> productOf;
+        for (const StockLine& l : previous) {
+            after[l.place.key()] -= l.quantity;
+            productOf.insert(l.place.key(), l.place.product);
+        }
+        for (const StockLine& l : lines) {
+            after[l.place.key()] += l.quantity;
+            productOf.insert(l.place.key(), l.place.product);
+        }
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            const QString product = productOf.value(it.key());
+            if (!f.lowestBalance.contains(product) || it.value() < f.lowestBalance.value(product))
+                f.lowestBalance.insert(product, it.value());
+        }
+    }
+
+    QList<ResultRecord> records = checkClosing(inv, a, f);
+    if (anyBlocking(records))
+        return failed(sp, records);
+
+    QString stockLaunch = inv.header.text(QStringLiteral("NRLANCESTQ"));
+    if (stockLaunch.isEmpty() && f.movesStock)
+        stockLaunch = nextNumber(c.db, branch, QStringLiteral("ES"));
+    inv.header.set(QStringLiteral("NRLANCESTQ"), stockLaunch);
+    try {
+        writeInvoice(c.db, inv, !isNew);
+    } catch (const db::DbError& e) {
+        // Two clerks typing the same document: the unique index lets the first one in.
+        if (!isUniqueViolation(e))
+            throw;
+        sp.rollback();
+        readDuplicate(c.db, inv, f);
+        return failed(sp, {ResultRecord{QStringLiteral("DFE11000_2"),
+                                        f.duplicateBranch,
+                                        f.duplicateEntry.toString(QStringLiteral("dd/MM/yyyy")),
+                                        {},
+                                        {},
+                                        0,
+                                        true}});
+    }
+    if (!previous.isEmpty() || !lines.isEmpty())
+        postStock(c.db, branch, number, stockLaunch.isEmpty() ? number : stockLaunch, stockDay,
+                  previous, lines, op);
+    replaceTitles(c.db, inv);
+    sp.release();
+
+    records << ResultRecord{QStringLiteral("NRLANCTONF"), number, {}, {}, {}, 0, false}
+            << ResultRecord{QStringLiteral("NRLANCESTQ"), stockLaunch, {}, {}, {}, 0, false};
+    c.setRef(17, QString()); // the releases were spent on this closing
+    const QDateTime protocol = columnValue(QStringLiteral("DTHRPROTOCOLNFE"),
+                                           inv.header.value(QStringLiteral("DTHRPROTOCOLNFE")))
+                                   .toDateTime();
+    if (protocol.isValid())
+        c.setRef(33, protocol.toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")));
+    return answerOf(records);
+}
+
+} // namespace
+
+Handlers closingHandlers() {
+    return {{"FechaNotaFiscal", closeInvoice}};
+}
+
+} // namespace nfe::appserver::nf
