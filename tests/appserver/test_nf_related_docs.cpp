@@ -141,6 +141,22 @@ TEST_F(RelatedDocs, ItemNFOffersTheCounterpartsEntriesNoOtherInvoiceRelates) {
     EXPECT_EQ(candidates(QStringLiteral("8000000010")),
               (QStringList{"0001 - 8000000001", "0001 - 8000000002", "0001 - 8000000003"}));
 
+    // The closing's re-check of one related document follows the same rule.
+    {
+        QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(server_.url()), "check");
+        const appserver::nf::Counterpart supplier{"J", supplierTaxId_, {}};
+        const auto relatable = [&](const char* launch, const QString& editing = {}) {
+            return appserver::nf::relatableDocument(db, "0001", "12", supplier, editing,
+                                                    QString::fromLatin1(launch));
+        };
+        EXPECT_TRUE(relatable("8000000001"));
+        EXPECT_FALSE(relatable("8000000002")) << "related by another invoice";
+        EXPECT_TRUE(relatable("8000000002", "8000000010")) << "by the invoice itself";
+        EXPECT_FALSE(relatable("8000000004")) << "another supplier's";
+        EXPECT_FALSE(relatable("8000000006")) << "another document type";
+    }
+    QSqlDatabase::removeDatabase("check");
+
     const Answer one = call(QStringLiteral("GetItemNF"),
                             {QStringLiteral("0001"), QStringLiteral("12"), QStringLiteral("J"),
                              supplierTaxId_, QString(), QString(), QStringLiteral("T")});

@@ -17,12 +17,6 @@ QString unlessAny(const QString& text) {
     return text == QLatin1String("T") ? QString() : text;
 }
 
-// The counterpart an origin search names: by identifier (client or supplier) or by branch.
-struct Counterpart {
-    QString personType, taxId, branch;
-    bool none() const { return taxId.isEmpty() && branch.isEmpty(); }
-};
-
 Counterpart counterpartArgs(const CallContext& c, int first) {
     return {unlessAny(boundedText(c, first, 1, QStringLiteral("Tipo de identificação"))),
             unlessAny(taxIdentifier(c, first + 1, QStringLiteral("Identificação da contraparte"))),
@@ -171,14 +165,12 @@ std::pair<QString, QString> launchArgs(CallContext& c) {
 
 } // namespace
 
-rpc::Value relatableDocuments(CallContext& c) {
-    const QString branch = c.text(0);
-    const QString type = boundedText(c, 1, 2, QStringLiteral("Tipo do documento relacionado"));
-    const Counterpart who = counterpartArgs(c, 2);
-    const QString editing = boundedText(c, 5, 10, QStringLiteral("Lançamento em edição"));
-    markText(c, 6, {QString(), QStringLiteral("T")}, QStringLiteral("Marca de todos"));
-    if (who.none() || type.isEmpty())
-        return rpc::Value(data::DataPacket{layouts::itemNF(), {}});
+namespace {
+
+// The select behind GetItemNF; onlyLaunch narrows it to one document.
+std::pair<QString, QVariantList> relatableSql(const QString& branch, const QString& type,
+                                              const Counterpart& who, const QString& editing,
+                                              const QString& onlyLaunch) {
     QString sql =
         selectOf(layouts::itemNF(), QStringLiteral("T"),
                  {{"DSLANCAMENTO", "T.CDFILIAL || ' - ' || T.NRLANCTONF"},
@@ -189,6 +181,10 @@ rpc::Value relatableDocuments(CallContext& c) {
                        "T.IDSTATUS <> 'C'");
     QVariantList binds{branch, type.rightJustified(2, QLatin1Char('0'))};
     whereCounterpart(sql, binds, who);
+    if (!onlyLaunch.isEmpty()) {
+        sql += QStringLiteral(" AND T.NRLANCTONF = ?");
+        binds << onlyLaunch.rightJustified(10, QLatin1Char('0'));
+    }
     // A document another live invoice already relates is taken; the one being edited keeps its
     // own rows.
     sql += QStringLiteral(
@@ -200,7 +196,29 @@ rpc::Value relatableDocuments(CallContext& c) {
     binds << branch
           << (editing.isEmpty() ? QStringLiteral("")
                                 : editing.rightJustified(10, QLatin1Char('0')));
+    return {sql, binds};
+}
+
+} // namespace
+
+rpc::Value relatableDocuments(CallContext& c) {
+    const QString branch = c.text(0);
+    const QString type = boundedText(c, 1, 2, QStringLiteral("Tipo do documento relacionado"));
+    const Counterpart who = counterpartArgs(c, 2);
+    const QString editing = boundedText(c, 5, 10, QStringLiteral("Lançamento em edição"));
+    markText(c, 6, {QString(), QStringLiteral("T")}, QStringLiteral("Marca de todos"));
+    if (who.none() || type.isEmpty())
+        return rpc::Value(data::DataPacket{layouts::itemNF(), {}});
+    const auto [sql, binds] = relatableSql(branch, type, who, editing, {});
     return rpc::Value(queryPacket(c.db, sql, binds, layouts::itemNF()));
+}
+
+bool relatableDocument(QSqlDatabase& db, const QString& branch, const QString& type,
+                       const Counterpart& who, const QString& editing, const QString& launch) {
+    if (who.none() || type.isEmpty() || launch.trimmed().isEmpty())
+        return false;
+    const auto [sql, binds] = relatableSql(branch, type, who, editing, launch.trimmed());
+    return runQuery(db, sql, binds).next();
 }
 
 rpc::Value launchInstalments(CallContext& c) {

@@ -13,12 +13,25 @@
 
 namespace nfe::appserver::nf {
 
+// The counterpart whose documents an invoice relates: by tax identifier (and, when given,
+// identifier type) or by issuing branch.
+struct Counterpart {
+    QString personType, taxId, branch;
+    bool none() const { return taxId.isEmpty() && branch.isEmpty(); }
+};
+
 // GetItemNF(branch, document type, identifier type&, tax identifier&, issuing branch&, launch
 // being edited, all mark "T" or ""): the stored entries of that operation type the branch holds
 // from the counterpart that no other live invoice relates yet (the launch being edited may
 // keep its own). "T" in a counterpart argument means any; with neither a tax identifier nor an
 // issuing branch there is no counterpart and no candidate.
 rpc::Value relatableDocuments(CallContext& c);
+
+// Whether the branch's stored entry launch is one GetItemNF offers for that document type and
+// counterpart to the invoice being edited: the closing's re-check of a related document, so a
+// document of another supplier or one another invoice already relates is refused.
+bool relatableDocument(QSqlDatabase& db, const QString& branch, const QString& type,
+                       const Counterpart& who, const QString& editing, const QString& launch);
 
 // GetValidCntPagar(branch, launch): the instalments stored for a launch of the branch.
 rpc::Value launchInstalments(CallContext& c);
