@@ -414,22 +414,119 @@ const Layout& retornoFecha() {
     return layout;
 }
 
+const Layout& contAF() {
+    static const Layout layout{{"CDFILDEST", FieldKind::String, 4},
+                               {"NRAUTOFORN", FieldKind::String, 10},
+                               {"CDFILLANC", FieldKind::String, 4}};
+    return layout;
+}
+
+// DSLANCAMENTO is the launch as the screen lists it: branch, " - ", launch number.
+const Layout& itemNF() {
+    static const Layout layout{
+        {"DSLANCAMENTO", FieldKind::String, 17}, {"CDFILIAL", FieldKind::String, 4},
+        {"NRLANCTONF", FieldKind::String, 10},   {"CDSERIEENTR", FieldKind::String, 5},
+        {"NRNOTAFISC", FieldKind::String, 20},   {"NMRAZSOCFORN", FieldKind::String, 40},
+        {"VRNOTA", FieldKind::Float, 0},
+    };
+    return layout;
+}
+
+const Layout& nfOrigSaid() {
+    static const Layout layout{
+        {"CDFILIAL", FieldKind::String, 4},     {"NRLANCTONF", FieldKind::String, 10},
+        {"CDSERIE", FieldKind::String, 5},      {"NRNOTAFISC", FieldKind::String, 20},
+        {"DTEMISSAO", FieldKind::DateTime, 0},  {"VRNOTAFISC", FieldKind::Float, 0},
+        {"IDENTRSAIDOP", FieldKind::String, 1}, {"CDTIPOOPER", FieldKind::String, 2},
+        {"IDTPIJURNF", FieldKind::String, 1},   {"NRINSJURNF", FieldKind::String, 20},
+        {"CDFILIEMIT", FieldKind::String, 4},
+    };
+    return layout;
+}
+
+const Layout& nfOrigLista() {
+    static const Layout layout{
+        {"CDFILIAL", FieldKind::String, 4},      {"NRLANCTONF", FieldKind::String, 10},
+        {"DSLANCAMENTO", FieldKind::String, 17}, {"CDSERIE", FieldKind::String, 5},
+        {"NRNOTAFISC", FieldKind::String, 20},   {"DTEMISSAO", FieldKind::DateTime, 0},
+        {"VRNOTAFISC", FieldKind::Float, 0},
+    };
+    return layout;
+}
+
+const Layout& validCntPagar() {
+    static const Layout layout{
+        {"CDFILIAL", FieldKind::String, 4},    {"NRLANCTONF", FieldKind::String, 10},
+        {"NRSEQVENPAG", FieldKind::String, 2}, {"DTORIGVENPAG", FieldKind::DateTime, 0},
+        {"VRORIGPAG", FieldKind::Float, 0},
+    };
+    return layout;
+}
+
+const Layout& validItNF() {
+    static const Layout layout{
+        {"CDFILIAL", FieldKind::String, 4},
+        {"NRLANCTONF", FieldKind::String, 10},
+        {"CDTIPOOPER", FieldKind::String, 2},
+        {"IDSTATUS", FieldKind::String, 1},
+    };
+    return layout;
+}
+
+// Per product of an origin invoice: what it invoiced, what stored returns took back and what is
+// left to return.
+const Layout& devolucao() {
+    static const Layout layout{
+        {"CDFILIAL", FieldKind::String, 4},   {"NRLANCTONF", FieldKind::String, 10},
+        {"CDPRODUTO", FieldKind::String, 10}, {"QTITEMORIG", FieldKind::Float, 0},
+        {"QTITEMDEVO", FieldKind::Float, 0},  {"QTSALDODEVO", FieldKind::Float, 0},
+    };
+    return layout;
+}
+
+const Layout& vdQuantDev() {
+    static const Layout layout{{"QTITEMDEVO", FieldKind::Float, 0}};
+    return layout;
+}
+
 std::span<const NamedLayout> allLayouts() {
     static constexpr NamedLayout named[] = {
-        {"cdsRomaneioNF", romaneioNF},       {"cdsNotaFiscal", notaFiscal},
-        {"cdsItemProduto", itemProduto},     {"cdsItemProImpos", itemProImpos},
-        {"cdsImposNFTot", imposNFTot},       {"cdsItemEncargo", itemEncargo},
-        {"cdsContaPagar", contaPagar},       {"cdsDadosAdic", dadosAdic},
-        {"cdsItemNotaFisc", itemNotaFisc},   {"cdsItemNFOrigem", itemNFOrigem},
-        {"cdsItensNFOrig", itensNFOrig},     {"cdsNFRelacAF", nfRelacAF},
-        {"cdsParamForne", paramForne},       {"cdsGrupoImpFili", grupoImpFili},
-        {"cdsImpImpoXML", impImpoXML},       {"cdsVerifReplic", verifReplic},
-        {"cdsParamDFE", paramDFE},           {"ParamEstoque", paramEstoque},
-        {"Verif_Liberacao", verifLiberacao}, {"cdsModDocFisc", modDocFisc},
-        {"cdsModDoc", modDocFisc},           {"cdsConForn", confNum},
-        {"cdsConfNumClie", confNum},         {"cdsConfNumFil", confNum},
-        {"cdsNFOrigem", nfOrigem},           {"cdsQualifForn", qualifForn},
-        {"cdsVdCAcesso", vdCAcesso},         {"ProdAlmoLoca", prodAlmoLoca},
+        {"cdsRomaneioNF", romaneioNF},
+        {"cdsNotaFiscal", notaFiscal},
+        {"cdsItemProduto", itemProduto},
+        {"cdsItemProImpos", itemProImpos},
+        {"cdsImposNFTot", imposNFTot},
+        {"cdsItemEncargo", itemEncargo},
+        {"cdsContaPagar", contaPagar},
+        {"cdsDadosAdic", dadosAdic},
+        {"cdsItemNotaFisc", itemNotaFisc},
+        {"cdsItemNFOrigem", itemNFOrigem},
+        {"cdsItensNFOrig", itensNFOrig},
+        {"cdsNFRelacAF", nfRelacAF},
+        {"cdsParamForne", paramForne},
+        {"cdsGrupoImpFili", grupoImpFili},
+        {"cdsImpImpoXML", impImpoXML},
+        {"cdsVerifReplic", verifReplic},
+        {"cdsParamDFE", paramDFE},
+        {"ParamEstoque", paramEstoque},
+        {"Verif_Liberacao", verifLiberacao},
+        {"cdsModDocFisc", modDocFisc},
+        {"cdsModDoc", modDocFisc},
+        {"cdsConForn", confNum},
+        {"cdsConfNumClie", confNum},
+        {"cdsConfNumFil", confNum},
+        {"cdsNFOrigem", nfOrigem},
+        {"cdsQualifForn", qualifForn},
+        {"cdsVdCAcesso", vdCAcesso},
+        {"ProdAlmoLoca", prodAlmoLoca},
+        {"cdsContAF", contAF},
+        {"cdsItemNF", itemNF},
+        {"cdsNFOrigSaid", nfOrigSaid},
+        {"cdsNFOrigLista", nfOrigLista},
+        {"cdsValidCntPagar", validCntPagar},
+        {"cdsValidItNF", validItNF},
+        {"cdsDevolucao", devolucao},
+        {"cdsVd_QuantDev", vdQuantDev},
         {"cdsRetornoFecha", retornoFecha},
     };
     return named;

@@ -39,9 +39,16 @@ const Layout& confNum();        // cdsConForn, cdsConfNumClie, cdsConfNumFil: sa
 const Layout& nfOrigem();       // cdsNFOrigem: origin invoices of a counterpart
 const Layout& qualifForn();     // cdsQualifForn: a supplier's valid qualifications
 const Layout& vdCAcesso();      // cdsVdCAcesso: invoices that already carry an access key
-const Layout& prodAlmoLoca();
-const Layout& retornoFecha(); // cdsRetornoFecha: the closing's result records   // where each item
-                              // of an invoice is kept: warehouse, location, batch
+const Layout& prodAlmoLoca();   // where each item of an invoice is kept: warehouse, location, batch
+const Layout& contAF();         // cdsContAF: the AFs an invoice is tied to
+const Layout& itemNF();         // cdsItemNF: documents an invoice may relate (remittances...)
+const Layout& nfOrigSaid();     // cdsNFOrigSaid: origin invoices of a return
+const Layout& nfOrigLista();    // cdsNFOrigLista: origin invoices offered for a list of origins
+const Layout& validCntPagar();  // cdsValidCntPagar: instalments of a related launch
+const Layout& validItNF();      // cdsValidItNF: a related launch, when stored
+const Layout& devolucao();      // cdsDevolucao: what is left to return of each origin product
+const Layout& vdQuantDev();     // cdsVd_QuantDev: what was returned of a product against origins
+const Layout& retornoFecha();   // cdsRetornoFecha: the closing's result records
 
 // Every layout by the name its answers go by (the dataset's, where a screen holds one), in the
 // order above, for whoever lists them without naming each.

@@ -40,7 +40,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(BloqueiaLancto, "S S", Write, 0, Built)                                                      \
     X(ConfirmaAF, "S S S S S D V V S S& S S& S&", Write, -1, Planned)                              \
     X(ConfirmaNFE, "S D S& S S", Read, -1, Planned)                                                \
-    X(CriaVencimentos, "S S& F& D D S / S S F& D D S", Read, -1, Planned)                          \
+    X(CriaVencimentos, "S S& F& D D S / S S F& D D S", Read, 5, Built)                             \
     X(DeletaNotaFiscal, "S S S S D D& D& S S& S S B S S S V S", Write, -1, Planned)                \
     X(FechaNotaFiscal,                                                                             \
       "V& V& V& V& V& V& V& V& V& V& S D S D& D& S F S& S S S S S B F V B S V S& S& V S S& S&",    \
@@ -51,12 +51,12 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetAFNota, "S S S D D S& S& S& S& S", Read, -1, Planned)                                     \
     X(GetAutoForne, "S S S D D S& S& S& S&", Read, -1, Planned)                                    \
     X(GetConsisteAFNF, "V& V& V& V& S S", Read, -1, Planned)                                       \
-    X(GetContAF, "S S", Read, -1, Planned)                                                         \
+    X(GetContAF, "S S", Read, 0, Built)                                                            \
     X(GetContaPagar, "S& S& / S S", Read, 0, Built)                                                \
     X(GetCountNFOrig, "S S", Read, 0, Built)                                                       \
     X(GetCustoCmpProd, "S S", Read, -1, Planned)                                                   \
     X(GetDadosAdic, "S& S&", Read, 0, Built)                                                       \
-    X(GetDevolucao, "S S", Read, -1, Planned)                                                      \
+    X(GetDevolucao, "S S", Read, 0, Built)                                                         \
     X(GetEmpreRelac, "S S", Read, -1, Planned)                                                     \
     X(GetEnquadramentoLegal, "", Read, -1, Planned)                                                \
     X(GetEntrega, "S S", Read, -1, Planned)                                                        \
@@ -71,8 +71,8 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetImposNFTot, "S& S& S&", Read, 0, Built)                                                   \
     X(GetInfoImpXML, "S", Read, -1, Planned)                                                       \
     X(GetItemEncargo, "S& S&", Read, 0, Built)                                                     \
-    X(GetItemNF, "S S& S& S& S& S S", Read, -1, Planned)                                           \
-    X(GetItemNFOrigem, "S& S& S&", Read, -1, Planned)                                              \
+    X(GetItemNF, "S S& S& S& S& S S", Read, 0, Built)                                              \
+    X(GetItemNFOrigem, "S& S& S&", Read, 0, Built)                                                 \
     X(GetItemNotaFisc, "S& S& S& S& S& / S S S& S& S&", Read, 0, Built)                            \
     X(GetItemProduto, "S& S& S& S& V V", Read, 0, Built)                                           \
     X(GetItemProImpos, "S& S&", Read, 0, Built)                                                    \
@@ -86,8 +86,8 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetNfCompraAux, "S S", Read, -1, Planned)                                                    \
     X(GetNFDadosGerais, "S S S S S S& V V S V S& S&", Read, 0, Built)                              \
     X(GetNFOrigem, "S S S S S S& S& S&", Read, 4, Built)                                           \
-    X(GetNFOrigLista, "S S& S& S& S& S& S V", Read, -1, Planned)                                   \
-    X(GetNFOrigSaid, "S& S& S& S& S S S& S& S V V S S", Read, -1, Planned)                         \
+    X(GetNFOrigLista, "S S& S& S& S& S& S V", Read, 0, Built)                                      \
+    X(GetNFOrigSaid, "S& S& S& S& S S S& S& S V V S S", Read, -1, Built)                           \
     X(GetNFRelacAF, "S S", Read, 0, Built)                                                         \
     X(GetNfTransp, "S S S S S D D", Read, -1, Planned)                                             \
     X(GetNfTranspAux, "S S", Read, -1, Planned)                                                    \
@@ -117,9 +117,9 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetRomaneioNF, "S& S& S& S& S& D& D& D& D& S& S& S&", Read, 0, Built)                        \
     X(GetTipoOperLib, "S", Read, -1, Planned)                                                      \
     X(GetTrabReplicDoc, "S& S& S&", Read, -1, Planned)                                             \
-    X(GetValidCntPagar, "S S", Read, -1, Planned)                                                  \
-    X(GetValidItNF, "S S", Read, -1, Planned)                                                      \
-    X(GetVd_QuantDev, "S S S F S& S S", Read, -1, Planned)                                         \
+    X(GetValidCntPagar, "S S", Read, 0, Built)                                                     \
+    X(GetValidItNF, "S S", Read, 0, Built)                                                         \
+    X(GetVd_QuantDev, "S S S F S& S S", Read, 0, Built)                                            \
     X(getVdCAcesso, "S S", Read, -1, Built)                                                        \
     X(GetVdLote, "S", Read, -1, Planned)                                                           \
     X(GetVdNrAcessoNFE, "S S", Read, -1, Planned)                                                  \

@@ -3,6 +3,8 @@
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
+#include "appserver/nf_complemento/payables/payables.h"
+#include "appserver/nf_complemento/related_docs/related_docs.h"
 #include "appserver/nf_complemento/stock_places/nf_stock_places.h"
 
 namespace nfe::appserver {
@@ -16,6 +18,8 @@ Handlers handlers() {
     all.insert(nf::headerLookupHandlers());
     all.insert(nf::stockPlaceHandlers());
     all.insert(nf::closingHandlers());
+    all.insert(nf::payableHandlers());
+    all.insert(nf::relatedDocumentHandlers());
     return all;
 }
 
