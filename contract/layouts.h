@@ -40,6 +40,11 @@ const Layout& nfOrigem();       // cdsNFOrigem: origin invoices of a counterpart
 const Layout& qualifForn();     // cdsQualifForn: a supplier's valid qualifications
 const Layout& vdCAcesso();      // cdsVdCAcesso: invoices that already carry an access key
 const Layout& prodAlmoLoca();   // where each item of an invoice is kept: warehouse, location, batch
+const Layout& impoItemAF();     // cdsImpoItemAF: the taxes GetImpoItem computed for an item
+const Layout& impoNFAF(); // cdsImpoNFAF: the invoice's tax totals, as cdsTrabImposNFTot holds them
+const Layout& enqLegalIPI(); // cdsEnqLegalIPI: the IPI legal frameworks
+const Layout&
+grpImpInscEsta(); // cdsGrpImpInscEsta: the fiscal groups with incidences for a registration
 
 // Every layout by the name its answers go by (the dataset's, where a screen holds one), in the
 // order above, for whoever lists them without naming each.

@@ -3,6 +3,7 @@
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
 #include "appserver/nf_complemento/stock_places/nf_stock_places.h"
+#include "appserver/nf_complemento/taxes/tax_handlers.h"
 
 namespace nfe::appserver {
 
@@ -14,6 +15,7 @@ Handlers handlers() {
     all.insert(nf::editHandlers());
     all.insert(nf::headerLookupHandlers());
     all.insert(nf::stockPlaceHandlers());
+    all.insert(nf::taxHandlers());
     return all;
 }
 
