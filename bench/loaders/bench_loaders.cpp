@@ -286,16 +286,8 @@ void ListStep_SetData(benchmark::State& state, bool postgres) {
 }
 
 void registerAll(const char* backend, bool postgres) {
-    const auto add = [&](const char* name, void (*fn)(benchmark::State&, bool)) {
-        benchmark::RegisterBenchmark((QByteArray(backend) + '/' + name).constData(), fn, postgres)
-            ->Unit(benchmark::kMillisecond)
-            ->MeasureProcessCPUTime()
-            ->UseRealTime()
-            // With repetitions, the fastest run is the one least disturbed by other work on a
-            // shared machine.
-            ->ComputeStatistics("min", [](const std::vector<double>& v) {
-                return *std::min_element(v.begin(), v.end());
-            });
+    const auto add = [&](const char* name, bench::BenchFn fn) {
+        bench::addTimed(backend, name, fn, postgres);
     };
     add("OpenInvoice_GetNFDadosGerais", OpenInvoice_GetNFDadosGerais);
     add("OpenInvoice_RawSelects", OpenInvoice_RawSelects);
@@ -314,13 +306,8 @@ void registerAll(const char* backend, bool postgres) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    registerAll("SQLite", false);
-    if (!qEnvironmentVariableIsEmpty("NFE_BENCH_PG"))
-        registerAll("PostgreSQL", true);
-    benchmark::RunSpecifiedBenchmarks();
-    for (auto& s : setups)
-        s.reset();
-    return 0;
+    return bench::runOnBackends(argc, argv, registerAll, [] {
+        for (auto& s : setups)
+            s.reset();
+    });
 }

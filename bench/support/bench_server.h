@@ -12,11 +12,15 @@
 #include "platform/rpc/session.h"
 #include "platform/rpcserver/app_server.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace nfe::bench {
@@ -95,5 +99,33 @@ public:
     QSqlDatabase db;
     const QString connection;
 };
+
+using BenchFn = void (*)(benchmark::State&, bool postgres);
+
+// Registers fn as "backend/name", timed on the wall clock with the whole process's CPU beside it.
+// With repetitions, the fastest run is the one least disturbed by other work on a shared machine.
+inline void addTimed(const char* backend, const char* name, BenchFn fn, bool postgres) {
+    benchmark::RegisterBenchmark((QByteArray(backend) + '/' + name).constData(), fn, postgres)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->ComputeStatistics("min", [](const std::vector<double>& v) {
+            return *std::min_element(v.begin(), v.end());
+        });
+}
+
+// A benchmark program's main: registerAll on SQLite and, when NFE_BENCH_PG is set, on
+// PostgreSQL; teardown runs before the application object goes.
+inline int runOnBackends(int argc, char** argv, void (*registerAll)(const char*, bool),
+                         const std::function<void()>& teardown) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    registerAll("SQLite", false);
+    if (!qEnvironmentVariableIsEmpty("NFE_BENCH_PG"))
+        registerAll("PostgreSQL", true);
+    benchmark::RunSpecifiedBenchmarks();
+    teardown();
+    return 0;
+}
 
 } // namespace nfe::bench

@@ -169,14 +169,8 @@ void Taxes990_EngineOnly(benchmark::State& state, bool postgres) {
 }
 
 void registerAll(const char* backend, bool postgres) {
-    const auto add = [&](const char* name, void (*fn)(benchmark::State&, bool)) {
-        benchmark::RegisterBenchmark((QByteArray(backend) + '/' + name).constData(), fn, postgres)
-            ->Unit(benchmark::kMillisecond)
-            ->MeasureProcessCPUTime()
-            ->UseRealTime()
-            ->ComputeStatistics("min", [](const std::vector<double>& v) {
-                return *std::min_element(v.begin(), v.end());
-            });
+    const auto add = [&](const char* name, bench::BenchFn fn) {
+        bench::addTimed(backend, name, fn, postgres);
     };
     add("Taxes990_GetImpoItem", Taxes990_GetImpoItem);
     add("Taxes990_InProcess", Taxes990_InProcess);
@@ -186,13 +180,8 @@ void registerAll(const char* backend, bool postgres) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    registerAll("SQLite", false);
-    if (!qEnvironmentVariableIsEmpty("NFE_BENCH_PG"))
-        registerAll("PostgreSQL", true);
-    benchmark::RunSpecifiedBenchmarks();
-    for (auto& s : setups)
-        s.reset();
-    return 0;
+    return bench::runOnBackends(argc, argv, registerAll, [] {
+        for (auto& s : setups)
+            s.reset();
+    });
 }
