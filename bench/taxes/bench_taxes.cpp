@@ -132,7 +132,7 @@ void Taxes990_InProcess(benchmark::State& state, bool postgres) {
         std::map<QString, taxes::Cents> totals;
         for (int i = 0; i < kItems; ++i) {
             const taxes::Purchase purchase = taxes::readPurchase(b.db, key);
-            const taxes::ProductFacts facts = taxes::readProduct(b.db, b.products[i]);
+            const taxes::ProductFacts facts = taxes::readProduct(b.db, b.products[i], key.branch);
             taxes::ItemInput item;
             item.sequence = QString::number(i + 1);
             item.quantity = 2;
@@ -154,7 +154,7 @@ void Taxes990_EngineOnly(benchmark::State& state, bool postgres) {
     const taxes::Purchase purchase = taxes::readPurchase(b.db, key);
     std::vector<taxes::InvoiceItem> items(kItems);
     for (int i = 0; i < kItems; ++i) {
-        const taxes::ProductFacts facts = taxes::readProduct(b.db, b.products[i]);
+        const taxes::ProductFacts facts = taxes::readProduct(b.db, b.products[i], key.branch);
         items[i].item.sequence = QString::number(i + 1);
         items[i].item.quantity = 2;
         items[i].item.total = taxes::roundCents(Setup::total(i));

@@ -230,3 +230,36 @@ TEST_F(NfTaxes, RegistersAroundTheItemTaxes) {
     EXPECT_EQ(groups.refs[0].value.toString(), text("SELECT CDGRUPOFISC FROM PARAMDFE WHERE "
                                                     "CDFILIAL = '0001'"));
 }
+
+TEST_F(NfTaxes, ApportionsAStoredInvoicesChargesWithTheRemainderOnTheLastItem) {
+    const QString launch =
+        text("SELECT MIN(NRLANCTONF) FROM (SELECT NRLANCTONF FROM ITEMPRODUTO "
+             "WHERE CDFILIAL = '0001' GROUP BY NRLANCTONF HAVING COUNT(*) >= 3) T");
+    ASSERT_FALSE(launch.isEmpty());
+    // Three items of 100.00 and a freight of 10.00: 3.33, 3.33 and 3.34 on the last.
+    const QString where =
+        QStringLiteral(" WHERE CDFILIAL = '0001' AND NRLANCTONF = '%1'").arg(launch);
+    server_.exec(QStringLiteral("DELETE FROM ITEMPRODUTO") + where +
+                 QStringLiteral(" AND NRSEQITPROD > '0003'"));
+    server_.exec(QStringLiteral("UPDATE ITEMPRODUTO SET VRTOTAITEM = 100") + where);
+    server_.exec(QStringLiteral("DELETE FROM ITEMENCARGO") + where);
+    server_.exec(QStringLiteral("INSERT INTO ITEMENCARGO (CDFILIAL, NRLANCTONF, CDENCARGO, "
+                                "VRITEMENCA) VALUES ('0001', '%1', '01', 10)")
+                     .arg(launch));
+    const QString plain = text("SELECT MIN(CDPRODUTO) FROM PRODUTO WHERE CDNVPRODUTO = 3 AND "
+                               "CDARVPROD LIKE '01%'");
+    for (const auto& [sequence, base, icms] :
+         {std::tuple{"0001", 103.33, 12.40}, std::tuple{"0003", 103.34, 12.40}}) {
+        SCOPED_TRACE(sequence);
+        QHash<int, Value> args = item(plain, 10, 100.0);
+        args.insert(16, launch);
+        args.insert(24, sequence);
+        const Answer a = call("GetImpoItem", args);
+        ASSERT_FALSE(a.failed()) << a.message.toStdString();
+        data::TClientDataSet rows;
+        rows.SetData(a.result.toArray()[0].toPacket());
+        ASSERT_TRUE(rows.Locate("CDIMPOSTOIT", "01"));
+        EXPECT_DOUBLE_EQ(rows.FieldByName("VRBCALCIMPOIT").AsFloat(), base);
+        EXPECT_DOUBLE_EQ(rows.FieldByName("VRIMPOSIT").AsFloat(), icms); // 12% from Minas Gerais
+    }
+}

@@ -103,15 +103,19 @@ Purchase readPurchase(QSqlDatabase& db, const PurchaseKey& key) {
     return p;
 }
 
-ProductFacts readProduct(QSqlDatabase& db, const QString& product) {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT IDPRODATIVPR, CDNCM, IDORIGMERC FROM PRODUTO "
-                                          "WHERE CDPRODUTO = ?"),
-                           {product});
+ProductFacts readProduct(QSqlDatabase& db, const QString& product, const QString& branch) {
+    QSqlQuery q = runQuery(
+        db,
+        QStringLiteral("SELECT P.IDPRODATIVPR, P.CDNCM, P.IDORIGMERC, F.IDPRODATIV FROM PRODUTO P "
+                       "LEFT JOIN PRODFILI F ON F.CDPRODUTO = P.CDPRODUTO AND F.CDFILIAL = ? "
+                       "WHERE P.CDPRODUTO = ?"),
+        {branch, product});
     if (!q.next())
         refuse(QStringLiteral("Produto %1 não cadastrado.").arg(product));
     if (q.value(0).toString() != QLatin1String("S"))
         refuse(QStringLiteral("Produto %1 inativo.").arg(product));
+    if (q.value(3).toString() == QLatin1String("I"))
+        refuse(QStringLiteral("Produto %1 inativo na filial %2.").arg(product, branch));
     ProductFacts f;
     f.ncm = q.value(1).toString().trimmed();
     const QString origin = q.value(2).toString();

@@ -30,7 +30,8 @@ struct ProductFacts {
 // regime and the operation type's use-or-consumption mark.
 Purchase readPurchase(QSqlDatabase& db, const PurchaseKey& key);
 
-ProductFacts readProduct(QSqlDatabase& db, const QString& product);
+// Refuses a product unknown, inactive, or inactive at the receiving branch.
+ProductFacts readProduct(QSqlDatabase& db, const QString& product, const QString& branch);
 
 // The incidences of the entry operation for the fiscal group (or, without one, those without a
 // group) and the product: per tax the most specific (the product's over every product's, the

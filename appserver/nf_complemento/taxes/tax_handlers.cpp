@@ -179,7 +179,7 @@ rpc::Value itemTaxes(CallContext& c) {
     item.discount = roundCents(number(c, kDiscount, QStringLiteral("Desconto do item")));
 
     const Purchase purchase = readPurchase(c.db, key);
-    const ProductFacts facts = readProduct(c.db, product);
+    const ProductFacts facts = readProduct(c.db, product, key.branch);
     const QString sentOrigin = c.text(kGoodsOrigin).trimmed();
     item.goodsOrigin = sentOrigin.size() == 1 && sentOrigin.at(0) >= QLatin1Char('0') &&
                                sentOrigin.at(0) <= QLatin1Char('8')
