@@ -205,6 +205,22 @@ TEST_F(NfTaxes, RefusesWhatCannotBeComputedNamingTheTaxAndTheItem) {
         EXPECT_EQ(a.error, ErrorCode::Refused);
         EXPECT_TRUE(a.message.contains(QString::fromUtf8(c.message))) << a.message.toStdString();
     }
+
+    // The header is not taken on trust: the registration must be one the branch receives for,
+    // and the branch one the operator works at.
+    QHash<int, Value> otherRegistration = item(plain, 1, 100.0);
+    otherRegistration.insert(2, "9016453230");
+    server_.exec("DELETE FROM OPERFILIAL WHERE CDOPERADOR = 'DEMO' AND CDFILIAL = '0002'");
+    QHash<int, Value> foreignBranch = item(plain, 1, 100.0);
+    foreignBranch.insert(0, "0002");
+    for (const auto& [args, words] :
+         {std::pair{otherRegistration, "não recebe notas da empresa 01 com a inscrição estadual "
+                                       "9016453230"},
+          std::pair{foreignBranch, "não tem acesso à filial 0002"}}) {
+        const Answer a = call("GetImpoItem", args);
+        EXPECT_EQ(a.error, ErrorCode::Refused) << words;
+        EXPECT_TRUE(a.message.contains(QString::fromUtf8(words))) << a.message.toStdString();
+    }
 }
 
 TEST_F(NfTaxes, RegistersAroundTheItemTaxes) {
@@ -216,6 +232,14 @@ TEST_F(NfTaxes, RegistersAroundTheItemTaxes) {
                   b = second.result.toArray()[1].toString();
     EXPECT_EQ(a.toLongLong() + 1, b.toLongLong());
     EXPECT_GT(a.toLongLong(), text("SELECT MAX(CDPRODUTO) FROM PRODUTO").toLongLong());
+
+    // The branch's group per tax, and its default group through the reference.
+    const Answer branchGroups = call("GetGrpImpFili", {{0, "0001"}});
+    ASSERT_FALSE(branchGroups.failed()) << branchGroups.message.toStdString();
+    EXPECT_EQ(branchGroups.result.toPacket().rows.size(),
+              server_.exec("SELECT COUNT(*) FROM GRUPOIMPFILI WHERE CDFILIAL = '0001'"));
+    ASSERT_EQ(branchGroups.refs.size(), 1);
+    EXPECT_EQ(branchGroups.refs[0].value.toString(), "001");
 
     const Answer frameworks = call("GetEnquadramentoLegal", {});
     ASSERT_FALSE(frameworks.failed()) << frameworks.message.toStdString();
