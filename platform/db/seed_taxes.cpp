@@ -52,7 +52,7 @@ void seedTaxes(SeedContext& c) {
 
     BulkInsert byNcm(c.db, "ALIQIMPNCM",
                      {"CDIMPOSTO", "CDNCM", "VRALIQUOTA", "VRMVA", "DSALIQNCM"});
-    const QVariant none(QMetaType(QMetaType::Double));
+    const QVariant none{QMetaType(QMetaType::Double)};
     for (const GroupClass& g : kClasses) {
         runQuery(c.db,
                  QStringLiteral("UPDATE PRODUTO SET CDNCM = ? WHERE CDNVPRODUTO = 3 AND "
