@@ -489,6 +489,46 @@ const Layout& vdQuantDev() {
     return layout;
 }
 
+const Layout& impoItemAF() {
+    static const Layout fields{
+        {"CDPRODUTO", FieldKind::String, 10},      {"CDMARCA", FieldKind::String, 5},
+        {"CDIMPOSTOIT", FieldKind::String, 2},     {"SGIMPOSTO", FieldKind::String, 10},
+        {"IDTRATIMPO", FieldKind::String, 1},      {"IDPREIMPENTR", FieldKind::String, 1},
+        {"VRALIQIMPOIT", FieldKind::Float, 0},     {"VRIMPOSIT", FieldKind::Float, 0},
+        {"VRCONTIMPOIT", FieldKind::Float, 0},     {"VRBCALCIMPOIT", FieldKind::Float, 0},
+        {"VRPDEDIMPOIT", FieldKind::Float, 0},     {"VRREDBCIMPOIT", FieldKind::Float, 0},
+        {"IDTRIMPSTII", FieldKind::String, 1},     {"CDFISCIMPOIT", FieldKind::String, 1},
+        {"CDSITUTRIBIT", FieldKind::String, 3},    {"CDFISCOPERIT", FieldKind::String, 11},
+        {"CDSUFXCFOPIT", FieldKind::String, 3},    {"CDSITUTRIBITNFE", FieldKind::String, 2},
+        {"IDMODBCITNFE", FieldKind::String, 1},    {"IDMODBCSTITNFE", FieldKind::String, 1},
+        {"CDTPCREDPICOITE", FieldKind::String, 3}, {"CDNATUBCALPCIT", FieldKind::String, 2},
+    };
+    return fields;
+}
+
+const Layout& impoNFAF() {
+    static const Layout fields{
+        {"SGIMPOSTO", FieldKind::String, 10},  {"VRIMPOSTOT", FieldKind::Float, 0},
+        {"CDFILIMPTOT", FieldKind::String, 4}, {"NRLANCIMPTOT", FieldKind::String, 10},
+        {"CDIMPOSTOT", FieldKind::String, 2},  {"IDERROSTOT", FieldKind::String, 5},
+        {"IDAVISOSTOT", FieldKind::String, 5}, {"IDTRATIMPO", FieldKind::String, 1},
+        {"VRBCALIMPTOT", FieldKind::Float, 0}, {"IDPRODNOTA", FieldKind::String, 1},
+    };
+    return fields;
+}
+
+const Layout& enqLegalIPI() {
+    static const Layout fields{{"CDENQLEGALIPI", FieldKind::String, 3},
+                               {"DSENQLEGALIPI", FieldKind::String, 100}};
+    return fields;
+}
+
+const Layout& grpImpInscEsta() {
+    static const Layout fields{{"CDGRUPOFISC", FieldKind::String, 3},
+                               {"DSGRUPOFISC", FieldKind::String, 40}};
+    return fields;
+}
+
 std::span<const NamedLayout> allLayouts() {
     static constexpr NamedLayout named[] = {
         {"cdsRomaneioNF", romaneioNF},
@@ -528,6 +568,10 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsDevolucao", devolucao},
         {"cdsVd_QuantDev", vdQuantDev},
         {"cdsRetornoFecha", retornoFecha},
+        {"cdsImpoItemAF", impoItemAF},
+        {"cdsImpoNFAF", impoNFAF},
+        {"cdsEnqLegalIPI", enqLegalIPI},
+        {"cdsGrpImpInscEsta", grpImpInscEsta},
     };
     return named;
 }

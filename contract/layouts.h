@@ -49,6 +49,11 @@ const Layout& validItNF();      // cdsValidItNF: a related launch, when stored
 const Layout& devolucao();      // cdsDevolucao: what is left to return of each origin product
 const Layout& vdQuantDev();     // cdsVd_QuantDev: what was returned of a product against origins
 const Layout& retornoFecha();   // cdsRetornoFecha: the closing's result records
+const Layout& impoItemAF();     // cdsImpoItemAF: the taxes GetImpoItem computed for an item
+const Layout& impoNFAF(); // cdsImpoNFAF: the invoice's tax totals, as cdsTrabImposNFTot holds them
+const Layout& enqLegalIPI(); // cdsEnqLegalIPI: the IPI legal frameworks
+const Layout&
+grpImpInscEsta(); // cdsGrpImpInscEsta: the fiscal groups with incidences for a registration
 
 // Every layout by the name its answers go by (the dataset's, where a screen holds one), in the
 // order above, for whoever lists them without naming each.

@@ -58,16 +58,16 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetDadosAdic, "S& S&", Read, 0, Built)                                                       \
     X(GetDevolucao, "S S", Read, 0, Built)                                                         \
     X(GetEmpreRelac, "S S", Read, -1, Planned)                                                     \
-    X(GetEnquadramentoLegal, "", Read, -1, Planned)                                                \
+    X(GetEnquadramentoLegal, "", Read, -1, Built)                                                  \
     X(GetEntrega, "S S", Read, -1, Planned)                                                        \
     X(GetEtiqueta, "S S", Read, -1, Planned)                                                       \
-    X(GetGrpImpFili, "S S&", Read, -1, Planned)                                                    \
-    X(GetGrpImpInscEsta, "S S S S S&", Read, -1, Planned)                                          \
+    X(GetGrpImpFili, "S S&", Read, 0, Built)                                                       \
+    X(GetGrpImpInscEsta, "S S S S S&", Read, 0, Built)                                             \
     X(GetImpFili, "S& / S", Read, 0, Built)                                                        \
     X(GetImpImpo, "", Read, -1, Built)                                                             \
     X(GetImpInscEsta, "S S S S", Read, -1, Planned)                                                \
     X(GetImpoItem, "S S S S S& S S S D F S V S& S S F S S& S& S& F F& S& S& S S& S S F& F S S& S", \
-      Read, -1, Planned)                                                                           \
+      Read, 0, Built)                                                                              \
     X(GetImposNFTot, "S& S& S&", Read, 0, Built)                                                   \
     X(GetInfoImpXML, "S", Read, -1, Planned)                                                       \
     X(GetItemEncargo, "S& S&", Read, 0, Built)                                                     \
@@ -108,7 +108,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetProdFili, "S S", Read, -1, Planned)                                                       \
     X(GetProdNF, "", Read, -1, Planned)                                                            \
     X(GetProdutoOL, "", Read, -1, Planned)                                                         \
-    X(GetProxCodProd, "S", Write, -1, Planned)                                                     \
+    X(GetProxCodProd, "S", Write, 0, Built)                                                        \
     X(GetQualifForn, "S S D", Read, -1, Built)                                                     \
     X(GetRateioNF, "S S", Read, -1, Planned)                                                       \
     X(GetRelacEntr, "S S", Read, -1, Planned)                                                      \

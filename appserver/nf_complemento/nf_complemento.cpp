@@ -6,6 +6,7 @@
 #include "appserver/nf_complemento/payables/payables.h"
 #include "appserver/nf_complemento/related_docs/related_docs.h"
 #include "appserver/nf_complemento/stock_places/nf_stock_places.h"
+#include "appserver/nf_complemento/taxes/tax_handlers.h"
 
 namespace nfe::appserver {
 
@@ -20,6 +21,7 @@ Handlers handlers() {
     all.insert(nf::closingHandlers());
     all.insert(nf::payableHandlers());
     all.insert(nf::relatedDocumentHandlers());
+    all.insert(nf::taxHandlers());
     return all;
 }
 

@@ -12,6 +12,7 @@
 #include "appserver/common/query_packet.h"
 #include "appserver/modules.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
+#include "bench/support/bench_server.h"
 #include "contract/layouts.h"
 #include "platform/data/dataset.h"
 #include "platform/db/database.h"
@@ -37,9 +38,6 @@
 using namespace nfe;
 
 namespace {
-
-constexpr const char* kPassword = "bench";
-const QString kModule = QStringLiteral("Dfe99000.rdmNFComplemento");
 
 // One invoice of 990 items with two taxes each, and 100,000 invoices at branch 0001, copied from
 // a seeded invoice. Only the number series and the zero-padded codes differ between the dialects.
@@ -89,75 +87,12 @@ QStringList bulkSql(bool postgres) {
     };
 }
 
-void exec(QSqlDatabase& db, const QString& sql) {
-    QSqlQuery q(db);
-    if (!q.exec(sql))
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(sql), qPrintable(q.lastError().text()));
-}
-
-struct Setup {
-    QTemporaryDir dir;
-    db::DatabaseUrl url, admin;
-    std::unique_ptr<rpcserver::AppServer> server;
-    rpc::ClientSession session;
-    std::unique_ptr<rpc::HttpTransport> transport;
-    QSqlDatabase db;
-    const QString connection;
+struct Setup : bench::BenchServer {
     data::TClientDataSet cdsRomaneioNF{QStringLiteral("cdsRomaneioNF")};
 
-    explicit Setup(bool postgres)
-        : connection(postgres ? QStringLiteral("bench-pg") : QStringLiteral("bench-sqlite")) {
-        if (postgres) {
-            admin = db::DatabaseUrl::parse(qEnvironmentVariable("NFE_BENCH_PG"));
-            url = admin;
-            url.database = QStringLiteral("nfe_bench_") +
-                           QString::number(QRandomGenerator::system()->generate64(), 36);
-            adminExec(QStringLiteral("CREATE DATABASE ") + url.database);
-        } else {
-            url = db::DatabaseUrl::parse(QStringLiteral("sqlite:") +
-                                         dir.filePath(QStringLiteral("bench.db")));
-        }
-        rpcserver::ServerOptions options;
-        options.databaseUrl = url.toString();
-        options.threads = 2;
-        options.log = [](const QString&) {};
-        server = std::make_unique<rpcserver::AppServer>(options);
-        appserver::serveStandardModules(server->dispatcher());
-        server->start(); // migrates
-        db = db::openConnection(url, connection);
-        db::seed(db, db::SeedOptions::small());
-        db::setOperatorPassword(db, QStringLiteral("DEMO"), kPassword, 1000);
+    explicit Setup(bool postgres) : BenchServer(postgres) {
         for (const QString& sql : bulkSql(postgres))
-            exec(db, sql);
-        session.login(QStringLiteral("127.0.0.1"), server->port(), QStringLiteral("DEMO"),
-                      kPassword);
-        transport =
-            std::make_unique<rpc::HttpTransport>(QStringLiteral("127.0.0.1"), server->port());
-    }
-
-    ~Setup() {
-        transport.reset();
-        server->stop();
-        server.reset();
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection);
-        if (url.dialect == db::Dialect::PostgreSQL)
-            adminExec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(url.database));
-    }
-
-    void adminExec(const QString& sql) {
-        const QString name = connection + QStringLiteral("-admin");
-        {
-            QSqlDatabase a = db::openConnection(admin, name);
-            exec(a, sql);
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
-
-    rpc::Answer call(const QString& method, QList<rpc::Arg> args) {
-        return transport->call(
-            {kModule, method, rpc::nextRequestId(), session.token(), std::move(args)});
+            bench::execPrinting(db, sql);
     }
 
     // Reads every value of every row, as a packet build would.
@@ -351,16 +286,8 @@ void ListStep_SetData(benchmark::State& state, bool postgres) {
 }
 
 void registerAll(const char* backend, bool postgres) {
-    const auto add = [&](const char* name, void (*fn)(benchmark::State&, bool)) {
-        benchmark::RegisterBenchmark((QByteArray(backend) + '/' + name).constData(), fn, postgres)
-            ->Unit(benchmark::kMillisecond)
-            ->MeasureProcessCPUTime()
-            ->UseRealTime()
-            // With repetitions, the fastest run is the one least disturbed by other work on a
-            // shared machine.
-            ->ComputeStatistics("min", [](const std::vector<double>& v) {
-                return *std::min_element(v.begin(), v.end());
-            });
+    const auto add = [&](const char* name, bench::BenchFn fn) {
+        bench::addTimed(backend, name, fn, postgres);
     };
     add("OpenInvoice_GetNFDadosGerais", OpenInvoice_GetNFDadosGerais);
     add("OpenInvoice_RawSelects", OpenInvoice_RawSelects);
@@ -379,13 +306,8 @@ void registerAll(const char* backend, bool postgres) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    registerAll("SQLite", false);
-    if (!qEnvironmentVariableIsEmpty("NFE_BENCH_PG"))
-        registerAll("PostgreSQL", true);
-    benchmark::RunSpecifiedBenchmarks();
-    for (auto& s : setups)
-        s.reset();
-    return 0;
+    return bench::runOnBackends(argc, argv, registerAll, [] {
+        for (auto& s : setups)
+            s.reset();
+    });
 }

@@ -23,6 +23,7 @@ void seed(QSqlDatabase& db, const SeedOptions& options) {
     try {
         seeding::SeedContext context(db, options);
         seeding::seedReference(context);
+        seeding::seedTaxes(context);
         seeding::seedInvoices(context);
         QSqlQuery commit(db);
         if (!commit.exec(QStringLiteral("COMMIT")))

@@ -82,6 +82,7 @@ void seedPurchaseAuthorisations(SeedContext& c);
 void seedNfeDocuments(SeedContext& c);
 void seedCounterpartChecks(SeedContext& c); // models per type, qualifications, EDI suppliers
 void seedInvoices(SeedContext& c);
+void seedTaxes(SeedContext& c); // the tax registry the server computes item taxes from
 
 } // namespace nfe::db::seeding
 
