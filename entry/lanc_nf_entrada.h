@@ -13,6 +13,8 @@
 #include "remote/call_frame.h"
 #include "remote/connections.h"
 
+#include <QPointer>
+
 class QBoxLayout;
 class QFrame;
 class QGroupBox;
@@ -333,6 +335,9 @@ public:
     void AddDefaultCharges();
     // The state registration chosen in its dialog; empty while none was chosen.
     QString stInscEsta;
+    // The field the last refused check sent the clerk to, since ForgetRefusedField.
+    QWidget* LastRefusedField() const { return refusedField_; }
+    void ForgetRefusedField() { refusedField_ = nullptr; }
     // The handlers of leaving a field or a group of the header.
     void dbeCdEmpresaExit();
     void dbeCdTipoOperExit();
@@ -411,6 +416,7 @@ public:
 private:
     // Shows text as a refusal of the field in control: the form tab, the focus, the abort.
     [[noreturn]] void RefuseField(QWidget* control, const QString& text);
+    QPointer<QWidget> refusedField_;
     // The header is being typed (insert or edit).
     bool HeaderEditing() const;
     // Wires the exits and searches of the header (entry/validation/field_exits.cpp).

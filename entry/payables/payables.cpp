@@ -423,6 +423,17 @@ void TfrmLancNFEntrada::installPayables() {
             Vd_TpCtPag();
         }
     };
+    // The type of payable offers its search button while an instalment is being written.
+    host::connectGuarded(dtsContaPagar, &host::TDataSource::stateChanged, this, [this] {
+        const int column = host::IndiceCol(*dbgContaPagar, QStringLiteral("CDTPCTPAGAR"));
+        if (column < 0)
+            return;
+        const auto style = records_.cdsContaPagar.Editing() ? host::cbsEllipsis : host::cbsNone;
+        if (dbgContaPagar->Columns()[column].ButtonStyle == style)
+            return;
+        dbgContaPagar->Column(column).ButtonStyle = style;
+        dbgContaPagar->ColumnsChanged();
+    });
     // The type of payable is chosen from its register.
     dbgContaPagar->OnEditButtonClick = [this](host::TDBGrid&) {
         TEntryLookups::Reopen(lookups.qryTpCtPag, {});

@@ -46,7 +46,7 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
                       {"CDFILIBPAG", nullptr, Hidden},
                       {"NRLANBOLPAG", nullptr, Hidden},
                       {"DSCONTAPAG", "Descrição"},
-                      {"CDTPCTPAGAR"},
+                      {"CDTPCTPAGAR", "Cód. C. P."},
                       {"CDCLASSFINA"},
                   });
     cdsContaPagar.FieldByName("DTORIGVENPAG").SetEditMask(host::DateMask());

@@ -14,13 +14,22 @@
 #include <QGroupBox>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 
 using namespace Cli_dfe99000;
 
 namespace {
 
 bool inside(const QWidget* w, const QWidget* container) {
-    return w && (w == container || container->isAncestorOf(w));
+    return w && container && (w == container || container->isAncestorOf(w));
+}
+
+// A group the clerk fills in one go, possibly laid out over several boxes.
+using Parts = std::vector<QPointer<QWidget>>;
+
+bool inside(const QWidget* w, const Parts& parts) {
+    return std::any_of(parts.begin(), parts.end(),
+                       [w](const QPointer<QWidget>& part) { return inside(w, part.data()); });
 }
 
 // Runs a group's exit once the user has moved the focus from inside it to a control of the
@@ -31,8 +40,8 @@ public:
     explicit GroupExits(TfrmLancNFEntrada& screen) : QObject(&screen), screen_(&screen) {
         qApp->installEventFilter(this);
     }
-    void add(QWidget* group, std::function<void()> exit) {
-        groups_.push_back({group, std::move(exit)});
+    void add(Parts group, std::function<void()> exit) {
+        groups_.push_back({std::move(group), std::move(exit)});
     }
 
 protected:
@@ -57,13 +66,17 @@ protected:
 
 private:
     // After the field's own exit has run: it may have refused and sent the user back.
-    void schedule(QPointer<QWidget> group, const std::function<void()>& exit,
-                  QPointer<QWidget> left) {
+    void schedule(const Parts& group, const std::function<void()>& exit, QPointer<QWidget> left) {
         QTimer::singleShot(0, this, [this, group, exit, left] {
             QWidget* focus = QApplication::focusWidget();
-            if (!screen_ || !group || inside(focus, group))
+            if (!screen_ || inside(focus, group))
                 return;
+            screen_->ForgetRefusedField();
             if (host::guard(exit))
+                return;
+            // A check that named its field has put the clerk there, even when it is where
+            // the focus already was.
+            if (screen_->LastRefusedField())
                 return;
             QWidget* after = QApplication::focusWidget();
             if (left && left->isEnabled() && after == focus)
@@ -73,7 +86,7 @@ private:
 
     QPointer<TfrmLancNFEntrada> screen_;
     QPointer<QWidget> last_;
-    std::vector<std::pair<QPointer<QWidget>, std::function<void()>>> groups_;
+    std::vector<std::pair<Parts, std::function<void()>>> groups_;
 };
 
 } // namespace
@@ -101,11 +114,14 @@ void TfrmLancNFEntrada::installHeaderExits() {
         editor->OnExit = std::bind_front(handler, this);
 
     auto* groups = new GroupExits(*this);
-    groups->add(grbFornecedor, [this] { grbFornecedorExit(); });
-    groups->add(grbDestReme, [this] { grbDestRemeExit(); });
-    groups->add(panEmisData, [this] { panEmisDataExit(); });
-    groups->add(pan, [this] { panExit(); });
-    groups->add(grbNFOrigem, [this] { grbNFOrigemExit(); });
+    // The counterpart's check ends with the duplicate-number check, so its group takes in the
+    // series and number typed right after it: the clerk is not told the series is missing on
+    // the way to typing it.
+    groups->add({grbFornecedor, dbeSerie, dbeNumero}, [this] { grbFornecedorExit(); });
+    groups->add({grbDestReme}, [this] { grbDestRemeExit(); });
+    groups->add({panEmisData}, [this] { panEmisDataExit(); });
+    groups->add({pan}, [this] { panExit(); });
+    groups->add({grbNFOrigem}, [this] { grbNFOrigemExit(); });
 
     // Changing tabs checks the field being left as tabbing out of it would.
     RunExitCheck = [this](QWidget* control) {

@@ -67,8 +67,10 @@ bool TfrmLancNFEntrada::HeaderEditing() const {
 void TfrmLancNFEntrada::RefuseField(QWidget* control, const QString& text) {
     if (pgcPadrao->currentWidget() != tshFormulario)
         pgcPadrao->setCurrentWidget(tshFormulario);
-    if (control && control->isEnabled())
+    if (control && control->isEnabled()) {
         control->setFocus(Qt::OtherFocusReason);
+        refusedField_ = control;
+    }
     host::MensErro(text);
     throw host::EAbort();
 }

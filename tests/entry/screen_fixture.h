@@ -10,12 +10,14 @@
 #include "entry/lanc_nf_entrada.h"
 #include "package/module_vars.h"
 #include "platform/host/context.h"
+#include "platform/host/dialogs.h"
 #include "platform/rpc/session.h"
 #include "tests/support/host/scripted_dialogs.h"
 #include "tests/support/server/demo_seed.h"
 #include "tests/support/server/test_server.h"
 
 #include <QPointer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -66,6 +68,18 @@ protected:
     }
 
     static nfe::fixture::TestServer& server() { return *server_; }
+
+    // The error a step refused with, "(silent)" for a refusal without text, empty when it passed.
+    QString refusal(const std::function<void()>& step) {
+        dialogs.clear();
+        try {
+            step();
+        } catch (const host::EAbort&) {
+            const QStringList errors = dialogs.shown(QStringLiteral("error"));
+            return errors.isEmpty() ? QStringLiteral("(silent)") : errors.last();
+        }
+        return {};
+    }
 
     host::HostContext context;
     host::test::ScriptedDialogs dialogs;

@@ -34,18 +34,6 @@ protected:
         return s;
     }
 
-    // The error a step refused with, "(silent)" for a refusal without text, empty when it passed.
-    QString refusal(const std::function<void()>& step) {
-        dialogs.clear();
-        try {
-            step();
-        } catch (const host::EAbort&) {
-            const QStringList errors = dialogs.shown(QStringLiteral("error"));
-            return errors.isEmpty() ? QStringLiteral("(silent)") : errors.last();
-        }
-        return {};
-    }
-
     static QString focused() {
         return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
     }

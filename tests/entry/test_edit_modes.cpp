@@ -319,6 +319,9 @@ TEST_F(EditModes, CancelDropsTheTypedPayableFirstThenTheWholeChange) {
         r.cdsItemProduto.SetFieldValue(QStringLiteral("QTITEMPROD"), 99.0);
         r.cdsItemProduto.Post();
     }
+    // The clerk typed the value in its box: leaving the supplier's box instead would offer to
+    // make the instalments again.
+    s.dbeVrNotaFisc->setFocus(Qt::OtherFocusReason);
     s.pgcPadrao->setTabEnabled(s.pgcPadrao->indexOf(s.tshVencimento), true);
     s.pgcPadrao->setCurrentWidget(s.tshVencimento);
     r.cdsContaPagar.Append();

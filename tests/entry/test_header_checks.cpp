@@ -361,6 +361,10 @@ TEST_F(HeaderChecks, TypingASupplierAndTabbingOutFillsTheHeader) {
         << dialogs.log().join('\n').toStdString();
     EXPECT_FALSE(s.edtNmFornecedor->text().isEmpty());
     EXPECT_GT(s.Records().cdsItemEncargo.RecordCount(), 0);
+    // The clerk goes on to the series without being told it is missing: the counterpart's
+    // check waits until the series and number are left too.
+    EXPECT_TRUE(s.dbeSerie->hasFocus());
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")).size(), 1);
 }
 
 TEST_F(HeaderChecks, TheScreenFollowsTheOperationType) {
