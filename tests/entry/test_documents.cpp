@@ -7,6 +7,7 @@
 #include "tests/entry/screen_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -169,6 +170,35 @@ TEST_F(Documents, AReturnThatRequiresItsOriginCannotLeaveItOut) {
     EXPECT_EQ(focused(), "rbtLista");
     Cli_dfe99000::stListDevol = QStringLiteral(",0001 - 0000000001");
     EXPECT_EQ(refusal([&] { s.Vd_NFOrigObrig(); }), QString());
+}
+
+TEST_F(Documents, Screenshot) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    TfrmLancNFEntrada& s = newInvoice("03");
+    s.resize(1100, 640);
+    ASSERT_EQ(refusal([&] { s.dbeCdTipoOperExit(); }), QString());
+    s.rbtLista->click();
+    TClientDataSet& related = s.Records().cdsItemNotaFisc;
+    if (!related.Active())
+        related.CreateDataSet();
+    if (related.State() != nfe::data::dsBrowse)
+        related.Cancel();
+    s.Records().SetRelatedDocumentChecks(false);
+    related.Append();
+    related.SetFieldValue(QStringLiteral("LANCAMENTO"), QStringLiteral("0001 - 0000000042"));
+    related.SetFieldValue(QStringLiteral("CDFILIALIT"), QStringLiteral("0001"));
+    related.SetFieldValue(QStringLiteral("NRLANCTONFIT"), QStringLiteral("0000000042"));
+    related.SetFieldValue(QStringLiteral("CDSERIEENTR"), QStringLiteral("1"));
+    related.SetFieldValue(QStringLiteral("NRNOTAFISC"), QStringLiteral("000004217"));
+    related.SetFieldValue(QStringLiteral("NMRAZSOCFORN"), QStringLiteral("Mercado Boa Vista Ltda"));
+    related.SetFieldValue(QStringLiteral("VRNOTAFISC"), 1873.4);
+    related.Post();
+    s.Records().SetRelatedDocumentChecks(true);
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("entry-return-origin.png"))));
 }
 
 } // namespace

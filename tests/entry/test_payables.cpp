@@ -10,6 +10,7 @@
 #include "tests/entry/screen_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QTabWidget>
 #include <QTest>
 
@@ -187,6 +188,24 @@ TEST_F(Payables, AnInstalmentTypedByHandIsChecked) {
     set(s, "DTEMISSAO", day(2024, 6, 5));
     EXPECT_EQ(refusal([&] { s.Vd_DataVenc(); }),
               "Data de vencimento deve ser maior ou igual à data de emissão.");
+}
+
+TEST_F(Payables, Screenshot) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    supplierPaysBy("003");
+    TfrmLancNFEntrada& s = newPurchase();
+    s.resize(1100, 640);
+    set(s, "CDSERIEENTR", QStringLiteral("1"));
+    set(s, "NRNOTAFISC", QStringLiteral("000012345"));
+    set(s, "VRNOTAFISC", 1000.0);
+    // Leaving the header with a value typed offers to make the instalments again.
+    dialogs.answerMessage(host::mrNo);
+    s.pgcPadrao->setCurrentWidget(s.tshVencimento);
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("entry-payables.png"))));
 }
 
 } // namespace
