@@ -338,4 +338,5 @@ void TfrmLancNFEntrada::ShowDiscountColumn(const QString& field) {
 
 void TfrmLancNFEntrada::NewHeaderStarted() {
     importedDocument = false;
+    supplierLeft_.clear();
 }

@@ -442,6 +442,8 @@ private:
     // Set when the supplier identifier changed since it was last left.
     bool supplierChanged_ = false;
     QString lastSupplierTyped_;
+    // The supplier identifier the supplier's box was last left with.
+    QString supplierLeft_;
 
 public:
     // ==== the list filter's side of the screen (entry/filter_link.cpp)

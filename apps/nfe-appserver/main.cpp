@@ -83,7 +83,13 @@ int main(int argc, char** argv) {
         QStringLiteral("Segundos sem tráfego até fechar uma conexão, entre requisições ou no meio "
                        "de uma (padrão 15)."),
         QStringLiteral("s"), QStringLiteral("15"));
-    cli.addOptions({listen, database, threads, idle, connections, perAddress, idleSeconds});
+    const QCommandLineOption requestSeconds(
+        QStringLiteral("request-seconds"),
+        QStringLiteral("Segundos para uma requisição chegar inteira, contados da abertura da "
+                       "conexão ou da resposta anterior (padrão 30)."),
+        QStringLiteral("s"), QStringLiteral("30"));
+    cli.addOptions(
+        {listen, database, threads, idle, connections, perAddress, idleSeconds, requestSeconds});
     cli.process(app);
 
     nfe::rpcserver::ServerOptions options;
@@ -105,12 +111,14 @@ int main(int argc, char** argv) {
         out = cli.value(option).toUInt(&ok);
         return ok && out > 0;
     };
-    unsigned seconds = 0;
+    unsigned seconds = 0, requestLimit = 0;
     if (!positive(connections, options.maxConnections) ||
-        !positive(perAddress, options.maxConnectionsPerAddress) || !positive(idleSeconds, seconds))
-        return fail(QStringLiteral("--max-connections, --max-connections-per-address e "
-                                   "--idle-seconds esperam números positivos"));
+        !positive(perAddress, options.maxConnectionsPerAddress) ||
+        !positive(idleSeconds, seconds) || !positive(requestSeconds, requestLimit))
+        return fail(QStringLiteral("--max-connections, --max-connections-per-address, "
+                                   "--idle-seconds e --request-seconds esperam números positivos"));
     options.idleTimeout = std::chrono::seconds(seconds);
+    options.requestTimeout = std::chrono::seconds(requestLimit);
     raiseOpenFileLimit(options.maxConnections);
     options.databaseUrl = cli.value(database);
     if (options.databaseUrl.startsWith(QLatin1String("sqlite:")))

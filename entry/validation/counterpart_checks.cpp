@@ -355,15 +355,24 @@ void TfrmLancNFEntrada::dbeNrInsJurNFExit() {
         Cli_dfe99010::CpfCnpj(QStringLiteral("NRCPFCNPJNF"), dbeNrInsJurNF,
                               fieldOf(types, "DSOPERNFAVISTA"), v.header("NRCPFCNPJNF"));
 
-    // A new supplier may pay in other terms: the instalments are offered to be made again.
+    // A new supplier may pay in other terms: the instalments are offered to be made again when
+    // the supplier typed differs from the one the invoice had and from the one last left here.
+    // Passing through the box again asks nothing, so a habitual "yes" cannot throw away
+    // instalments typed by hand.
     const auto& total = header.FieldByName(QStringLiteral("VRNOTAFISC"));
+    const QString supplierNow = TrimmedText(header, "NRINSJURNF");
+    const QVariant supplierBefore = header.FieldByName(QStringLiteral("NRINSJURNF")).OldValue();
+    const bool newSupplier =
+        (supplierBefore.isNull() || supplierBefore.toString().trimmed() != supplierNow) &&
+        supplierNow != supplierLeft_;
+    supplierLeft_ = supplierNow;
     const bool fromXml =
         v.header("IDNFGERADAVIAXML") == u"S" && TrimmedText(cdsParamForne, "IMPVENCXML") == u"S";
     const bool equalToXml = boNFImpNFe && v.param("IDGERNFIGUALXML") == u"S";
-    if (!total.IsNull() && fieldOf(types, "IDUTILVENC") != u"N" && !boImportaAF && !fromXml &&
-        !equalToXml && total.AsFloat() != 0 &&
-        host::MessageDlg(msg("GeraVenc"), host::MsgDlgType::Confirmation,
-                         host::mbYes | host::mbNo) == host::mrYes) {
+    const bool offer = newSupplier && !total.IsNull() && fieldOf(types, "IDUTILVENC") != u"N" &&
+                       !boImportaAF && !fromXml && !equalToXml && total.AsFloat() != 0;
+    if (offer && host::MessageDlg(msg("GeraVenc"), host::MsgDlgType::Confirmation,
+                                  host::mbYes | host::mbNo) == host::mrYes) {
         auto& payables = records_.cdsContaPagar;
         if (payables.Active())
             while (!payables.IsEmpty()) {

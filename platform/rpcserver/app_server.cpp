@@ -91,6 +91,7 @@ void AppServer::start() {
     limits.maxConnections = options_.maxConnections;
     limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
     limits.idleTimeout = options_.idleTimeout;
+    limits.requestTimeout = options_.requestTimeout;
     limits.workers = std::max(2, options_.threads);
     http_ = std::make_unique<HttpFront>(
         limits, [this](const std::string& body) { return serveCall(body); },

@@ -27,7 +27,8 @@ struct ServerOptions {
     // Connections: idle ones cost a few kilobytes, not a thread (see http_front.h).
     unsigned maxConnections = 4000;
     unsigned maxConnectionsPerAddress = 1000;
-    std::chrono::seconds idleTimeout{15}; // between requests, or stalled inside one
+    std::chrono::seconds idleTimeout{15};    // between requests, or stalled inside one
+    std::chrono::seconds requestTimeout{30}; // a request must have arrived whole within this
     rpc::WireLimits limits;
     bool migrate = true; // apply the schema migrations at start
     // One line per call; default: standard error.

@@ -9,6 +9,7 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace nfe::rpcserver {
@@ -33,8 +34,14 @@ MHD_Result accessHandler(void* cls, MHD_Connection* connection, const char* url,
                : MHD_NO;
 }
 
-void completedHandler(void* cls, MHD_Connection*, void** state, MHD_RequestTerminationCode) {
-    static_cast<HttpFront*>(cls)->onCompleted(state);
+void completedHandler(void* cls, MHD_Connection* connection, void** state,
+                      MHD_RequestTerminationCode) {
+    static_cast<HttpFront*>(cls)->onCompleted(connection, state);
+}
+
+void connectionHandler(void* cls, MHD_Connection* connection, void**,
+                       MHD_ConnectionNotificationCode code) {
+    static_cast<HttpFront*>(cls)->onConnection(connection, code == MHD_CONNECTION_NOTIFY_STARTED);
 }
 
 void logHandler(void* cls, const char* format, va_list args) {
@@ -116,13 +123,18 @@ int HttpFront::start(const QString& host, int port) {
         limits_.maxConnections, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         limits_.maxConnectionsPerAddress, MHD_OPTION_CONNECTION_TIMEOUT,
         unsigned(limits_.idleTimeout.count()), MHD_OPTION_NOTIFY_COMPLETED, &completedHandler, this,
-        MHD_OPTION_EXTERNAL_LOGGER, &logHandler, this, MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
-        MHD_OPTION_END);
+        MHD_OPTION_NOTIFY_CONNECTION, &connectionHandler, this, MHD_OPTION_EXTERNAL_LOGGER,
+        &logHandler, this, MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u, MHD_OPTION_END);
     if (!daemon_) {
         stop();
         throw std::runtime_error(
             QStringLiteral("não foi possível escutar em %1:%2").arg(host).arg(port).toStdString());
     }
+    {
+        std::lock_guard lock(waitingMutex_);
+        sweeping_ = true;
+    }
+    sweeper_ = std::thread([this] { sweep(); });
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     return info ? int(info->port) : port;
 }
@@ -145,6 +157,13 @@ void HttpFront::stop() {
     for (std::thread& t : workers_)
         t.join();
     workers_.clear();
+    {
+        std::lock_guard lock(waitingMutex_);
+        sweeping_ = false;
+    }
+    sweepWake_.notify_all();
+    if (sweeper_.joinable())
+        sweeper_.join();
     if (daemon_) {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
@@ -249,6 +268,7 @@ int HttpFront::onRequest(MHD_Connection* connection, const char* url, const char
         // The whole request is here: a worker answers it while the connection sleeps, so a slow
         // database never holds a polling thread.
         pending->submitted = true;
+        stopClock(connection);
         MHD_suspend_connection(connection);
         submit([this, connection, pending] {
             try {
@@ -265,9 +285,55 @@ int HttpFront::onRequest(MHD_Connection* connection, const char* url, const char
     return queue(connection, pending->reply) == MHD_YES;
 }
 
-void HttpFront::onCompleted(void** state) {
+void HttpFront::onCompleted(MHD_Connection* connection, void** state) {
     delete static_cast<Pending*>(*state);
     *state = nullptr;
+    // The next request on a kept connection has the whole time again.
+    restartClock(connection);
+}
+
+void HttpFront::onConnection(MHD_Connection* connection, bool opened) {
+    std::lock_guard lock(waitingMutex_);
+    if (!opened) {
+        waiting_.erase(connection);
+        return;
+    }
+    const MHD_ConnectionInfo* info =
+        MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    waiting_[connection] = {info ? int(info->connect_fd) : -1, std::chrono::steady_clock::now()};
+}
+
+void HttpFront::restartClock(MHD_Connection* connection) {
+    std::lock_guard lock(waitingMutex_);
+    if (auto it = waiting_.find(connection); it != waiting_.end()) {
+        it->second.since = std::chrono::steady_clock::now();
+        it->second.counting = true;
+    }
+}
+
+void HttpFront::stopClock(MHD_Connection* connection) {
+    std::lock_guard lock(waitingMutex_);
+    if (auto it = waiting_.find(connection); it != waiting_.end())
+        it->second.counting = false;
+}
+
+void HttpFront::sweep() {
+    std::unique_lock lock(waitingMutex_);
+    while (sweeping_) {
+        sweepWake_.wait_for(lock, std::chrono::seconds(1));
+        const auto now = std::chrono::steady_clock::now();
+        for (auto& [connection, w] : waiting_) {
+            if (!w.counting || w.socket < 0 || now - w.since < limits_.requestTimeout)
+                continue;
+            // Shutting the socket down makes the polling thread see the peer gone and close the
+            // connection itself; the socket stays ours until its close is notified, under this
+            // lock, so it cannot be another connection's by then.
+            ::shutdown(w.socket, SHUT_RDWR);
+            w.counting = false;
+            onLog(QStringLiteral("http request not received whole within %1 s: connection closed")
+                      .arg(limits_.requestTimeout.count()));
+        }
+    }
 }
 
 void HttpFront::onLog(const QString& line) const {

@@ -190,6 +190,28 @@ TEST_F(Payables, AnInstalmentTypedByHandIsChecked) {
               "Data de vencimento deve ser maior ou igual à data de emissão.");
 }
 
+// Leaving the supplier's box offers to make the instalments again only for another supplier:
+// passing through it, as leaving the header does, keeps what the clerk typed.
+TEST_F(Payables, TheInstalmentsAreOfferedAgainOnlyForAnotherSupplier) {
+    supplierPaysBy("002");
+    TfrmLancNFEntrada& s = newPurchase();
+    set(s, "VRNOTAFISC", 500.0);
+    ASSERT_EQ(instalments(s).size(), 1);
+    EXPECT_EQ(refusal([&] { s.dbeNrInsJurNFExit(); }), QString());
+    EXPECT_EQ(refusal([&] { s.panExit(); }), QString());
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("message")).isEmpty());
+
+    auto& q = s.lookups.qryFornePadr;
+    TEntryLookups::Reopen(q, {{QStringLiteral("P_CDFORNECED"), QStringLiteral("000002")}});
+    set(s, "IDTPIJURNF", q.FieldByName(QStringLiteral("IDTPIJURFORN")).AsString());
+    set(s, "NRINSJURNF", q.FieldByName(QStringLiteral("NRINSJURFORN")).AsString());
+    dialogs.answerMessage(host::mrNo);
+    EXPECT_EQ(refusal([&] { s.dbeNrInsJurNFExit(); }), QString());
+    EXPECT_EQ(dialogs.shown(QStringLiteral("message")).size(), 1);
+    EXPECT_EQ(refusal([&] { s.dbeNrInsJurNFExit(); }), QString());
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("message")).isEmpty()) << "asked once per supplier";
+}
+
 TEST_F(Payables, Screenshot) {
     const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
     if (folder.isEmpty())
@@ -200,8 +222,6 @@ TEST_F(Payables, Screenshot) {
     set(s, "CDSERIEENTR", QStringLiteral("1"));
     set(s, "NRNOTAFISC", QStringLiteral("000012345"));
     set(s, "VRNOTAFISC", 1000.0);
-    // Leaving the header with a value typed offers to make the instalments again.
-    dialogs.answerMessage(host::mrNo);
     s.pgcPadrao->setCurrentWidget(s.tshVencimento);
     QApplication::processEvents();
     QDir().mkpath(folder);

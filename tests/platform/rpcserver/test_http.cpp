@@ -1,16 +1,19 @@
 #include "platform/rpc/session.h"
 #include "platform/rpc/wire.h"
+#include "platform/rpcserver/http_front.h"
 #include "tests/platform/rpc/raw_requests.h"
 #include "tests/support/server/test_server.h"
 
 #include <QCborStreamWriter>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -39,7 +42,16 @@ public:
     }
     ~RawClient() { ::close(fd_); }
     bool connected() const { return connected_; }
-    void send(const std::string& text) { (void)!::write(fd_, text.data(), text.size()); }
+    // A write to a connection the server closed fails quietly instead of raising SIGPIPE.
+    void send(const std::string& text) {
+        (void)!::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+    // True when the server closed the connection without answering.
+    bool closedByServer() {
+        char c;
+        const ssize_t n = ::read(fd_, &c, 1);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
     // The first line of the answer, e.g. "HTTP/1.1 413 Content Too Large"; empty when none came.
     std::string statusLine() {
         std::string got;
@@ -173,4 +185,38 @@ TEST(Http, MoreKeepAliveConnectionsThanWorkersAreAllAnswered) {
             ASSERT_TRUE(res) << httplib::to_string(res.error());
             EXPECT_EQ(res->status, 200);
         }
+}
+
+// A client that keeps sending a byte now and then never trips the idle limit; the request limit
+// cuts it, while a request sent at a normal pace on another connection is answered.
+TEST(Http, ARequestTrickledInSlowerThanTheRequestLimitIsCut) {
+    nfe::rpcserver::HttpLimits limits;
+    limits.requestTimeout = std::chrono::seconds(2);
+    limits.workers = 2;
+    nfe::rpcserver::HttpFront front(
+        limits,
+        [](const std::string&) {
+            return nfe::rpcserver::HttpReply{200, "text/plain", "ok"};
+        },
+        [] {
+            return nfe::rpcserver::HttpReply{200, "text/plain", "ok"};
+        },
+        nullptr);
+    const int port = front.start(QStringLiteral("127.0.0.1"), 0);
+    RawClient trickler(port);
+    ASSERT_TRUE(trickler.connected());
+    const std::string request = "POST /rpc HTTP/1.1\r\nHost: nfe\r\nContent-Length: 2\r\n\r\nhi";
+    const auto started = std::chrono::steady_clock::now();
+    for (char c : request) {
+        trickler.send(std::string(1, c));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(4))
+            break;
+    }
+    EXPECT_TRUE(trickler.closedByServer());
+
+    RawClient prompt(port);
+    prompt.send(request);
+    EXPECT_NE(prompt.statusLine().find(" 200 "), std::string::npos);
+    front.stop();
 }
