@@ -122,6 +122,40 @@ TEST_F(Documents, APurchaseCitesDocumentsFreelyAndRemovesThemOnlyWhenConfirmed) 
     EXPECT_EQ(dialogs.shown(QStringLiteral("message")).value(0), "Confirma exclusão do ítem ?");
 }
 
+// A transfer bills simple remittances of the issuing branch: what is typed is read as a launch of
+// the receiving branch, and only a stored remittance not billed yet may be cited.
+TEST_F(Documents, ATransferCitesOnlyRemittancesItMayBill) {
+    TfrmLancNFEntrada& s = newInvoice("05");
+    ASSERT_EQ(refusal([&] { s.dbeCdTipoOperExit(); }), QString());
+    s.Records().cdsNotaFiscal.SetFieldValue(QStringLiteral("CDFILIEMIT"), QStringLiteral("0002"));
+    TClientDataSet& related = s.Records().cdsItemNotaFisc;
+    if (!related.Active())
+        related.CreateDataSet();
+    if (related.State() != nfe::data::dsBrowse)
+        related.Cancel();
+    const struct {
+        const char* typed;
+        const char* refusal;
+        const char* shown; // the row's text after the check
+    } cases[] = {
+        {"", "Lançamento deve ser informado.", ""},
+        {"987654", "Lançamento não cadastrado.", "0001 - 0000987654"},
+        // A stored purchase of the branch is no remittance of the issuing branch.
+        {"3", "Lançamento de simples remessa já cobrado anteriormente em outro documento.",
+         "0001 - 0000000003"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        related.Append();
+        related.SetFieldValue(QStringLiteral("LANCAMENTO"), QString::fromLatin1(c.typed));
+        EXPECT_EQ(refusal([&] { related.Post(); }), QString::fromUtf8(c.refusal));
+        EXPECT_EQ(related.FieldByName(QStringLiteral("LANCAMENTO")).AsString(),
+                  QString::fromLatin1(c.shown));
+        related.Cancel();
+    }
+    EXPECT_EQ(related.RecordCount(), 0) << "nothing refused is kept";
+}
+
 TEST_F(Documents, AnOriginNamedByTheInvoiceMustBeKnown) {
     // An order on another's account names the supplier's invoice it came with; it may leave it
     // for later, but what it names must be one of the supplier's invoices.
