@@ -1,3 +1,4 @@
+#include "appserver/common/release_grants.h"
 #include "tests/support/server/closing_calls.h"
 #include "tests/support/server/nf_calls.h"
 
@@ -10,6 +11,41 @@ using namespace nfe::fixture::closing_calls;
 namespace {
 
 const QString kAutoriza = QStringLiteral("Est.rdmAutoriza");
+
+TEST(ReleaseWindow, ADateNeedsASupervisorBeyondAWindowItsFlagAllowsOrInAClosedPeriod) {
+    using appserver::releases::DateWindow;
+    const QDate p(2026, 12, 13);
+    DateWindow general; // five days either side with a release
+    general.processing = p;
+    general.before = general.after = true;
+    general.daysBefore = general.daysAfter = 5;
+    DateWindow branch = general; // the branch's own two days back are looked at first
+    branch.beforeBranch = true;
+    branch.daysBeforeBranch = 2;
+    DateWindow never; // no flag allows anything with a release
+    never.processing = p;
+    struct Case {
+        const char* name;
+        const DateWindow& window;
+        QDate date;
+        bool needs;
+    };
+    const Case cases[] = {
+        {"processing day", general, p, false},
+        {"on the earlier limit", general, p.addDays(-5), false},
+        {"a day before the limit", general, p.addDays(-6), true},
+        {"on the later limit", general, p.addDays(5), false},
+        {"a day after the limit", general, p.addDays(6), true},
+        {"the branch's limit is shorter", branch, p.addDays(-3), true},
+        {"closed period", general, QDate(2026, 11, 30), true},
+        {"no flag, later date", never, p.addDays(40), false},
+        {"no flag, earlier date in the month", never, QDate(2026, 12, 1), false},
+        {"no flag, closed period", never, QDate(2026, 11, 30), true},
+        {"no date typed", general, QDate(), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(appserver::releases::needsRelease(c.date, c.window), c.needs) << c.name;
+}
 
 class Releases : public ClosingServer {
 public:
