@@ -2,7 +2,7 @@
 
 namespace nfe::appserver::nf::deletion {
 
-bool releases(const QString& releaseList, const QString& code) {
+bool namesRelease(const QString& releaseList, const QString& code) {
     return releaseList.split(QLatin1Char('#'), Qt::SkipEmptyParts).contains(code);
 }
 
@@ -23,9 +23,9 @@ QList<DeletionRecord> checkDeletion(const DeletionFacts& f, const QString& relea
         return refusal(QStringLiteral("Nota fiscal replicada da filial %1: exclua-a na origem.")
                            .arg(f.replicatedFrom));
     QList<DeletionRecord> out;
-    if (f.implantationDone && !releases(releaseList, QStringLiteral("LIB00200_2")))
+    if (f.implantationDone && !namesRelease(releaseList, QStringLiteral("LIB00200_2")))
         out.append({QStringLiteral("LIB00200_2"), {}});
-    if (!(f.negativeStockAllowed && releases(releaseList, QStringLiteral("LIB00200_3"))))
+    if (!(f.negativeStockAllowed && namesRelease(releaseList, QStringLiteral("LIB00200_3"))))
         for (const QString& p : f.negativeProducts)
             out.append({QStringLiteral("LIB00200_3"), p});
     return out;

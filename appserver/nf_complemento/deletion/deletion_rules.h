@@ -23,7 +23,7 @@ struct DeletionFacts {
 };
 
 // Whether a release list ("0#LIB00200_2#", "#LIB00200_3#") names a code.
-bool releases(const QString& releaseList, const QString& code);
+bool namesRelease(const QString& releaseList, const QString& code);
 
 // A refusal the clerk reads in full comes as one "OCORR_ERRO" record carrying its text; the
 // implantation as "LIB00200_2" unless released; negative stock as one "LIB00200_3" per product
