@@ -82,6 +82,14 @@ constexpr MethodAnswer kAnswers[] = {
     {kInfoProd, infoprod::ValidaProduto, {}, kTrue},
     {kInfoProd, infoprod::ConsultaGrupoFiscal, {}, "S the fiscal group, or \"\""},
     {kAutoriza, autoriza::ConfirmaLiberacao, {}, kTrue},
+    {kAutoriza,
+     autoriza::ConcedeLiberacao,
+     {},
+     "I the release's id; or 0 with the reason in the last argument"},
+    {kNFComplemento, nf::DeletaNotaFiscal, "cdsRetornoFecha",
+     "no record when deleted; LIB00200_3 per product, LIB00200_2, or OCORR_ERRO with the reason"},
+    {kNFComplemento, nf::GetMovOcorr, "cdsMovOcorr", "empty when the invoice has none"},
+    {kNFComplemento, nf::BaseCalcMensal, {}, "B true when a monthly basis took the invoice in"},
 };
 
 } // namespace

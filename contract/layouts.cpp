@@ -414,6 +414,11 @@ const Layout& retornoFecha() {
     return layout;
 }
 
+const Layout& movOcorr() {
+    static const Layout layout{{"NROCORRMOV", FieldKind::String, 10}};
+    return layout;
+}
+
 const Layout& contAF() {
     static const Layout layout{{"CDFILDEST", FieldKind::String, 4},
                                {"NRAUTOFORN", FieldKind::String, 10},
@@ -572,6 +577,7 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsImpoNFAF", impoNFAF},
         {"cdsEnqLegalIPI", enqLegalIPI},
         {"cdsGrpImpInscEsta", grpImpInscEsta},
+        {"cdsMovOcorr", movOcorr},
     };
     return named;
 }

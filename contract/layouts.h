@@ -49,6 +49,7 @@ const Layout& validItNF();      // cdsValidItNF: a related launch, when stored
 const Layout& devolucao();      // cdsDevolucao: what is left to return of each origin product
 const Layout& vdQuantDev();     // cdsVd_QuantDev: what was returned of a product against origins
 const Layout& retornoFecha();   // cdsRetornoFecha: the closing's result records
+const Layout& movOcorr();       // cdsMovOcorr: the service occurrences of an invoice
 const Layout& impoItemAF();     // cdsImpoItemAF: the taxes GetImpoItem computed for an item
 const Layout& impoNFAF(); // cdsImpoNFAF: the invoice's tax totals, as cdsTrabImposNFTot holds them
 const Layout& enqLegalIPI(); // cdsEnqLegalIPI: the IPI legal frameworks

@@ -36,12 +36,12 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
 
 // X(name, signatures, access, branch argument, state)
 #define NFE_CONTRACT_NF_COMPLEMENTO(X)                                                             \
-    X(BaseCalcMensal, "S S", Read, -1, Planned)                                                    \
+    X(BaseCalcMensal, "S S", Read, 0, Built)                                                       \
     X(BloqueiaLancto, "S S", Write, 0, Built)                                                      \
     X(ConfirmaAF, "S S S S S D V V S S& S S& S&", Write, -1, Planned)                              \
     X(ConfirmaNFE, "S D S& S S", Read, -1, Planned)                                                \
     X(CriaVencimentos, "S S& F& D D S / S S F& D D S", Read, 5, Built)                             \
-    X(DeletaNotaFiscal, "S S S S D D& D& S S& S S B S S S V S", Write, -1, Planned)                \
+    X(DeletaNotaFiscal, "S S S S D D& D& S S& S S B S S S V S", Write, 0, Built)                   \
     X(FechaNotaFiscal,                                                                             \
       "V& V& V& V& V& V& V& V& V& V& S D S D& D& S F S& S S S S S B F V B S V S& S& V S S& S&",    \
       Write, -1, Built)                                                                            \
@@ -81,7 +81,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetModDoc, "S S S", Read, -1, Built)                                                         \
     X(GetModDocFis, "S S S S", Read, -1, Built)                                                    \
     X(GetModFiscEle, "S S S S", Read, -1, Built)                                                   \
-    X(GetMovOcorr, "S S", Read, -1, Planned)                                                       \
+    X(GetMovOcorr, "S S", Read, 0, Built)                                                          \
     X(GetNfCompra, "S S S S S D D", Read, -1, Planned)                                             \
     X(GetNfCompraAux, "S S", Read, -1, Planned)                                                    \
     X(GetNFDadosGerais, "S S S S S S& V V S V S& S&", Read, 0, Built)                              \
@@ -148,7 +148,9 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(ValidaProduto, "S S S", Read, -1, Built)                                                     \
     X(ConsultaGrupoFiscal, "S S S S S S", Read, -1, Built)
 
-#define NFE_CONTRACT_AUTORIZA(X) X(ConfirmaLiberacao, "S S S D S", Write, 0, Built)
+#define NFE_CONTRACT_AUTORIZA(X)                                                                   \
+    X(ConfirmaLiberacao, "S S S D S", Write, 0, Built)                                             \
+    X(ConcedeLiberacao, "S S S S D S S&", Write, 0, Built)
 
 // The method names as the client passes them to a connection: contract::nf::GetNotaFiscal.
 #define NFE_CONTRACT_NAME(name, ...) inline constexpr char name[] = #name;

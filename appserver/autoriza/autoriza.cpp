@@ -1,4 +1,5 @@
 #include "appserver/common/query_packet.h"
+#include "appserver/common/release_grants.h"
 #include "appserver/common/stock_sql.h"
 #include "appserver/modules.h"
 #include "platform/rpcserver/sessions.h"
@@ -51,6 +52,7 @@ rpc::Value confirmRelease(CallContext& c) {
 RdmAutoriza::RdmAutoriza()
     : ContractModule(contract::kAutoriza, {
                                               {"ConfirmaLiberacao", confirmRelease},
+                                              {"ConcedeLiberacao", releases::grantRelease},
                                           }) {}
 
 } // namespace nfe::appserver

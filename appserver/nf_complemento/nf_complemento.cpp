@@ -1,5 +1,6 @@
 #include "appserver/modules.h"
 #include "appserver/nf_complemento/closing/nf_closing.h"
+#include "appserver/nf_complemento/deletion/nf_deletion.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
@@ -22,6 +23,7 @@ Handlers handlers() {
     all.insert(nf::payableHandlers());
     all.insert(nf::relatedDocumentHandlers());
     all.insert(nf::taxHandlers());
+    all.insert(nf::deletionHandlers());
     return all;
 }
 

@@ -2,6 +2,7 @@
 
 #include "appserver/common/nf_access.h"
 #include "appserver/common/query_packet.h"
+#include "appserver/common/release_grants.h"
 #include "appserver/common/stock_sql.h"
 #include "appserver/nf_complemento/closing/closing_rules.h"
 #include "appserver/nf_complemento/closing/closing_stock.h"
@@ -73,6 +74,18 @@ void requireUnchangedSinceLoad(const ClosingArgs& a, const Invoice& stored) {
                        QStringLiteral("Lanc_Alterado"));
         }
     }
+}
+
+// Every entry date the closing may store or leave behind: the stored one, the one the header's
+// change brings and the one the call names.
+QList<QDate> entryDates(const ClosingArgs& a, const Invoice& stored) {
+    QList<QDate> dates{a.entryDate,
+                       stock::dateOf(stored.header.value(QStringLiteral("DTENTRSAID")))};
+    if (a.headerDelta)
+        for (const Row& r : *a.headerDelta)
+            dates << stock::dateOf(
+                columnValue(QStringLiteral("DTENTRSAID"), r.value(QStringLiteral("DTENTRSAID"))));
+    return dates;
 }
 
 // The header fields the server owns, whatever the screen sent.
@@ -376,6 +389,11 @@ rpc::Value closeInvoice(CallContext& c) {
     const Invoice stored = isNew ? Invoice{} : loadStored(c.db, branch, launch);
     if (!isNew)
         requireUnchangedSinceLoad(a, stored);
+    // A date outside the branch's window needs a supervisor's grant, whatever the client asked.
+    if (const auto refused =
+            releases::requireDateRelease(c, branch, launch, entryDates(a, stored), a.releaseList,
+                                         QStringLiteral("FechaNotaFiscal")))
+        return answerOf({{QStringLiteral("ERROOUTRO"), *refused}, {QStringLiteral("OCORR_ERRO")}});
     const QString number = isNew ? nextNumber(c.db, branch, QStringLiteral("NF")) : launch;
     Invoice inv = buildInvoice(a, stored, branch, number);
     ownHeader(inv, a, op, isNew);
