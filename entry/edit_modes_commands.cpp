@@ -244,28 +244,7 @@ void TfrmLancNFEntrada::cdsNotaFiscalAfterEdit() {
 // ---- confirm
 
 void TfrmLancNFEntrada::sbtConfirmarClick() {
-    const InvoiceView v(records_);
-    Vd_FiliInat();
-    // The checks the confirm runs itself; the closing runs the whole header's again.
-    if (HeaderEditing()) {
-        Vd_ModDocFisc(false);
-        Vd_ChaveAcesso();
-        Vd_ForneNFRemessa(true);
-        Vd_NumeroNFRemessa(true);
-        vd_Transpor();
-        CheckHeaderForClosing();
-    }
-    if (TipoOper(8) == u"S" && dbeDescCFOp->text().trimmed().isEmpty()) {
-        FocusControl(QStringLiteral("dbeDescCFOp"));
-        host::MensErro(msg2("justInf"));
-    }
-    if (!mnuReplicDoc->isChecked() && v.param("IDAVNFNREPEN") == u"S" &&
-        host::MessageDlg(msg("NF_NRepli"), host::MsgDlgType::Confirmation,
-                         host::mbYes | host::mbNo) == host::mrYes)
-        Cli_dfe99400::CriaReplicDocNF(branchCode(), v.row("CDFILIAL"), v.row("NRLANCTONF"),
-                                      dtInicial, dtFinal, true);
-    // The closing itself is not part of this version: nothing is stored.
-    NotAvailableYet();
+    ConfirmClosing();
 }
 
 void TfrmLancNFEntrada::NotAvailableYet() {

@@ -1,0 +1,242 @@
+// Closing through the entry screen against the in-process server: a new invoice typed on screen
+// is stored and the screen shows it with its numbers; a refusal shows its texts in the
+// closing-errors dialog and leads the clerk to the field at fault; a negative-stock block is
+// lifted by closing again from the dialog where the branch allows negative stock.
+
+#include "entry/closing/closing_results.h"
+#include "package/module_vars.h"
+#include "platform/db/database.h"
+#include "platform/host/dbctrls/db_edits.h"
+#include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/dbctrls/db_mask_edit.h"
+#include "screens/closing_errors/erros.h"
+#include "tests/entry/screen_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+
+using nfe::data::TClientDataSet;
+
+namespace entry::test {
+namespace {
+
+class ClosingScreen : public EntryScreenTest {
+protected:
+    void SetUp() override {
+        EntryScreenTest::SetUp();
+        // A product of the test's own, without stock or cost, so every figure is the test's.
+        server().exec(QStringLiteral(
+            "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, CDNVPRODUTO, NMPRODUTO, IDPRODATIVPR) "
+            "VALUES ('T001', '99T001', 3, 'Produto T001', 'S')"));
+        const QString state = text("SELECT SGESTADO FROM FILIAL WHERE CDFILIAL = '0001'");
+        supplierTaxId_ = text("SELECT NRINSJURFORN FROM FORNECEDOR WHERE CDFORNECED = (SELECT "
+                              "MIN(CDFORNECED) FROM FORNECEDOR WHERE SGESTADO = '" +
+                              state + "' AND IDSITUCADA = 'A')");
+    }
+
+    QString text(const QString& sql) {
+        QString out;
+        {
+            QSqlDatabase db =
+                nfe::db::openConnection(nfe::db::DatabaseUrl::parse(server().url()), "read");
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
+            if (q.next())
+                out = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("read");
+        return out;
+    }
+
+    static void set(TClientDataSet& ds, const char* field, const QVariant& value) {
+        ds.SetFieldValue(QString::fromLatin1(field), value);
+    }
+    static QString header(TfrmLancNFEntrada& s, const char* field) {
+        return s.Records().cdsNotaFiscal.FieldByName(QString::fromLatin1(field)).AsString();
+    }
+
+    // A purchase of 10 x 5,00 of T001 from a supplier of the branch's state, its taxes as the
+    // tax engine would give them, typed on a new invoice of branch 0001 (not yet confirmed).
+    TfrmLancNFEntrada& typedInvoice(const QString& number, double quantity = 10) {
+        TfrmLancNFEntrada& s = makeScreen();
+        Cli_dfe99000::frmLancNFEntrada = &s;
+        s.GetParamDFE(QStringLiteral("0001"));
+        s.openEmptyList();
+        s.sbtIncluirClick();
+        auto& r = s.Records();
+        auto& h = r.cdsNotaFiscal;
+        set(h, "CDTIPOOPER", "01");
+        s.Vd_TpOper();
+        set(h, "NRINSJURNF", supplierTaxId_);
+        s.Vd_Fornecedor(false);
+        set(h, "CDSERIEENTR", "1");
+        set(h, "NRNOTAFISC", number);
+        const QDateTime day(kProcessingDate, QTime(0, 0));
+        set(h, "DTEMISSAO", day);
+        set(h, "DTENTRSAID", day);
+        const double total = quantity * 5.0, ipi = std::round(total * 5.0) / 100.0;
+
+        auto& items = r.cdsItemProduto;
+        items.Append();
+        set(items, "CDPRODUTO", "T001");
+        set(items, "QTITEMPROD", quantity);
+        set(items, "VRUNITITEM", 5.0);
+        set(items, "VRTOTAITEM", total);
+        set(items, "VRDESCITEM", 0.0);
+        set(items, "CDFISOPEITEM", "1102");
+        set(items, "VRFATOCONV", 1.0);
+        items.Post();
+
+        Cli_dfe99000::boAlteraNF = false;
+        const struct {
+            const char* tax;
+            double rate;
+            const char* cst;
+        } taxes[] = {{"01", 18, "000"}, {"02", 5, "50"}, {"03", 1, "50"}, {"04", 1, "50"}};
+        auto& itemTaxes = r.cdsTrabItProImpos;
+        auto& totals = r.cdsTrabImposNFTot;
+        for (const auto& t : taxes) {
+            const double value = std::round(total * t.rate) / 100.0;
+            itemTaxes.Append();
+            set(itemTaxes, "NRSEQIMPOIT", "0001");
+            set(itemTaxes, "CDIMPOSTOIT", t.tax);
+            set(itemTaxes, "CDPRODUTO", "T001");
+            set(itemTaxes, "VRBCALCIMPOIT", total);
+            set(itemTaxes, "VRALIQIMPOIT", t.rate);
+            set(itemTaxes, "VRIMPOSIT", value);
+            set(itemTaxes, "CDFISCIMPOIT", "1");
+            set(itemTaxes, "CDSTRIBIMPOIT", t.cst);
+            itemTaxes.Post();
+            totals.Append();
+            set(totals, "CDIMPOSTOT", t.tax);
+            set(totals, "VRIMPOSTOT", value);
+            set(totals, "IDPRODNOTA", "P");
+            totals.Post();
+        }
+        Cli_dfe99000::boAlteraNF = true;
+        set(h, "VRPRODUTOS", total);
+        set(h, "VRNOTAFISC", total + ipi);
+        return s;
+    }
+
+    // Confirms as the clerk does, answering yes to every question the closing asks.
+    void confirm(TfrmLancNFEntrada& s, int questions = 1) {
+        for (int i = 0; i < questions; ++i)
+            dialogs.answerMessage(host::mrYes);
+        try {
+            s.sbtConfirmarClick();
+        } catch (const host::EAbort&) {
+        }
+    }
+
+    // Runs action on the closing-errors dialog as soon as it shows, recording its lines.
+    void onErrorsDialog(const std::function<void(TfrmErros&)>& action) {
+        QTimer::singleShot(0, [this, action] {
+            auto* d = qobject_cast<TfrmErros*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            seenErrors.clear();
+            auto* errors = d->dbgErros->DataSource()->DataSet();
+            for (int row = 1; row <= errors->RecordCount(); ++row) {
+                errors->SetRecNo(row);
+                seenErrors << errors->FieldByName(QStringLiteral("DSERRO")).DisplayText();
+            }
+            errors->First();
+            action(*d);
+        });
+    }
+
+    QString supplierTaxId_;
+    QStringList seenErrors;
+};
+
+// The new invoice is stored once, under the branch's next number, and the screen shows what
+// was stored: the number in the header, the items and the list row, nothing left to send.
+TEST_F(ClosingScreen, ANewInvoiceIsStoredAndShownWithItsNumbers) {
+    const QString before =
+        text("SELECT MAX(NRLANCTONF) FROM NOTAFISCAL WHERE CDFILIAL = '0001' AND "
+             "LENGTH(NRLANCTONF) = 10");
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880001"));
+    confirm(s, 1);
+    ASSERT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty())
+        << dialogs.log().join('\n').toStdString();
+    auto& r = s.Records();
+    const QString launch = header(s, "NRLANCTONF");
+    EXPECT_EQ(launch.toLongLong(), before.toLongLong() + 1);
+    EXPECT_EQ(r.cdsItemProduto.FieldByName(QStringLiteral("NRLANCTONF")).AsString(), launch);
+    EXPECT_EQ(r.cdsRomaneioNF.FieldByName(QStringLiteral("NRLANCTONF")).AsString(), launch);
+    EXPECT_FALSE(r.cdsRomaneioNF.FieldByName(QStringLiteral("NRLANCESTQ")).AsString().isEmpty());
+    for (auto* ds : r.InvoiceRecords())
+        EXPECT_EQ(ds->ChangeCount(), 0) << ds->Name().toStdString();
+    EXPECT_FALSE(r.cdsNotaFiscal.Editing());
+
+    const QString where = " WHERE CDFILIAL = '0001' AND NRLANCTONF = '" + launch + "'";
+    EXPECT_EQ(text("SELECT NRNOTAFISC FROM NOTAFISCAL" + where).trimmed(), "880001");
+    EXPECT_EQ(text("SELECT VRNOTAFISC FROM NOTAFISCAL" + where).toDouble(), 52.5);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM ITEMPRODUTO" + where), "1");
+    EXPECT_EQ(text("SELECT QTITEMPROD FROM ITEMPRODUTO" + where).toDouble(), 10.0);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM ITEMPROIMPOS WHERE CDFILIMPOIT = '0001' AND "
+                   "NRLANCIMPOIT = '" +
+                   launch + "'"),
+              "4");
+    EXPECT_EQ(text("SELECT SUM(VRORIGPAG) FROM CONTAPAGAR" + where).toDouble(), 52.5);
+    EXPECT_EQ(r.cdsContaPagar.RecordCount(),
+              text("SELECT COUNT(*) FROM CONTAPAGAR" + where).toInt());
+    EXPECT_EQ(header(s, "VRNOTAFISC").toDouble(), 52.5);
+
+    if (const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS"); !folder.isEmpty()) {
+        s.resize(1100, 640);
+        QApplication::processEvents();
+        QDir().mkpath(folder);
+        EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("closed-invoice.png"))));
+    }
+}
+
+// Answering no to the confirmation sends nothing and leaves the invoice being typed.
+TEST_F(ClosingScreen, NoToTheConfirmationStoresNothing) {
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880002"));
+    dialogs.answerMessage(host::mrNo);
+    try {
+        s.sbtConfirmarClick();
+    } catch (const host::EAbort&) {
+    }
+    EXPECT_EQ(text("SELECT COUNT(*) FROM NOTAFISCAL WHERE NRNOTAFISC = '880002'"), "0");
+    EXPECT_EQ(header(s, "NRLANCTONF"), TLancNFEntradaRecords::kNovoCodigo);
+    EXPECT_TRUE(s.Records().cdsNotaFiscal.Editing());
+}
+
+// The same document closed twice: the second answer is a visible error with the stored one's
+// branch and date, the dialog leaves closing out, and "Visualizar" leads to the number.
+TEST_F(ClosingScreen, ADuplicateDocumentIsShownAndLeadsToTheNumber) {
+    TfrmLancNFEntrada& first = typedInvoice(QStringLiteral("880003"));
+    confirm(first, 1);
+    ASSERT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty())
+        << dialogs.log().join('\n').toStdString();
+
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880003"));
+    s.show();
+    bool closeEnabled = true;
+    onErrorsDialog([&](TfrmErros& d) {
+        closeEnabled = d.bbtOK->isEnabled();
+        d.bbtVisualizar->click();
+    });
+    confirm(s, 1);
+    EXPECT_EQ(seenErrors, QStringList{QStringLiteral(
+                              "Documento informado já cadastrado para a filial 0001, data de "
+                              "entrada 11/06/2024.")});
+    EXPECT_FALSE(closeEnabled);
+    EXPECT_EQ(Cli_dfe99100::chResult, QLatin1Char('V'));
+    ASSERT_NE(s.focusWidget(), nullptr);
+    EXPECT_EQ(s.focusWidget()->objectName(), QStringLiteral("dbeNumero"));
+    EXPECT_TRUE(s.Records().cdsNotaFiscal.Editing());
+    EXPECT_EQ(header(s, "NRLANCTONF"), TLancNFEntradaRecords::kNovoCodigo);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM NOTAFISCAL WHERE NRNOTAFISC = '880003'"), "1");
+}
+
+} // namespace
+} // namespace entry::test
