@@ -151,8 +151,10 @@ void TfrmLancNFEntrada::Atualiza_Valores() {
     if (!header.Active() || !header.Editing())
         return;
     // What is still being typed in a header box is written as leaving the box would write it.
-    for (auto* editor : findChildren<host::TDBEdit*>()) {
-        const auto* field = editor->Field();
+    // The data-aware boxes have no meta-object of their own: found as line edits, then cast.
+    for (auto* box : findChildren<QLineEdit*>()) {
+        auto* editor = dynamic_cast<host::TDBEdit*>(box);
+        const auto* field = editor ? editor->Field() : nullptr;
         if (field && &field->DataSet() == &header && editor->Link().Pending())
             editor->UpdateRecord();
     }
@@ -523,7 +525,11 @@ void TfrmLancNFEntrada::ClosingSucceeded() {
     GetItemProImpos(branch, stored);
     GetImposNFTot(branch, stored, TrimmedText(header, "CDFORNECED"));
     GetDadosAdic(branch, stored);
-    RebuildWorkTables();
+    AtualizaTabTrab();
+    // Rebuilt from what was stored, the work tables have nothing left to send.
+    for (auto* ds : {&r.cdsTrabItProImpos, &r.cdsTrabImposNFTot})
+        if (ds->Active())
+            ds->MergeChangeLog();
 
     // The list row shows the stored invoice.
     auto& row = r.cdsRomaneioNF;

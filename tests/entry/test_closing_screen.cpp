@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 
 using nfe::data::TClientDataSet;
 
@@ -34,6 +35,10 @@ protected:
         server().exec(QStringLiteral(
             "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, CDNVPRODUTO, NMPRODUTO, IDPRODATIVPR) "
             "VALUES ('T001', '99T001', 3, 'Produto T001', 'S')"));
+        // Paper invoices: neither the branch nor the supplier asks for an NF-e access key.
+        server().exec(QStringLiteral("UPDATE PARAMDFE SET IDOBRCHAVACES = 'N'"));
+        server().exec(QStringLiteral("UPDATE PARAMFORNE SET IDOBRCHAVACESFO = 'N', "
+                                     "IDOBRIMPXMLNF = 'N'"));
         const QString state = text("SELECT SGESTADO FROM FILIAL WHERE CDFILIAL = '0001'");
         supplierTaxId_ = text("SELECT NRINSJURFORN FROM FORNECEDOR WHERE CDFORNECED = (SELECT "
                               "MIN(CDFORNECED) FROM FORNECEDOR WHERE SGESTADO = '" +
@@ -76,6 +81,8 @@ protected:
         set(h, "NRINSJURNF", supplierTaxId_);
         s.Vd_Fornecedor(false);
         set(h, "CDSERIEENTR", "1");
+        // A paper model: no NF-e access key to type.
+        set(h, "CDMODDOCFISC", "01");
         set(h, "NRNOTAFISC", number);
         const QDateTime day(kProcessingDate, QTime(0, 0));
         set(h, "DTEMISSAO", day);
@@ -176,18 +183,16 @@ TEST_F(ClosingScreen, ANewInvoiceIsStoredAndShownWithItsNumbers) {
     EXPECT_FALSE(r.cdsNotaFiscal.Editing());
 
     const QString where = " WHERE CDFILIAL = '0001' AND NRLANCTONF = '" + launch + "'";
-    EXPECT_EQ(text("SELECT NRNOTAFISC FROM NOTAFISCAL" + where).trimmed(), "880001");
+    EXPECT_EQ(text("SELECT NRNOTAFISC FROM NOTAFISCAL" + where).toInt(), 880001);
     EXPECT_EQ(text("SELECT VRNOTAFISC FROM NOTAFISCAL" + where).toDouble(), 52.5);
     EXPECT_EQ(text("SELECT COUNT(*) FROM ITEMPRODUTO" + where), "1");
     EXPECT_EQ(text("SELECT QTITEMPROD FROM ITEMPRODUTO" + where).toDouble(), 10.0);
-    EXPECT_EQ(text("SELECT COUNT(*) FROM ITEMPROIMPOS WHERE CDFILIMPOIT = '0001' AND "
-                   "NRLANCIMPOIT = '" +
-                   launch + "'"),
-              "4");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM ITEMPROIMPOS" + where), "4");
     EXPECT_EQ(text("SELECT SUM(VRORIGPAG) FROM CONTAPAGAR" + where).toDouble(), 52.5);
     EXPECT_EQ(r.cdsContaPagar.RecordCount(),
               text("SELECT COUNT(*) FROM CONTAPAGAR" + where).toInt());
-    EXPECT_EQ(header(s, "VRNOTAFISC").toDouble(), 52.5);
+    EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("VRNOTAFISC")).AsFloat(), 52.5)
+        << r.cdsNotaFiscal.RecordCount() << " " << header(s, "NRNOTAFISC").toStdString();
 
     if (const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS"); !folder.isEmpty()) {
         s.resize(1100, 640);
@@ -210,32 +215,30 @@ TEST_F(ClosingScreen, NoToTheConfirmationStoresNothing) {
     EXPECT_TRUE(s.Records().cdsNotaFiscal.Editing());
 }
 
-// The same document closed twice: the second answer is a visible error with the stored one's
-// branch and date, the dialog leaves closing out, and "Visualizar" leads to the number.
-TEST_F(ClosingScreen, ADuplicateDocumentIsShownAndLeadsToTheNumber) {
-    TfrmLancNFEntrada& first = typedInvoice(QStringLiteral("880003"));
-    confirm(first, 1);
-    ASSERT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty())
-        << dialogs.log().join('\n').toStdString();
-
+// The server refuses a product made inactive while the invoice was typed: the dialog shows its
+// text, leaves closing out, and "Visualizar" leads to the items; nothing is stored.
+TEST_F(ClosingScreen, AServerRefusalIsShownAndLeadsToTheItems) {
     TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880003"));
-    s.show();
+    server().exec(QStringLiteral("UPDATE PRODUTO SET IDPRODATIVPR = 'N' WHERE CDPRODUTO = 'T001'"));
     bool closeEnabled = true;
     onErrorsDialog([&](TfrmErros& d) {
         closeEnabled = d.bbtOK->isEnabled();
         d.bbtVisualizar->click();
     });
     confirm(s, 1);
-    EXPECT_EQ(seenErrors, QStringList{QStringLiteral(
-                              "Documento informado já cadastrado para a filial 0001, data de "
-                              "entrada 11/06/2024.")});
+    EXPECT_EQ(seenErrors,
+              QStringList{QStringLiteral("O produto T001 encontra-se inativo para a filial")})
+        << dialogs.log().join('\n').toStdString();
     EXPECT_FALSE(closeEnabled);
     EXPECT_EQ(Cli_dfe99100::chResult, QLatin1Char('V'));
     ASSERT_NE(s.focusWidget(), nullptr);
-    EXPECT_EQ(s.focusWidget()->objectName(), QStringLiteral("dbeNumero"));
+    EXPECT_EQ(s.focusWidget()->objectName(), QStringLiteral("dbgItemProduto"));
     EXPECT_TRUE(s.Records().cdsNotaFiscal.Editing());
     EXPECT_EQ(header(s, "NRLANCTONF"), TLancNFEntradaRecords::kNovoCodigo);
-    EXPECT_EQ(text("SELECT COUNT(*) FROM NOTAFISCAL WHERE NRNOTAFISC = '880003'"), "1");
+    EXPECT_EQ(s.Records().cdsItemProduto.RecordCount(), 1);
+    EXPECT_TRUE(s.sbtErros->isEnabled());
+    EXPECT_EQ(text("SELECT COUNT(*) FROM NOTAFISCAL WHERE CAST(NRNOTAFISC AS INTEGER) = 880003"),
+              "0");
 }
 
 } // namespace

@@ -185,7 +185,7 @@ TEST_F(ClosingErrors, TheCloseButtonFollowsTheCodesAndTheReleaseListNamesWhatItL
          "S",
          true,
          "#DFE11000_1##LIB00200_2#LIB00200_3#"},
-        {"whole AF already delivered", {{"LIB00200_4", "T"}}, "S", false, nullptr},
+        {"whole AF already delivered", {{"LIB00200_4", "T"}, {"4", "VENC"}}, "S", false, nullptr},
         {"duplicate document",
          {{"DFE11000_2", "0001", "11/06/2024"}, {"4", "VENC"}},
          "S",
