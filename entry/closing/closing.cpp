@@ -25,6 +25,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <exception>
 
 using namespace Cli_dfe99000;
 using entry_edit::InvoiceView;
@@ -198,14 +199,16 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     auto& r = records_;
     auto& header = r.cdsNotaFiscal;
     const InvoiceView v(r);
-    bool failed = true;
-    // However the closing ends the flags return to rest, and an invoice that failed stays in
-    // edit so the clerk can correct it.
+    // However the closing ends the flags return to rest; one stopped by an error leaves the
+    // invoice in edit, so the clerk can correct it.
+    const int pending = std::uncaught_exceptions();
+    bool cancelled = false;
     const auto atEnd = qScopeGuard([&] {
         boAlteraNF = true;
         boInsert = false;
         boAtuaNovoCod = false;
-        if (failed && header.Active() && !header.IsEmpty() && !header.Editing())
+        if (std::uncaught_exceptions() > pending && !cancelled && header.Active() &&
+            !header.IsEmpty() && !header.Editing())
             header.Edit();
     });
 
@@ -230,7 +233,7 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
             if (r.cdsRomaneioNF.Active())
                 r.cdsRomaneioNF.Cancel();
             header.Cancel();
-            failed = false;
+            cancelled = true;
             ControlaBotoes(dtsRomaneioNF);
             reconfigureForListRow();
             throw;
@@ -402,7 +405,7 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
 
     // 24-25
     QString release = releaseArg, protocol, stockLaunch = v.row("NRLANCESTQ");
-    const Value devolution(TipoOper(0)), cancelled(TipoOper(8));
+    const Value devolution(TipoOper(0)), stockCancelled(TipoOper(8));
     Value answer;
     frame_.callWithRetry(connections_.netLancNFEntrada, msg("FechaNF"), [&] {
         answer = connections_.netLancNFEntrada.AppServer(
@@ -438,7 +441,7 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
              cdsItemNFe.Active() ? WholeData(cdsItemNFe) : Value(),
              host::Ref(apportion1),
              host::Ref(apportion2),
-             cancelled,
+             stockCancelled,
              v.param("IDPERVISIMPSCRE"),
              host::Ref(protocol),
              host::Ref(stShowInfoNFE)});
@@ -449,8 +452,7 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     monthlyBasisAsked = false;
     apportionMark2_ = apportion2;
 
-    failed = Existe_Erro();
-    if (failed) {
+    if (Existe_Erro()) {
         closedOnce = false;
         ReadClosingErrors();
     } else {

@@ -241,5 +241,58 @@ TEST_F(ClosingScreen, AServerRefusalIsShownAndLeadsToTheItems) {
               "0");
 }
 
+// A stored invoice whose goods were partly consumed is altered to fewer units: the server
+// blocks the negative stock, the dialog (the branch allows negative stock) closes again with the
+// release list, and the second closing stores the alteration.
+TEST_F(ClosingScreen, TheReleaseListLiftsANegativeStockBlock) {
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880010"));
+    confirm(s, 1);
+    auto& r = s.Records();
+    const QString launch = header(s, "NRLANCTONF");
+    ASSERT_TRUE(TLancNFEntradaRecords::IsStoredLaunch(launch))
+        << dialogs.log().join('\n').toStdString();
+    // The server stamps the launch with today's date, after the fixture's processing date; a
+    // launch of that day is what the branch lets the clerk change.
+    server().exec(QStringLiteral("UPDATE NOTAFISCAL SET DTLANCAMENNF = DTENTRSAID"));
+    s.GetNotaFiscal(QStringLiteral("0001"), launch);
+    // 8 of the 10 units left the stock after the entry.
+    server().exec(QStringLiteral("UPDATE SALDOESTOQUE SET QTSALDO = 2 WHERE CDPRODUTO = 'T001'"));
+    server().exec(QStringLiteral("UPDATE PARAMDFE SET IDPERMESTNEG = 'S' WHERE CDFILIAL = '0001'"));
+    r.cdsParamDFE.Edit();
+    set(r.cdsParamDFE, "IDPERMESTNEG", "S");
+    r.cdsParamDFE.Post();
+
+    r.cdsNotaFiscal.Edit();
+    auto& items = r.cdsItemProduto;
+    items.First();
+    items.Edit();
+    set(items, "QTITEMPROD", 1.0);
+    set(items, "VRTOTAITEM", 5.0);
+    items.Post();
+    set(r.cdsNotaFiscal, "VRPRODUTOS", 5.0);
+
+    QString release;
+    onErrorsDialog([&](TfrmErros& d) {
+        ASSERT_TRUE(d.bbtOK->isEnabled());
+        d.bbtOK->click();
+        release = s.releaseList;
+    });
+    confirm(s, 2);
+    EXPECT_EQ(seenErrors, QStringList{QStringLiteral(
+                              "A atualização de estoque de alguns produtos faria com que a "
+                              "posição de estoque se tornasse irregular.")})
+        << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(release, QStringLiteral("#DFE11000_1##LIB00200_2#LIB00200_3#"));
+    const QString where = " WHERE CDFILIAL = '0001' AND NRLANCTONF = '" + launch + "'";
+    EXPECT_EQ(text("SELECT QTITEMPROD FROM ITEMPRODUTO" + where).toDouble(), 1.0);
+    EXPECT_EQ(text("SELECT SUM(QTSALDO) FROM SALDOESTOQUE WHERE CDFILIAL = '0001' AND "
+                   "CDPRODUTO = 'T001'")
+                  .toDouble(),
+              -7.0);
+    EXPECT_EQ(header(s, "NRLANCTONF"), launch);
+    EXPECT_EQ(s.cdsProdIrreg.RecordCount(), 0);
+    EXPECT_FALSE(r.cdsNotaFiscal.Editing());
+}
+
 } // namespace
 } // namespace entry::test
