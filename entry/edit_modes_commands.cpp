@@ -38,14 +38,6 @@ void Recreate(nfe::data::TClientDataSet& ds) {
     ds.CreateDataSet();
 }
 
-void SetColumnVisible(host::TDBGrid* grid, const char* field, bool visible) {
-    const int column = host::IndiceCol(*grid, QString::fromLatin1(field));
-    if (column < 0)
-        return;
-    grid->Column(column).Visible = visible;
-    grid->ColumnsChanged();
-}
-
 void SetFirstButton(host::TDBGrid* grid, host::TColumnButtonStyle style) {
     if (grid->Columns().isEmpty())
         return;

@@ -29,6 +29,7 @@
 
 using namespace Cli_dfe99000;
 using entry_edit::InvoiceView;
+using entry_edit::SetColumnVisible;
 using entry_loading::msg;
 using entry_loading::msg2;
 using entry_loading::TrimmedText;
@@ -39,14 +40,6 @@ namespace {
 
 QString S(const char* text) {
     return QString::fromLatin1(text);
-}
-
-void SetColumnVisible(host::TDBGrid* grid, const char* field, bool visible) {
-    const int column = host::IndiceCol(*grid, S(field));
-    if (column < 0)
-        return;
-    grid->Column(column).Visible = visible;
-    grid->ColumnsChanged();
 }
 
 void SetFirstReadOnly(host::TDBGrid* grid) {
@@ -242,31 +235,14 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     // 5-6
     if (pgcPadrao->currentWidget() == tshVencimento)
         PostPending(r.cdsContaPagar);
-    if (dbeCdTipoOper->isEnabled()) {
-        Vd_Empresa(true);
-        Vd_TpOper();
-    }
-    switch (nbkDestino->currentIndex()) {
-    case 0:
-        Vd_Cliente();
-        break;
-    case 2:
-        Vd_FiliEmit();
-        break;
-    default:
-        Vd_Fornecedor(true);
-    }
-    Vd_Serie();
-    Vd_Numero();
-    Vd_DataEmiss(true);
-    Vd_DataEntr(true, true);
+    // The header's own checks in the closing's order, the invoice value and ValidaCampos with
+    // them.
+    CheckHeaderForClosing();
     // 7-8: the item being typed is posted; the items' and taxes' own checks ran as it was typed.
     PostPending(r.cdsItemProduto);
     PostPending(r.cdsTrabItProImpos);
     // 9
-    Vd_ValorNF();
     Vd_DataVenc();
-    grbFornecedorExit();
     Vd_NFOrigObrig();
 
     // 10: an invoice needs its items, or the documents it stands for.
@@ -319,7 +295,6 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
         }
     }
     // 13-14: the item CST and CFOP checks belong to the tax typing and run as taxes are typed.
-    ValidaCampos();
     PostPending(items);
 
     // 15-16

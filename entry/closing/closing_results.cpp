@@ -3,6 +3,7 @@
 
 #include "entry/closing/closing_results.h"
 
+#include "entry/edit_modes_support.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
 #include "messages/catalog.h"
@@ -24,6 +25,7 @@
 #include <QToolButton>
 
 using namespace Cli_dfe99000;
+using entry_edit::SetColumnVisible;
 using entry_loading::msg;
 using entry_loading::msg2;
 using entry_loading::TrimmedText;
@@ -157,14 +159,6 @@ entry_closing::ResultRecord CurrentRecord(const TClientDataSet& ds) {
     if (const auto* f = ds.FindField(QStringLiteral("CDOBJETO5")))
         r.object5 = f->AsFloat();
     return r;
-}
-
-void SetColumnVisible(host::TDBGrid* grid, const char* field, bool visible) {
-    const int column = host::IndiceCol(*grid, QString::fromLatin1(field));
-    if (column < 0)
-        return;
-    grid->Column(column).Visible = visible;
-    grid->ColumnsChanged();
 }
 
 void Focus(QWidget* control) {

@@ -5,18 +5,16 @@
 
 #include "entry/closing/closing_results.h"
 #include "package/module_vars.h"
-#include "platform/db/database.h"
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "screens/closing_errors/erros.h"
 #include "tests/entry/screen_fixture.h"
+#include "tests/support/server/nf_calls.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -45,19 +43,7 @@ protected:
                               state + "' AND IDSITUCADA = 'A')");
     }
 
-    QString text(const QString& sql) {
-        QString out;
-        {
-            QSqlDatabase db =
-                nfe::db::openConnection(nfe::db::DatabaseUrl::parse(server().url()), "read");
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-            if (q.next())
-                out = q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase("read");
-        return out;
-    }
+    static QString text(const QString& sql) { return nfe::fixture::queryText(server(), sql); }
 
     static void set(TClientDataSet& ds, const char* field, const QVariant& value) {
         ds.SetFieldValue(QString::fromLatin1(field), value);
@@ -92,6 +78,8 @@ protected:
         auto& items = r.cdsItemProduto;
         items.Append();
         set(items, "CDPRODUTO", "T001");
+        if (items.FindField(QStringLiteral("NMPRODUTO")))
+            set(items, "NMPRODUTO", "Produto T001");
         set(items, "QTITEMPROD", quantity);
         set(items, "VRUNITITEM", 5.0);
         set(items, "VRTOTAITEM", total);
