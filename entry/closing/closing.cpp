@@ -2,6 +2,7 @@
 // that stores the whole invoice, and what the screen does with the answer when it was stored.
 
 #include "contract/methods.h"
+#include "entry/closing/closing_results.h"
 #include "entry/edit_modes_support.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
@@ -326,14 +327,7 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     boIncluiFiltro = false;
     PostPending(header);
     const QDateTime entry = WholeDay(v.headerDate("DTENTRSAID"));
-    QDateTime stockDate = entry;
-    QDateTime postingDate = entry;
-    if (dtEvolEstoq.isValid()) {
-        stockDate = std::min(entry, dtEvolEstoq);
-        postingDate = std::max(postingDate, dtEvolEstoq);
-    }
-    if (dtDataProc.isValid())
-        postingDate = std::max(postingDate, WholeDay(dtDataProc));
+    auto [stockDate, postingDate] = entry_closing::ClosingDatesFor(entry, dtEvolEstoq, dtDataProc);
     PostPending(r.cdsItemEncargo);
     PostPending(r.cdsContaPagar);
     PostPending(r.cdsDadosAdic);

@@ -133,6 +133,19 @@ QString VisibleErrorText(const QString& stored, const QString& tax) {
     }
 }
 
+ClosingDates ClosingDatesFor(const QDateTime& entry, const QDateTime& stockEvolution,
+                             const QDateTime& processing) {
+    const QDateTime day(entry.date(), QTime(0, 0));
+    ClosingDates d{day, day};
+    if (stockEvolution.isValid()) {
+        d.stock = std::min(d.stock, stockEvolution);
+        d.posting = std::max(d.posting, stockEvolution);
+    }
+    if (processing.isValid())
+        d.posting = std::max(d.posting, QDateTime(processing.date(), QTime(0, 0)));
+    return d;
+}
+
 } // namespace entry_closing
 
 namespace {

@@ -282,5 +282,28 @@ TEST_F(ClosingScreen, TheReleaseListLiftsANegativeStockBlock) {
     EXPECT_FALSE(r.cdsNotaFiscal.Editing());
 }
 
+// The stock never moves after the stock evolution date; payables post on the latest of the
+// entry date, the whole processing day and the stock evolution date.
+TEST(ClosingDates, StockAndPostingDates) {
+    const auto at = [](int day, int hour = 0) {
+        return QDateTime(QDate(2024, 6, day), QTime(hour, 0));
+    };
+    const struct {
+        const char* name;
+        QDateTime entry, evolution, processing, stock, posting;
+    } cases[] = {
+        {"entry after the stock evolution", at(12), at(10), at(11), at(10), at(12)},
+        {"processing day with its time", at(5), at(4), at(11, 15), at(4), at(11)},
+        {"entry first of all", at(3), at(10), at(11), at(3), at(11)},
+        {"no evolution date", at(12), QDateTime(), at(11), at(12), at(12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto d = entry_closing::ClosingDatesFor(c.entry, c.evolution, c.processing);
+        EXPECT_EQ(d.stock, c.stock);
+        EXPECT_EQ(d.posting, c.posting);
+    }
+}
+
 } // namespace
 } // namespace entry::test
