@@ -130,11 +130,23 @@ protected:
         }
     }
 
-    // Runs action on the closing-errors dialog as soon as it shows, recording its lines.
+    // Runs action on the closing-errors dialog as soon as it shows, recording its lines. The
+    // server call before it may run event loops of its own, so the dialog is waited for.
     void onErrorsDialog(const std::function<void(TfrmErros&)>& action) {
-        QTimer::singleShot(0, [this, action] {
+        auto* poll = new QTimer();
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [this, action, poll, tries = 0]() mutable {
             auto* d = qobject_cast<TfrmErros*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
+            if (!d) {
+                if (++tries > 2000) {
+                    ADD_FAILURE() << "the closing-errors dialog never showed";
+                    poll->deleteLater();
+                    poll->stop();
+                }
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
             seenErrors.clear();
             auto* errors = d->dbgErros->DataSource()->DataSet();
             for (int row = 1; row <= errors->RecordCount(); ++row) {
@@ -144,6 +156,7 @@ protected:
             errors->First();
             action(*d);
         });
+        poll->start();
     }
 
     QString supplierTaxId_;
