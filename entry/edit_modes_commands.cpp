@@ -38,14 +38,6 @@ void Recreate(nfe::data::TClientDataSet& ds) {
     ds.CreateDataSet();
 }
 
-void SetColumnVisible(host::TDBGrid* grid, const char* field, bool visible) {
-    const int column = host::IndiceCol(*grid, QString::fromLatin1(field));
-    if (column < 0)
-        return;
-    grid->Column(column).Visible = visible;
-    grid->ColumnsChanged();
-}
-
 void SetFirstButton(host::TDBGrid* grid, host::TColumnButtonStyle style) {
     if (grid->Columns().isEmpty())
         return;
@@ -244,28 +236,7 @@ void TfrmLancNFEntrada::cdsNotaFiscalAfterEdit() {
 // ---- confirm
 
 void TfrmLancNFEntrada::sbtConfirmarClick() {
-    const InvoiceView v(records_);
-    Vd_FiliInat();
-    // The checks the confirm runs itself; the closing runs the whole header's again.
-    if (HeaderEditing()) {
-        Vd_ModDocFisc(false);
-        Vd_ChaveAcesso();
-        Vd_ForneNFRemessa(true);
-        Vd_NumeroNFRemessa(true);
-        vd_Transpor();
-        CheckHeaderForClosing();
-    }
-    if (TipoOper(8) == u"S" && dbeDescCFOp->text().trimmed().isEmpty()) {
-        FocusControl(QStringLiteral("dbeDescCFOp"));
-        host::MensErro(msg2("justInf"));
-    }
-    if (!mnuReplicDoc->isChecked() && v.param("IDAVNFNREPEN") == u"S" &&
-        host::MessageDlg(msg("NF_NRepli"), host::MsgDlgType::Confirmation,
-                         host::mbYes | host::mbNo) == host::mrYes)
-        Cli_dfe99400::CriaReplicDocNF(branchCode(), v.row("CDFILIAL"), v.row("NRLANCTONF"),
-                                      dtInicial, dtFinal, true);
-    // The closing itself is not part of this version: nothing is stored.
-    NotAvailableYet();
+    ConfirmClosing();
 }
 
 void TfrmLancNFEntrada::NotAvailableYet() {

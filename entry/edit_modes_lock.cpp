@@ -44,6 +44,14 @@ void PaintBox(QWidget* box, bool systemFilled) {
     box->setPalette(palette);
 }
 
+void SetColumnVisible(host::TDBGrid* grid, const char* field, bool visible) {
+    const int column = host::IndiceCol(*grid, QString::fromLatin1(field));
+    if (column < 0)
+        return;
+    grid->Column(column).Visible = visible;
+    grid->ColumnsChanged();
+}
+
 } // namespace entry_edit
 
 namespace {

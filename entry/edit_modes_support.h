@@ -11,6 +11,9 @@
 #include <QString>
 
 class QWidget;
+namespace host {
+class TDBGrid;
+}
 
 namespace entry_edit {
 
@@ -41,6 +44,9 @@ private:
 
     const TLancNFEntradaRecords& r_;
 };
+
+// Shows or hides the grid's column of field; a grid without that column is left alone.
+void SetColumnVisible(host::TDBGrid* grid, const char* field, bool visible);
 
 // Colours a box as one the system fills (information colour) or one the operator types (window
 // colour).

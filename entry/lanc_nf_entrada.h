@@ -148,10 +148,7 @@ public:
     void sbtConheTranspClick() { NotAvailableYet(); }
     void sbtAlmoLocalClick();
     void sbtNFProdRuralClick();
-    void sbtErrosClick() { NotAvailableYet(); }
     void sbtImprimirClick();
-    void mnuErrosLancClick() { NotAvailableYet(); }
-    void mnuErrosItemClick() { NotAvailableYet(); }
     // Tells the operator the command's work is not in this version; nothing changes.
     static void NotAvailableYet();
     void mnuEspNFEntClick();
@@ -276,6 +273,67 @@ public:
     void Verif_Liberacao();
     nfe::data::TClientDataSet cdsVerifLiberacao{QStringLiteral("cdsVerifLiberacao")};
 
+public:
+    // ==== closing (entry/closing/)
+    // Closes the invoice being typed: the checks, the confirmation, the one remote call and what
+    // its answer says. releaseList names the result codes the closing-errors dialog let through
+    // ("0": none).
+    void FechaNotaFiscal(const QString& releaseList);
+    // The header editors' texts into the invoice, and the invoice totals of taxes no item has.
+    void Atualiza_Valores();
+    // The tax work tables rebuilt from the loaded tax rows when they hold nothing.
+    void AtualizaTabTrab();
+    // The last closing answered with errors ("OCORR_ERRO"); an unexpected server error is shown
+    // and stops the action.
+    bool Existe_Erro();
+    // Applies the current result record's corrections to the invoice's records.
+    void Atualiza_ErrosAvisos();
+    // Leads the operator to the field of a visible error class.
+    void PosicionaErro(const QString& code);
+    // As the records ask it: true while the product is not among those whose stock the last
+    // closing found would turn irregular (the item grid marks the others).
+    bool ResultErroItem(const QString& product) const override;
+    void ResultIrreg(QString& text) const;
+    void ConfereErros(bool show);
+    void sbtErrosClick();
+    void mnuErrosLancClick();
+    void mnuErrosItemClick();
+    // The closing's answer, its visible errors and the products whose stock would turn irregular.
+    nfe::data::TClientDataSet cdsRetornoFecha{QStringLiteral("cdsRetornoFecha")};
+    nfe::data::TClientDataSet cdsProdIrreg{QStringLiteral("cdsProdIrreg")};
+    nfe::data::TClientDataSet cdsRateioNF{QStringLiteral("cdsRateioNF")};
+    nfe::data::TClientDataSet cdsItemNFe{QStringLiteral("cdsItemNFe")};
+    nfe::data::TClientDataSet cdsEntrega{QStringLiteral("cdsEntrega")};
+    // What the closing-errors dialog leaves for the next closing: the answer ('F' close again,
+    // 'C' cancel, 'A' check the AF, 'V' view an error) and the codes it releases.
+    QChar closingAnswer = QLatin1Char(' ');
+    QString releaseList;
+    // The closing-errors dialog is the active step of the closing.
+    bool closingDialogActive = false;
+    // Set by a successful closing: changing the invoice again asks for the supervisor's release.
+    bool closedOnce = false;
+    // "N" from the confirm until the closing has run to its end.
+    QString pendingClosing = QStringLiteral("S");
+    // The last answer asked for the monthly calculation basis; the module it opens may set the
+    // cancel flag.
+    bool monthlyBasisAsked = false, monthlyBasisCancel = false;
+    // Chosen in the closing-errors dialog: close as a return, or writing the AF off in full.
+    bool returnChosen = false, totalWriteOff = false;
+    // The confirm command's path into the closing, once the edit-mode checks have run.
+    void ConfirmClosing();
+
+    // The answer of the closing read as errors: visible errors, stops, the dialog.
+    void ReadClosingErrors();
+
+private:
+    // The answer of a successful closing: numbers written back, reloads, the list row.
+    void ClosingSucceeded();
+    // The common end of a closing, whichever way it went.
+    void FinishClosing();
+    void undoPendingDeletions();
+    QString apportionMark2_;
+
+public:
 protected:
     void dtsPadraoStateChange(host::TDataSource& sender) override;
 

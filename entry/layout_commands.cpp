@@ -79,12 +79,12 @@ void TfrmLancNFEntrada::buildCommands() {
     for (const auto& [item, text] : shortNames)
         item->setIconText(QString::fromUtf8(text));
     mnuOperacoes->addSeparator();
-    mnuErros = command("Erros", QStringLiteral("&Erros do Fechamento"),
-                       QStyle::SP_MessageBoxWarning, &S::sbtErrosClick, sbtErros);
+    mnuErros = command("Erros", QStringLiteral("&Visualizar Erros"), QStyle::SP_MessageBoxWarning,
+                       &S::sbtErrosClick, sbtErros);
     mnuErros->setIconText(QStringLiteral("Erros"));
     mnuErros->setEnabled(false);
-    mnuErrosLanc = MenuItem(mnuOperacoes, "mnuErrosLanc", QStringLiteral("Erros do &Lançamento"));
-    mnuErrosItem = MenuItem(mnuOperacoes, "mnuErrosItem", QStringLiteral("Erros do I&tem"));
+    mnuErrosLanc = MenuItem(mnuOperacoes, "mnuErrosLanc", QStringLiteral("Erros no Fe&chamento"));
+    mnuErrosItem = MenuItem(mnuOperacoes, "mnuErrosItem", QStringLiteral("Erros no I&tem"));
     connectGuarded(mnuErrosLanc, &QAction::triggered, this, [this] { mnuErrosLancClick(); });
     connectGuarded(mnuErrosItem, &QAction::triggered, this, [this] { mnuErrosItemClick(); });
 

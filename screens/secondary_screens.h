@@ -2,28 +2,18 @@
 
 // The secondary screens of the entry screen and its pickers.
 
+#include "screens/closing_errors/erros.h"
+#include "screens/closing_errors/vis_erro_lanc_entr.h"
 #include "screens/filtro_nf_entrada.h"
 #include "screens/pickers/almo_local.h"
 #include "screens/pickers/cpf_cnpj.h"
 #include "screens/pickers/insc_esta.h"
 #include "screens/screen_shell.h"
 
-class TfrmErros : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmErros(QWidget* parent = nullptr);
-};
-
 class TfrmReplicDoc : public TScreenShell {
     Q_OBJECT
 public:
     explicit TfrmReplicDoc(QWidget* parent = nullptr);
-};
-
-class TfrmVisErroLancEntr : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmVisErroLancEntr(QWidget* parent = nullptr);
 };
 
 class TfrmConheTransp : public TScreenShell {

@@ -2,6 +2,7 @@
 // document, the errors shown to the user and the relation to purchase authorisations.
 
 #include "contract/layouts.h"
+#include "entry/closing/closing_results.h"
 #include "entry/records/field_table.h"
 #include "entry/records/field_text.h"
 #include "entry/records/records_binding.h"
@@ -301,7 +302,6 @@ void TLancNFEntradaRecords::cdsItemNFOrigemFilterRecord(TClientDataSet& DataSet,
 }
 
 void TLancNFEntradaRecords::cdsErrosVisualDSERROGetText(TField& Sender, QString& Text, bool) {
-    // The closing-results view adds the item and tax to an error's text here; until then the text
-    // is shown as stored.
-    Text = Sender.AsString();
+    const auto* tax = Sender.DataSet().FindField(QStringLiteral("SGIMPOSTO"));
+    Text = entry_closing::VisibleErrorText(Sender.AsString(), tax ? tax->AsString() : QString());
 }

@@ -470,15 +470,16 @@ const char* const kVisErroLancEntr[] = {
 } // namespace
 
 TEST(Catalogs, EveryCatalogueIsCompiledIn) {
-    EXPECT_EQ(catalogNames(),
-              QStringList({"TfrmAlmoLocal.msgPadrao", "TfrmConheTransp.msgPadrao",
-                           "TfrmCpfCnpj.msgPadrao", "TfrmFiltroNFEntrada.msgPadrao",
-                           "TfrmGeraEtiqueta.msgPadrao", "TfrmImportaAF.msgPadrao",
-                           "TfrmImportaNFe.msgPadrao", "TfrmInfoNFE.msgPadrao",
-                           "TfrmInscEsta.msgPadrao", "TfrmLancNFEntrada.msgMensagensPadroes",
-                           "TfrmLancNFEntrada.msgPadrao", "TfrmLancNFEntrada.msgPadrao2",
-                           "TfrmProdNFAF.msgPadrao", "TfrmRelProAFNFe.msgPadrao",
-                           "TfrmReplicDoc.msgPadrao", "TfrmVisErroLancEntr.msgPadrao"}));
+    EXPECT_EQ(
+        catalogNames(),
+        QStringList({"TdtmRotiFiscal.msgPadrao", "TfrmAlmoLocal.msgPadrao",
+                     "TfrmConheTransp.msgPadrao", "TfrmCpfCnpj.msgPadrao",
+                     "TfrmFiltroNFEntrada.msgPadrao", "TfrmGeraEtiqueta.msgPadrao",
+                     "TfrmImportaAF.msgPadrao", "TfrmImportaNFe.msgPadrao", "TfrmInfoNFE.msgPadrao",
+                     "TfrmInscEsta.msgPadrao", "TfrmLancNFEntrada.msgMensagensPadroes",
+                     "TfrmLancNFEntrada.msgPadrao", "TfrmLancNFEntrada.msgPadrao2",
+                     "TfrmProdNFAF.msgPadrao", "TfrmRelProAFNFe.msgPadrao",
+                     "TfrmReplicDoc.msgPadrao", "TfrmVisErroLancEntr.msgPadrao"}));
     EXPECT_THROW(catalog("TfrmLancNFEntrada", "msgPadrao3"), std::logic_error);
     EXPECT_THROW(catalog("TfrmInexistente", "msgPadrao"), std::logic_error);
 }

@@ -1,0 +1,322 @@
+// Closing through the entry screen against the in-process server: a new invoice typed on screen
+// is stored and the screen shows it with its numbers; a refusal shows its texts in the
+// closing-errors dialog and leads the clerk to the field at fault; a negative-stock block is
+// lifted by closing again from the dialog where the branch allows negative stock.
+
+#include "entry/closing/closing_results.h"
+#include "package/module_vars.h"
+#include "platform/host/dbctrls/db_edits.h"
+#include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/dbctrls/db_mask_edit.h"
+#include "screens/closing_errors/erros.h"
+#include "tests/entry/screen_fixture.h"
+#include "tests/support/server/nf_calls.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+
+using nfe::data::TClientDataSet;
+
+namespace entry::test {
+namespace {
+
+class ClosingScreen : public EntryScreenTest {
+protected:
+    void SetUp() override {
+        EntryScreenTest::SetUp();
+        // A product of the test's own, without stock or cost, so every figure is the test's.
+        server().exec(QStringLiteral(
+            "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, CDNVPRODUTO, NMPRODUTO, IDPRODATIVPR) "
+            "VALUES ('T001', '99T001', 3, 'Produto T001', 'S')"));
+        // Paper invoices: neither the branch nor the supplier asks for an NF-e access key.
+        server().exec(QStringLiteral("UPDATE PARAMDFE SET IDOBRCHAVACES = 'N'"));
+        server().exec(QStringLiteral("UPDATE PARAMFORNE SET IDOBRCHAVACESFO = 'N', "
+                                     "IDOBRIMPXMLNF = 'N'"));
+        const QString state = text("SELECT SGESTADO FROM FILIAL WHERE CDFILIAL = '0001'");
+        supplierTaxId_ = text("SELECT NRINSJURFORN FROM FORNECEDOR WHERE CDFORNECED = (SELECT "
+                              "MIN(CDFORNECED) FROM FORNECEDOR WHERE SGESTADO = '" +
+                              state + "' AND IDSITUCADA = 'A')");
+    }
+
+    static QString text(const QString& sql) { return nfe::fixture::queryText(server(), sql); }
+
+    static void set(TClientDataSet& ds, const char* field, const QVariant& value) {
+        ds.SetFieldValue(QString::fromLatin1(field), value);
+    }
+    static QString header(TfrmLancNFEntrada& s, const char* field) {
+        return s.Records().cdsNotaFiscal.FieldByName(QString::fromLatin1(field)).AsString();
+    }
+
+    // A purchase of 10 x 5,00 of T001 from a supplier of the branch's state, its taxes as the
+    // tax engine would give them, typed on a new invoice of branch 0001 (not yet confirmed).
+    TfrmLancNFEntrada& typedInvoice(const QString& number, double quantity = 10) {
+        TfrmLancNFEntrada& s = makeScreen();
+        Cli_dfe99000::frmLancNFEntrada = &s;
+        s.GetParamDFE(QStringLiteral("0001"));
+        s.openEmptyList();
+        s.sbtIncluirClick();
+        auto& r = s.Records();
+        auto& h = r.cdsNotaFiscal;
+        set(h, "CDTIPOOPER", "01");
+        s.Vd_TpOper();
+        set(h, "NRINSJURNF", supplierTaxId_);
+        s.Vd_Fornecedor(false);
+        set(h, "CDSERIEENTR", "1");
+        // A paper model: no NF-e access key to type.
+        set(h, "CDMODDOCFISC", "01");
+        set(h, "NRNOTAFISC", number);
+        const QDateTime day(kProcessingDate, QTime(0, 0));
+        set(h, "DTEMISSAO", day);
+        set(h, "DTENTRSAID", day);
+        const double total = quantity * 5.0, ipi = std::round(total * 5.0) / 100.0;
+
+        auto& items = r.cdsItemProduto;
+        items.Append();
+        set(items, "CDPRODUTO", "T001");
+        if (items.FindField(QStringLiteral("NMPRODUTO")))
+            set(items, "NMPRODUTO", "Produto T001");
+        set(items, "QTITEMPROD", quantity);
+        set(items, "VRUNITITEM", 5.0);
+        set(items, "VRTOTAITEM", total);
+        set(items, "VRDESCITEM", 0.0);
+        set(items, "CDFISOPEITEM", "1102");
+        set(items, "VRFATOCONV", 1.0);
+        items.Post();
+
+        Cli_dfe99000::boAlteraNF = false;
+        const struct {
+            const char* tax;
+            double rate;
+            const char* cst;
+        } taxes[] = {{"01", 18, "000"}, {"02", 5, "50"}, {"03", 1, "50"}, {"04", 1, "50"}};
+        auto& itemTaxes = r.cdsTrabItProImpos;
+        auto& totals = r.cdsTrabImposNFTot;
+        for (const auto& t : taxes) {
+            const double value = std::round(total * t.rate) / 100.0;
+            itemTaxes.Append();
+            set(itemTaxes, "NRSEQIMPOIT", "0001");
+            set(itemTaxes, "CDIMPOSTOIT", t.tax);
+            set(itemTaxes, "CDPRODUTO", "T001");
+            set(itemTaxes, "VRBCALCIMPOIT", total);
+            set(itemTaxes, "VRALIQIMPOIT", t.rate);
+            set(itemTaxes, "VRIMPOSIT", value);
+            set(itemTaxes, "CDFISCIMPOIT", "1");
+            set(itemTaxes, "CDSTRIBIMPOIT", t.cst);
+            itemTaxes.Post();
+            totals.Append();
+            set(totals, "CDIMPOSTOT", t.tax);
+            set(totals, "VRIMPOSTOT", value);
+            set(totals, "IDPRODNOTA", "P");
+            totals.Post();
+        }
+        Cli_dfe99000::boAlteraNF = true;
+        set(h, "VRPRODUTOS", total);
+        set(h, "VRNOTAFISC", total + ipi);
+        return s;
+    }
+
+    // Confirms as the clerk does, answering yes to every question the closing asks.
+    void confirm(TfrmLancNFEntrada& s, int questions = 1) {
+        for (int i = 0; i < questions; ++i)
+            dialogs.answerMessage(host::mrYes);
+        try {
+            s.sbtConfirmarClick();
+        } catch (const host::EAbort&) {
+        }
+    }
+
+    // Runs action on the closing-errors dialog as soon as it shows, recording its lines. The
+    // server call before it may run event loops of its own, so the dialog is waited for.
+    void onErrorsDialog(const std::function<void(TfrmErros&)>& action) {
+        auto* poll = new QTimer();
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [this, action, poll, tries = 0]() mutable {
+            auto* d = qobject_cast<TfrmErros*>(QApplication::activeModalWidget());
+            if (!d) {
+                if (++tries > 2000) {
+                    ADD_FAILURE() << "the closing-errors dialog never showed";
+                    poll->deleteLater();
+                    poll->stop();
+                }
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            seenErrors.clear();
+            auto* errors = d->dbgErros->DataSource()->DataSet();
+            for (int row = 1; row <= errors->RecordCount(); ++row) {
+                errors->SetRecNo(row);
+                seenErrors << errors->FieldByName(QStringLiteral("DSERRO")).DisplayText();
+            }
+            errors->First();
+            action(*d);
+        });
+        poll->start();
+    }
+
+    QString supplierTaxId_;
+    QStringList seenErrors;
+};
+
+// The new invoice is stored once, under the branch's next number, and the screen shows what
+// was stored: the number in the header, the items and the list row, nothing left to send.
+TEST_F(ClosingScreen, ANewInvoiceIsStoredAndShownWithItsNumbers) {
+    const QString before =
+        text("SELECT MAX(NRLANCTONF) FROM NOTAFISCAL WHERE CDFILIAL = '0001' AND "
+             "LENGTH(NRLANCTONF) = 10");
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880001"));
+    confirm(s, 1);
+    ASSERT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty())
+        << dialogs.log().join('\n').toStdString();
+    auto& r = s.Records();
+    const QString launch = header(s, "NRLANCTONF");
+    EXPECT_EQ(launch.toLongLong(), before.toLongLong() + 1);
+    EXPECT_EQ(r.cdsItemProduto.FieldByName(QStringLiteral("NRLANCTONF")).AsString(), launch);
+    EXPECT_EQ(r.cdsRomaneioNF.FieldByName(QStringLiteral("NRLANCTONF")).AsString(), launch);
+    EXPECT_FALSE(r.cdsRomaneioNF.FieldByName(QStringLiteral("NRLANCESTQ")).AsString().isEmpty());
+    for (auto* ds : r.InvoiceRecords())
+        EXPECT_EQ(ds->ChangeCount(), 0) << ds->Name().toStdString();
+    EXPECT_FALSE(r.cdsNotaFiscal.Editing());
+
+    const QString where = " WHERE CDFILIAL = '0001' AND NRLANCTONF = '" + launch + "'";
+    EXPECT_EQ(text("SELECT NRNOTAFISC FROM NOTAFISCAL" + where).toInt(), 880001);
+    EXPECT_EQ(text("SELECT VRNOTAFISC FROM NOTAFISCAL" + where).toDouble(), 52.5);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM ITEMPRODUTO" + where), "1");
+    EXPECT_EQ(text("SELECT QTITEMPROD FROM ITEMPRODUTO" + where).toDouble(), 10.0);
+    EXPECT_EQ(text("SELECT COUNT(*) FROM ITEMPROIMPOS" + where), "4");
+    EXPECT_EQ(text("SELECT SUM(VRORIGPAG) FROM CONTAPAGAR" + where).toDouble(), 52.5);
+    EXPECT_EQ(r.cdsContaPagar.RecordCount(),
+              text("SELECT COUNT(*) FROM CONTAPAGAR" + where).toInt());
+    EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("VRNOTAFISC")).AsFloat(), 52.5)
+        << r.cdsNotaFiscal.RecordCount() << " " << header(s, "NRNOTAFISC").toStdString();
+
+    if (const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS"); !folder.isEmpty()) {
+        s.resize(1100, 640);
+        QApplication::processEvents();
+        QDir().mkpath(folder);
+        EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("closed-invoice.png"))));
+    }
+}
+
+// Answering no to the confirmation sends nothing and leaves the invoice being typed.
+TEST_F(ClosingScreen, NoToTheConfirmationStoresNothing) {
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880002"));
+    dialogs.answerMessage(host::mrNo);
+    try {
+        s.sbtConfirmarClick();
+    } catch (const host::EAbort&) {
+    }
+    EXPECT_EQ(text("SELECT COUNT(*) FROM NOTAFISCAL WHERE NRNOTAFISC = '880002'"), "0");
+    EXPECT_EQ(header(s, "NRLANCTONF"), TLancNFEntradaRecords::kNovoCodigo);
+    EXPECT_TRUE(s.Records().cdsNotaFiscal.Editing());
+}
+
+// The server refuses a product made inactive while the invoice was typed: the dialog shows its
+// text, leaves closing out, and "Visualizar" leads to the items; nothing is stored.
+TEST_F(ClosingScreen, AServerRefusalIsShownAndLeadsToTheItems) {
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880003"));
+    server().exec(QStringLiteral("UPDATE PRODUTO SET IDPRODATIVPR = 'N' WHERE CDPRODUTO = 'T001'"));
+    bool closeEnabled = true;
+    onErrorsDialog([&](TfrmErros& d) {
+        closeEnabled = d.bbtOK->isEnabled();
+        d.bbtVisualizar->click();
+    });
+    confirm(s, 1);
+    EXPECT_EQ(seenErrors,
+              QStringList{QStringLiteral("O produto T001 encontra-se inativo para a filial")})
+        << dialogs.log().join('\n').toStdString();
+    EXPECT_FALSE(closeEnabled);
+    EXPECT_EQ(Cli_dfe99100::chResult, QLatin1Char('V'));
+    ASSERT_NE(s.focusWidget(), nullptr);
+    EXPECT_EQ(s.focusWidget()->objectName(), QStringLiteral("dbgItemProduto"));
+    EXPECT_TRUE(s.Records().cdsNotaFiscal.Editing());
+    EXPECT_EQ(header(s, "NRLANCTONF"), TLancNFEntradaRecords::kNovoCodigo);
+    EXPECT_EQ(s.Records().cdsItemProduto.RecordCount(), 1);
+    EXPECT_TRUE(s.sbtErros->isEnabled());
+    EXPECT_EQ(text("SELECT COUNT(*) FROM NOTAFISCAL WHERE CAST(NRNOTAFISC AS INTEGER) = 880003"),
+              "0");
+}
+
+// A stored invoice whose goods were partly consumed is altered to fewer units: the server
+// blocks the negative stock, the dialog (the branch allows negative stock) closes again with the
+// release list, and the second closing stores the alteration.
+TEST_F(ClosingScreen, TheReleaseListLiftsANegativeStockBlock) {
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880010"));
+    confirm(s, 1);
+    auto& r = s.Records();
+    const QString launch = header(s, "NRLANCTONF");
+    ASSERT_TRUE(TLancNFEntradaRecords::IsStoredLaunch(launch))
+        << dialogs.log().join('\n').toStdString();
+    // The server stamps the launch with today's date, after the fixture's processing date; a
+    // launch of that day is what the branch lets the clerk change.
+    server().exec(QStringLiteral("UPDATE NOTAFISCAL SET DTLANCAMENNF = DTENTRSAID"));
+    s.GetNotaFiscal(QStringLiteral("0001"), launch);
+    // 8 of the 10 units left the stock after the entry.
+    server().exec(QStringLiteral("UPDATE SALDOESTOQUE SET QTSALDO = 2 WHERE CDPRODUTO = 'T001'"));
+    server().exec(QStringLiteral("UPDATE PARAMDFE SET IDPERMESTNEG = 'S' WHERE CDFILIAL = '0001'"));
+    r.cdsParamDFE.Edit();
+    set(r.cdsParamDFE, "IDPERMESTNEG", "S");
+    r.cdsParamDFE.Post();
+
+    r.cdsNotaFiscal.Edit();
+    auto& items = r.cdsItemProduto;
+    items.First();
+    items.Edit();
+    set(items, "QTITEMPROD", 1.0);
+    set(items, "VRTOTAITEM", 5.0);
+    items.Post();
+    set(r.cdsNotaFiscal, "VRPRODUTOS", 5.0);
+
+    QString release;
+    onErrorsDialog([&](TfrmErros& d) {
+        ASSERT_TRUE(d.bbtOK->isEnabled());
+        d.bbtOK->click();
+        release = s.releaseList;
+    });
+    confirm(s, 2);
+    EXPECT_EQ(seenErrors, QStringList{QStringLiteral(
+                              "A atualização de estoque de alguns produtos faria com que a "
+                              "posição de estoque se tornasse irregular.")})
+        << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(release, QStringLiteral("#DFE11000_1##LIB00200_2#LIB00200_3#"));
+    const QString where = " WHERE CDFILIAL = '0001' AND NRLANCTONF = '" + launch + "'";
+    EXPECT_EQ(text("SELECT QTITEMPROD FROM ITEMPRODUTO" + where).toDouble(), 1.0);
+    EXPECT_EQ(text("SELECT SUM(QTSALDO) FROM SALDOESTOQUE WHERE CDFILIAL = '0001' AND "
+                   "CDPRODUTO = 'T001'")
+                  .toDouble(),
+              -7.0);
+    EXPECT_EQ(header(s, "NRLANCTONF"), launch);
+    EXPECT_EQ(s.cdsProdIrreg.RecordCount(), 0);
+    EXPECT_FALSE(r.cdsNotaFiscal.Editing());
+}
+
+// The stock never moves after the stock evolution date; payables post on the latest of the
+// entry date, the whole processing day and the stock evolution date.
+TEST(ClosingDates, StockAndPostingDates) {
+    const auto at = [](int day, int hour = 0) {
+        return QDateTime(QDate(2024, 6, day), QTime(hour, 0));
+    };
+    const struct {
+        const char* name;
+        QDateTime entry, evolution, processing, stock, posting;
+    } cases[] = {
+        {"entry after the stock evolution", at(12), at(10), at(11), at(10), at(12)},
+        {"processing day with its time", at(5), at(4), at(11, 15), at(4), at(11)},
+        {"entry first of all", at(3), at(10), at(11), at(3), at(11)},
+        {"no evolution date", at(12), QDateTime(), at(11), at(12), at(12)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto d = entry_closing::ClosingDatesFor(c.entry, c.evolution, c.processing);
+        EXPECT_EQ(d.stock, c.stock);
+        EXPECT_EQ(d.posting, c.posting);
+    }
+}
+
+} // namespace
+} // namespace entry::test
