@@ -2,6 +2,7 @@
 #include "appserver/nf_complemento/closing/nf_closing.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
+#include "appserver/nf_complemento/items/nf_items.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
 #include "appserver/nf_complemento/payables/payables.h"
 #include "appserver/nf_complemento/related_docs/related_docs.h"
@@ -22,6 +23,7 @@ Handlers handlers() {
     all.insert(nf::payableHandlers());
     all.insert(nf::relatedDocumentHandlers());
     all.insert(nf::taxHandlers());
+    all.insert(nf::itemHandlers());
     return all;
 }
 
