@@ -113,14 +113,13 @@ void TfrmLancNFEntrada::TrabItProImposBeforePost() {
     const auto set = [&work](const char* f, const QVariant& value) {
         work.SetFieldValue(QString::fromLatin1(f), value);
     };
-    if (number(work, "VRALIQIMPOIT") == 0 && number(work, "VRIMPOSVISUIT") != 0) {
+    set("IDVALORINFO", number(work, "VRALIQIMPOIT") == 0 && number(work, "VRIMPOSVISUIT") != 0
+                           ? QStringLiteral("S")
+                           : QStringLiteral("N"));
+    // Where taxes are typed, the value shown is the tax: a value typed at rate 0 is kept too.
+    if (type == u"03" || imported) {
+        set("VRIMPOSIT", work.FieldByName(QStringLiteral("VRIMPOSVISUIT")).Value());
         set("IDVALORINFO", QStringLiteral("S"));
-    } else {
-        set("IDVALORINFO", QStringLiteral("N"));
-        if (type == u"03" || imported) {
-            set("VRIMPOSIT", work.FieldByName(QStringLiteral("VRIMPOSVISUIT")).Value());
-            set("IDVALORINFO", QStringLiteral("S"));
-        }
     }
     const QString tax = TrimmedText(work, "CDIMPOSTOIT");
     const bool xmlTax =

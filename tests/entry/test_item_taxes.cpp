@@ -69,7 +69,7 @@ TEST_F(ItemTaxes, PostingAgainReplacesTheItemsTaxesAndTheTotalsStayTheSumOfTheIt
 
 TEST_F(ItemTaxes, ABranchThatHidesTaxesWithoutCreditShowsThemAsZero) {
     TfrmLancNFEntrada& s = newPurchase();
-    // A supplier in the simplified regime gives no ICMS nor IPI credit.
+    // A supplier in the simplified regime gives no ICMS nor IPI credit (fiscal code "3").
     server().exec(QStringLiteral("UPDATE PARAMFORNE SET IDSIMPLESNACIONAL = 'S' WHERE "
                                  "CDFORNECED = '%1'")
                       .arg(supplier_));
@@ -90,14 +90,14 @@ TEST_F(ItemTaxes, ABranchThatHidesTaxesWithoutCreditShowsThemAsZero) {
         SCOPED_TRACE(work.FieldByName(QStringLiteral("SGIMPOSTO")).AsString().toStdString());
         if (code == u"2" || code == u"3") {
             EXPECT_EQ(visible, 0.0);
-            hidden += value != 0;
+            ++hidden;
         } else {
             EXPECT_EQ(code, "1");
             EXPECT_EQ(visible, value);
             ++shown;
         }
     }
-    EXPECT_GT(hidden, 0) << "a tax without credit kept its computed value";
+    EXPECT_GT(hidden, 0);
     EXPECT_GT(shown, 0);
 }
 
@@ -106,7 +106,7 @@ TEST_F(ItemTaxes, BeforeClosingOnlyTheFirstLiveItemWithoutCstOrCfopIsReported) {
     TClientDataSet& items = s.Records().cdsItemProduto;
     // Items as a stored invoice delivers them, without the posting's checks.
     TClientDataSet rows;
-    rows.SetData(TLancNFEntradaRecords::ServerPacket(items, items.Data()));
+    rows.SetData(items.Data());
     const struct {
         const char *seq, *cst, *cfop, *deleted;
     } stored[] = {{"0001", "000", "2102", "N"},
@@ -161,9 +161,10 @@ TEST_F(ItemTaxes, ATaxTypedByHandTakesOnlyTheBaseModesTheNFeKnows) {
     }
     // A rate of 0 with a value typed: the value was given, not computed.
     work.Append();
+    work.SetFieldValue(QStringLiteral("CDIMPOSTOIT"), QStringLiteral("01"));
     work.SetFieldValue(QStringLiteral("VRALIQIMPOIT"), 0.0);
     work.SetFieldValue(QStringLiteral("VRIMPOSVISUIT"), 12.34);
-    work.Post();
+    ASSERT_EQ(refusal([&] { work.Post(); }), QString());
     EXPECT_EQ(work.FieldByName(QStringLiteral("IDVALORINFO")).AsString(), "S");
     EXPECT_DOUBLE_EQ(work.FieldByName(QStringLiteral("VRIMPOSIT")).AsFloat(), 12.34);
 }

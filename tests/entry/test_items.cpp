@@ -170,7 +170,7 @@ TEST_F(Items, AReturnQuantityAboveWhatIsLeftOfTheOriginIsRefused) {
     // The return's item as the origin delivered it; the clerk types the quantity returned.
     TClientDataSet& items = s.Records().cdsItemProduto;
     TClientDataSet row;
-    row.SetData(TLancNFEntradaRecords::ServerPacket(items, items.Data()));
+    row.SetData(items.Data());
     row.Append();
     for (const auto& [field, value] :
          QList<std::pair<const char*, QVariant>>{{"NRSEQITPROD", "0001"},
