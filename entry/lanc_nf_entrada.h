@@ -516,10 +516,10 @@ private:
     // Inserts the current item's rows of cdsImpoItemAF that it has no work row for yet; with
     // fromServer false (an AF's taxes) only the tax, rate, code and values are copied.
     void mergeItemTaxes(bool fromServer);
-    // Shows text as a refusal of the item's column in grid: the form tab, the column, the abort.
+    // Shows text as a refusal of the column of an item (or of its tax, in dbgItemProImpos) in
+    // grid: the form tab, the column, the abort.
     [[noreturn]] void RefuseItem(const char* column, const QString& text,
                                  const char* grid = "dbgItemProduto");
-    [[noreturn]] void RefuseTax(const char* column, const QString& text);
     // The item's taxes before a new answer: taken out of the totals sent, then removed.
     nfe::data::DataPacket TotalsWithoutItem();
 

@@ -13,6 +13,8 @@
 #include "platform/host/pictures.h"
 #include "platform/host/searches.h"
 
+#include <QStyleOptionViewItem>
+
 using namespace Cli_dfe99000;
 using entry_edit::InvoiceView;
 using entry_items::number;
@@ -26,6 +28,18 @@ void TfrmLancNFEntrada::installItemGrids() {
         grid->OnColExit = [this](host::TDBGrid& g) {
             if (records_.cdsItemProduto.Editing() && g.hasFocus())
                 dbgItemProdutoColExit();
+        };
+        // A deleted item stays on the list, in red; the values line up on the right.
+        grid->OnCellStyle = [](host::TDBGrid&, const host::TGridCell& cell,
+                               QStyleOptionViewItem& option) {
+            if (cell.Value(QStringLiteral("IDDELETE")).toString().trimmed() == u"S")
+                option.palette.setColor(QPalette::Text, Qt::red);
+            static const QStringList numbers = {
+                QStringLiteral("QTITEMPROD"), QStringLiteral("VRUNITITEM"),
+                QStringLiteral("VRTOTAITEM"), QStringLiteral("VRDESCITEM"),
+                QStringLiteral("VRDESPERITEM")};
+            if (cell.column && numbers.contains(cell.column->FieldName))
+                option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
         };
     }
     dbgItemProduto->OnEditButtonClick = [this](host::TDBGrid&) { dbgItemProdutoEditButtonClick(); };

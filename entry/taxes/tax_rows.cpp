@@ -23,14 +23,6 @@ using nfe::data::dsEdit;
 using nfe::data::dsInsert;
 using nfe::data::TClientDataSet;
 
-void TfrmLancNFEntrada::RefuseTax(const char* column, const QString& text) {
-    if (pgcPadrao->currentWidget() != tshFormulario)
-        pgcPadrao->setCurrentWidget(tshFormulario);
-    FocusGridColumn(QStringLiteral("dbgItemProImpos"), QString::fromLatin1(column));
-    host::MensErro(text);
-    throw host::EAbort();
-}
-
 void TfrmLancNFEntrada::installTaxGrids() {
     dbgItemProImpos->OnColExit = [this](host::TDBGrid& g) {
         if (g.hasFocus())
@@ -47,11 +39,12 @@ void TfrmLancNFEntrada::Vd_Imposto() {
     auto& work = records_.cdsTrabItProImpos;
     const QString code = TrimmedText(work, "CDIMPOSTOIT");
     if (code.isEmpty())
-        RefuseTax("SGIMPOSTO", msg2("Imp_Inf"));
+        RefuseItem("SGIMPOSTO", msg2("Imp_Inf"), "dbgItemProImpos");
     TEntryLookups::Reopen(qryImpostoCo, {{QStringLiteral("P_CDIMPOSTO"), code},
                                          {QStringLiteral("P_TCDIMPOSTO"), QString()}});
+    // An unregistered tax has no key of its own: the catalogue's text for it is "Imp_Cad".
     if (qryImpostoCo.IsEmpty())
-        RefuseTax("SGIMPOSTO", msg2("Imp_NCad"));
+        RefuseItem("SGIMPOSTO", msg2("Imp_Cad"), "dbgItemProImpos");
     work.SetFieldValue(QStringLiteral("CDIMPOSTOIT"),
                        qryImpostoCo.FieldByName(QStringLiteral("CDIMPOSTO")).AsString());
     work.SetFieldValue(QStringLiteral("SGIMPOSTO"),
@@ -63,9 +56,9 @@ void TfrmLancNFEntrada::Vd_CodigoFiscal(bool required) {
         return;
     const QString code = TrimmedText(records_.cdsTrabItProImpos, "CDFISCIMPOIT");
     if (code.isEmpty())
-        RefuseTax("CDFISCIMPOIT", msg2("CF_Inf"));
+        RefuseItem("CDFISCIMPOIT", msg2("CF_Inf"), "dbgItemProImpos");
     if (code != u"1" && code != u"2" && code != u"3")
-        RefuseTax("CDFISCIMPOIT", msg2("CF_NCad"));
+        RefuseItem("CDFISCIMPOIT", msg2("CF_NCad"), "dbgItemProImpos");
 }
 
 void TfrmLancNFEntrada::Vd_EnqLegalIPI(bool required, const QString& field) {
@@ -73,7 +66,7 @@ void TfrmLancNFEntrada::Vd_EnqLegalIPI(bool required, const QString& field) {
     const QByteArray column = field.toLatin1();
     if (code.isEmpty()) {
         if (required)
-            RefuseTax(column.constData(), msg2("ENQLEGALIPI_INF"));
+            RefuseItem(column.constData(), msg2("ENQLEGALIPI_INF"), "dbgItemProImpos");
         return;
     }
     const bool known = cdsEnqLegalIPI.Active() && cdsEnqLegalIPI
@@ -81,7 +74,7 @@ void TfrmLancNFEntrada::Vd_EnqLegalIPI(bool required, const QString& field) {
                                                               QStringLiteral("CDENQLEGALIPI"))
                                                       .isValid();
     if (!known)
-        RefuseTax(column.constData(), msg2("ENQLEGALIPI_N_CAD"));
+        RefuseItem(column.constData(), msg2("ENQLEGALIPI_N_CAD"), "dbgItemProImpos");
 }
 
 namespace {
@@ -140,19 +133,19 @@ void TfrmLancNFEntrada::TrabItProImposBeforePost() {
         if (type == u"03") {
             Vd_Imposto();
             if (number(work, "VRIMPOSVISUIT") < 0)
-                RefuseTax("VRIMPOSVISUIT", msg2("VrImpos_Inv"));
+                RefuseItem("VRIMPOSVISUIT", msg2("VrImpos_Inv"), "dbgItemProImpos");
         }
         const nfe::data::TField* selected = dbgItemProImpos->SelectedField();
         const QString column = selected ? selected->FieldName() : QString();
         for (const char* f : {"VRBCALCIMPOIT", "VRREDBCIMPOIT", "VRALIQIMPOIT"})
             if (column == QLatin1String(f) && number(work, f) < 0)
-                RefuseTax(f, msg2("Valor_Inv"));
+                RefuseItem(f, msg2("Valor_Inv"), "dbgItemProImpos");
     }
     if (work.State() == dsEdit || work.State() == dsInsert) {
         if (!RowChecks::modeIn(TrimmedText(work, "IDMODBCITEMNFE"), u'3'))
-            RefuseTax("IDMODBCITEMNFE", msg2("ModBcIcms_Inv"));
+            RefuseItem("IDMODBCITEMNFE", msg2("ModBcIcms_Inv"), "dbgItemProImpos");
         if (!RowChecks::modeIn(TrimmedText(work, "IDMODBCSTITENFE"), u'6'))
-            RefuseTax("IDMODBCSTITENFE", msg2("ModBcIcmsST_Inv"));
+            RefuseItem("IDMODBCSTITENFE", msg2("ModBcIcmsST_Inv"), "dbgItemProImpos");
         Vd_EnqLegalIPI(false, QStringLiteral("CDENQLEGALIPI"));
     }
 }
@@ -172,15 +165,15 @@ void TfrmLancNFEntrada::dbgItemProImposColExit() {
     RowChecks{*this, work}.zeroNulls();
     for (const char* f : {"VRBCALCIMPOIT", "VRREDBCIMPOIT", "VRALIQIMPOIT"})
         if (column == QLatin1String(f) && number(work, f) < 0)
-            RefuseTax(f, msg2("Valor_Inv"));
+            RefuseItem(f, msg2("Valor_Inv"), "dbgItemProImpos");
     Vd_Imposto();
     Vd_CodigoFiscal(false);
     if (column == u"IDMODBCITEMNFE" &&
         !RowChecks::modeIn(TrimmedText(work, "IDMODBCITEMNFE"), u'3'))
-        RefuseTax("IDMODBCITEMNFE", msg2("ModBcIcms_Inv"));
+        RefuseItem("IDMODBCITEMNFE", msg2("ModBcIcms_Inv"), "dbgItemProImpos");
     if (column == u"IDMODBCSTITENFE" &&
         !RowChecks::modeIn(TrimmedText(work, "IDMODBCSTITENFE"), u'6'))
-        RefuseTax("IDMODBCSTITENFE", msg2("ModBcIcmsST_Inv"));
+        RefuseItem("IDMODBCSTITENFE", msg2("ModBcIcmsST_Inv"), "dbgItemProImpos");
     if (column == u"CDENQLEGALIPI")
         Vd_EnqLegalIPI(false, QStringLiteral("CDENQLEGALIPI"));
 }

@@ -4,7 +4,10 @@
 #include "package/module_vars.h"
 #include "tests/entry/item_fixture.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QStackedWidget>
+#include <QTabWidget>
 
 using nfe::data::TClientDataSet;
 
@@ -231,6 +234,32 @@ TEST_F(Items, ItemsWithoutBatchControlTakeTheBlankBatch) {
     }
     EXPECT_EQ(s.Records().cdsTrabItProImpos.Data().rows.size(), taxRows)
         << "a batch changes no tax";
+}
+
+// A picture of a new invoice with items and their taxes and totals, for the documentation, taken
+// when NFE_SCREENSHOTS names a folder.
+TEST_F(Items, ScreenshotOfAnInvoiceWithItemsAndTaxes) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    const struct {
+        int product;
+        double quantity, unit;
+    } typed[] = {{0, 24, 8.9}, {1, 10, 32.5}, {3, 6, 119.9}};
+    for (const auto& t : typed) {
+        typeItem(s, product(t.product), t.quantity, t.unit);
+        ASSERT_EQ(refusal([&] { items.Post(); }), QString())
+            << dialogs.log().join('\n').toStdString();
+    }
+    items.First();
+    s.resize(1100, 640);
+    s.pgcPadrao->setCurrentWidget(s.tshFormulario);
+    s.nbkItensNF->setCurrentWidget(s.dbgItemProduto);
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("entry-items-taxes.png"))));
 }
 
 } // namespace
