@@ -208,6 +208,13 @@ TEST_F(Items, AReturnQuantityAboveWhatIsLeftOfTheOriginIsRefused) {
     EXPECT_EQ(refusal([&] { items.Post(); }), "Quantidade deve ser maior que ou igual a zero.");
     items.Cancel();
 
+    // Nothing returned of the item: no tax rows, though the totals are the server's again.
+    returnOf(0);
+    items.SetFieldValue(QStringLiteral("VRTOTAITEM"), 0.0);
+    EXPECT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(s.Records().cdsTrabItProImpos.RecordCount(), 0);
+    EXPECT_TRUE(s.Records().cdsTrabImposNFTot.Active());
+
     // All of it may go back; a product the origin does not hold may not.
     returnOf(5);
     EXPECT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
