@@ -6,6 +6,7 @@
 #include "entry/items/item_support.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
+#include "entry/records/field_text.h"
 #include "package/module_vars.h"
 #include "platform/host/barcode.h"
 #include "platform/host/business/products.h"
@@ -194,6 +195,15 @@ void TfrmLancNFEntrada::Vd_Produto(bool clear) {
                             qryValidProd.FieldByName(QString::fromLatin1(field)).AsString());
     if (v.operType() == u"03") {
         auto& origin = records_.cdsItemNFOrigem;
+        auto& related = records_.cdsItemNotaFisc;
+        // The origin's items are fetched the first time they are needed.
+        if ((!origin.Active() || origin.IsEmpty()) && records::HasCurrentRow(related)) {
+            QString branch = TrimmedText(related, "CDFILIALIT"),
+                    launch = TrimmedText(related, "NRLANCTONFIT"), product;
+            frame_.load(connections_.netLancNFEntrada, QString(),
+                        nfe::contract::nf::GetItemNFOrigem,
+                        {host::Ref(branch), host::Ref(launch), host::Ref(product)}, origin);
+        }
         const bool listed = origin.Active() && origin
                                                    .Lookup(QStringLiteral("CDPRODUTO"),
                                                            TrimmedText(items, "CDPRODUTO"),
