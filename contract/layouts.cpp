@@ -582,4 +582,44 @@ std::span<const NamedLayout> allLayouts() {
     return named;
 }
 
+const FieldPairs& itemTaxWorkFields() {
+    static const FieldPairs pairs = {
+        {"CDPRODUTO", "CDPRODUTO"},
+        {"NRSEQIMPOIT", "NRSEQITPROD"},
+        {"CDIMPOSTOIT", "CDIMPOSTO"},
+        {"SGIMPOSTO", "SGIMPOSTO"},
+        {"VRCONTIMPOIT", "VRCONTITIMP"},
+        {"VRREDBCIMPOIT", "VRPERREDBCIT"},
+        {"VRBCALCIMPOIT", "VRBASECALCIT"},
+        {"VRALIQIMPOIT", "VRALIQITEM"},
+        {"VRPDEDIMPOIT", "VRPARDEDIT"},
+        {"VRIMPOSIT", "VRIMPOSTOIT"},
+        {"CDFISCIMPOIT", "CDFISCALIT"},
+        {"CDSTRIBIMPOIT", "CDSITUTRIBIT"},
+        {"CDFOPERIMPOIT", "CDFISCOPERIT"},
+        {"CDSCFOPIMPOIT", "CDSUFXCFOPIT"},
+        {"IDERRIMPOIT", "IDERROSIMPIT"},
+        {"IDAVISIMPOIT", "IDAVISIMPIT"},
+        {"IDVALORINFO", "IDVALORINFIT"},
+        {"IDTRIMPSTTI", "IDTRIMPSTII"},
+        {"CDSTRIBITNFE", "CDSITUTRIBITNFE"},
+        {"IDMODBCITEMNFE", "IDMODBCITNFE"},
+        {"IDMODBCSTITENFE", "IDMODBCSTITNFE"},
+        {"CDTPCREDPICOITE", "CDTPCREDPICOITE"},
+        {"CDNATUBCALPCIT", "CDNATUBCALPCIT"},
+        {"CDENQLEGALIPI", "CDENQLEGALIPI"},
+    };
+    return pairs;
+}
+
+const FieldPairs& taxTotalWorkFields() {
+    static const FieldPairs pairs = {
+        {"CDIMPOSTOT", "CDIMPOSTO"},    {"SGIMPOSTO", "SGIMPOSTO"},
+        {"VRIMPOSTOT", "VRTOTIMPONF"},  {"IDERROSTOT", "IDERROSIMPTT"},
+        {"IDAVISOSTOT", "IDAVISIMPTT"}, {"IDTRATIMPO", "IDTRATIMPO"},
+        {"IDPRODNOTA", "IDPRODNOTA"},
+    };
+    return pairs;
+}
+
 } // namespace nfe::contract::layouts

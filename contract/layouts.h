@@ -64,4 +64,11 @@ struct NamedLayout {
 };
 std::span<const NamedLayout> allLayouts();
 
+// The tax work tables the entry screen edits, against the stored rows they come from and become:
+// (work field, stored field) pairs, one list for the screen's loading and the server's closing so
+// the two can never read a column under different names.
+using FieldPairs = QList<std::pair<const char*, const char*>>;
+const FieldPairs& itemTaxWorkFields();  // cdsTrabItProImpos <-> ITEMPROIMPOS
+const FieldPairs& taxTotalWorkFields(); // cdsTrabImposNFTot <-> IMPOSNFTOT
+
 } // namespace nfe::contract::layouts

@@ -1,5 +1,6 @@
 // The work tables the screen edits, rebuilt from the tax rows the server delivered.
 
+#include "contract/layouts.h"
 #include "entry/records/lanc_nf_records.h"
 
 using namespace nfe::data;
@@ -8,7 +9,7 @@ namespace {
 
 // Copies the listed fields of row recNo of `from` into the record being appended to `to`.
 void copyRow(TClientDataSet& from, int recNo, TClientDataSet& to,
-             std::initializer_list<std::pair<const char*, const char*>> targetFromSource) {
+             const nfe::contract::layouts::FieldPairs& targetFromSource) {
     for (const auto& [target, source] : targetFromSource)
         to.SetFieldValue(QString::fromLatin1(target),
                          from.ValueAt(recNo, from.FieldByName(QString::fromLatin1(source))));
@@ -38,32 +39,9 @@ void TLancNFEntradaRecords::RebuildWorkTables() {
         for (int recNo = 1; recNo <= cdsItemProImpos.RecordCount(); ++recNo) {
             cdsTrabItProImpos.Append();
             copyRow(cdsItemProImpos, recNo, cdsTrabItProImpos,
-                    {{"CDPRODUTO", "CDPRODUTO"},
-                     {"CDFILIMPOIT", "CDFILIAL"},
-                     {"NRLANCIMPOIT", "NRLANCTONF"},
-                     {"NRSEQIMPOIT", "NRSEQITPROD"},
-                     {"CDIMPOSTOIT", "CDIMPOSTO"},
-                     {"SGIMPOSTO", "SGIMPOSTO"},
-                     {"VRCONTIMPOIT", "VRCONTITIMP"},
-                     {"VRREDBCIMPOIT", "VRPERREDBCIT"},
-                     {"VRBCALCIMPOIT", "VRBASECALCIT"},
-                     {"VRALIQIMPOIT", "VRALIQITEM"},
-                     {"VRPDEDIMPOIT", "VRPARDEDIT"},
-                     {"VRIMPOSIT", "VRIMPOSTOIT"},
-                     {"CDFISCIMPOIT", "CDFISCALIT"},
-                     {"CDSTRIBIMPOIT", "CDSITUTRIBIT"},
-                     {"CDFOPERIMPOIT", "CDFISCOPERIT"},
-                     {"CDSCFOPIMPOIT", "CDSUFXCFOPIT"},
-                     {"IDERRIMPOIT", "IDERROSIMPIT"},
-                     {"IDAVISIMPOIT", "IDAVISIMPIT"},
-                     {"IDVALORINFO", "IDVALORINFIT"},
-                     {"IDTRIMPSTTI", "IDTRIMPSTII"},
-                     {"CDSTRIBITNFE", "CDSITUTRIBITNFE"},
-                     {"IDMODBCITEMNFE", "IDMODBCITNFE"},
-                     {"IDMODBCSTITENFE", "IDMODBCSTITNFE"},
-                     {"CDTPCREDPICOITE", "CDTPCREDPICOITE"},
-                     {"CDNATUBCALPCIT", "CDNATUBCALPCIT"},
-                     {"CDENQLEGALIPI", "CDENQLEGALIPI"}});
+                    {{"CDFILIMPOIT", "CDFILIAL"}, {"NRLANCIMPOIT", "NRLANCTONF"}});
+            copyRow(cdsItemProImpos, recNo, cdsTrabItProImpos,
+                    nfe::contract::layouts::itemTaxWorkFields());
             cdsTrabItProImpos.SetFieldValue(
                 QStringLiteral("VRIMPOSVISUIT"),
                 VisibleTaxValue(
@@ -78,13 +56,7 @@ void TLancNFEntradaRecords::RebuildWorkTables() {
         for (int recNo = 1; recNo <= cdsImposNFTot.RecordCount(); ++recNo) {
             cdsTrabImposNFTot.Append();
             copyRow(cdsImposNFTot, recNo, cdsTrabImposNFTot,
-                    {{"CDIMPOSTOT", "CDIMPOSTO"},
-                     {"SGIMPOSTO", "SGIMPOSTO"},
-                     {"VRIMPOSTOT", "VRTOTIMPONF"},
-                     {"IDERROSTOT", "IDERROSIMPTT"},
-                     {"IDAVISOSTOT", "IDAVISIMPTT"},
-                     {"IDTRATIMPO", "IDTRATIMPO"},
-                     {"IDPRODNOTA", "IDPRODNOTA"}});
+                    nfe::contract::layouts::taxTotalWorkFields());
             cdsTrabImposNFTot.Post();
         }
     }

@@ -7,6 +7,7 @@
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/session.h"
 #include "tests/support/server/demo_seed.h"
+#include "tests/support/server/nf_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,6 @@ const QString kNumber = QStringLiteral("000012345"); // no seeded invoice carrie
 const QDate kToday(2024, 6, 11);                     // the small seed's today
 
 // A call's arguments in the signature the module declares for the method, with the given values.
-QList<Arg> argsFor(const QString& method, const QList<Value>& values) {
-    static const appserver::RdmNFComplemento module;
-    QList<Arg> args;
-    for (const rpcserver::ArgDecl& a : module.find(method)->signatures.first())
-        args.append(Arg{a.kind, a.byRef, values.value(args.size())});
-    return args;
-}
-
 QString quotedOrNull(const QString& text) {
     return text.isEmpty() ? QStringLiteral("NULL") : "'" + text + "'";
 }
@@ -57,20 +50,7 @@ protected:
 
     Answer call(const QString& method, const QList<Value>& values) {
         return transport_.call(
-            {kModule, method, nextRequestId(), session_.token(), argsFor(method, values)});
-    }
-    // One column of the answer's rows; fails the test when the call was refused.
-    QStringList column(const Answer& a, const QString& field) {
-        EXPECT_FALSE(a.failed()) << a.message.toStdString();
-        if (a.failed())
-            return {QStringLiteral("<refused>")};
-        const data::DataPacket p = a.result.toPacket();
-        QStringList out;
-        for (qsizetype i = 0; i < p.fields.size(); ++i)
-            if (p.fields[i].name == field)
-                for (const data::PacketRow& r : p.rows)
-                    out << r.values[i].toString();
-        return out;
+            {kModule, method, nextRequestId(), session_.token(), fixture::nfArgs(method, values)});
     }
     void expectRefused(const Answer& a, const char* words, const char* why) {
         EXPECT_EQ(a.error, ErrorCode::Refused) << why << ": " << a.message.toStdString();
@@ -88,18 +68,7 @@ protected:
         QSqlDatabase::removeDatabase("probe");
         return ok;
     }
-    QString text(const QString& sql) {
-        QString out;
-        {
-            QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(server_.url()), "read");
-            QSqlQuery q(db);
-            EXPECT_TRUE(q.exec(sql)) << sql.toStdString();
-            if (q.next())
-                out = q.value(0).toString();
-        }
-        QSqlDatabase::removeDatabase("read");
-        return out;
-    }
+    QString text(const QString& sql) { return fixture::queryText(server_, sql); }
 
     QString taxIdOf(const Kind& kind) const {
         const QLatin1String origin(kind.origin);
@@ -167,7 +136,7 @@ TEST_F(HeaderLookups, ModelsAreThoseTheOperationTypeAccepts) {
         {"GetModFiscEle", {"", "T", "T", "01"}, {"55"}, "electronic whatever the mark says"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(column(call(c.method, c.args), "CDMODDOCFISC"), c.models) << c.why;
+        EXPECT_EQ(fixture::packetColumn(call(c.method, c.args), "CDMODDOCFISC"), c.models) << c.why;
 
     const Answer one = call("GetModDoc", {"", "09", "T"});
     ASSERT_FALSE(one.failed()) << one.message.toStdString();
@@ -218,10 +187,10 @@ TEST_F(HeaderLookups, SameNumberFromTheSameCounterpartIsReportedOnInsertAndOnEdi
          "the issuing branch's invoice being edited"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(column(c.answer, "NRLANCTONF"), c.launches) << c.why;
+        EXPECT_EQ(fixture::packetColumn(c.answer, "NRLANCTONF"), c.launches) << c.why;
     const Answer found = forn(kNumber, "1", "T", "", true, "0001");
     EXPECT_EQ(found.result.toPacket().fields, contract::layouts::confNum());
-    EXPECT_EQ(column(found, "CDFILIRECE"), QStringList{"0001"});
+    EXPECT_EQ(fixture::packetColumn(found, "CDFILIRECE"), QStringList{"0001"});
     EXPECT_EQ(found.result.toPacket().rows.value(0).values.value(1).toDateTime(),
               QDateTime(QDate(2024, 6, 1), QTime(0, 0)));
 
@@ -267,11 +236,13 @@ TEST_F(HeaderLookups, AccessKeyIsTakenByAnyOtherStoredInvoice) {
         {"43180906929383000163550010000000261000010301", "0001", {}, "a key nobody carries"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(column(call("getVdCAcesso", {c.key, c.invoice}), "NRLANCTONF"), c.launches)
+        EXPECT_EQ(fixture::packetColumn(call("getVdCAcesso", {c.key, c.invoice}), "NRLANCTONF"),
+                  c.launches)
             << c.why;
     const Answer found = call("getVdCAcesso", {key, "0001"});
     EXPECT_EQ(found.result.toPacket().fields, contract::layouts::vdCAcesso());
-    EXPECT_FALSE(column(found, "NMRAZSOCFORN").value(0).isEmpty()) << "the supplier's name";
+    EXPECT_FALSE(fixture::packetColumn(found, "NMRAZSOCFORN").value(0).isEmpty())
+        << "the supplier's name";
 
     for (const QString& bad :
          {key.left(43), key + "1", key.left(20) + " " + key.mid(21), key.left(43) + "X"})
@@ -313,13 +284,13 @@ TEST_F(HeaderLookups, OriginInvoicesAreTheCounterpartsAtTheBranch) {
         {origins("", "T", "", "T", "0001", "", "", ""), {}, "no counterpart named"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(column(c.answer, "NRLANCTONF"), c.launches) << c.why;
+        EXPECT_EQ(fixture::packetColumn(c.answer, "NRLANCTONF"), c.launches) << c.why;
     // The header's search lists every number and series of the supplier.
     const Answer all = origins("", "T", "", "T", "0001", "J", supplierTaxId_, "");
     EXPECT_EQ(all.result.toPacket().fields, contract::layouts::nfOrigem());
-    EXPECT_TRUE(column(all, "NRLANCTONF").contains("8000000001"));
-    EXPECT_FALSE(column(all, "NRLANCTONF").contains("8000000004")) << "cancelled";
-    const QStringList ids = column(all, "NRINSJURNF");
+    EXPECT_TRUE(fixture::packetColumn(all, "NRLANCTONF").contains("8000000001"));
+    EXPECT_FALSE(fixture::packetColumn(all, "NRLANCTONF").contains("8000000004")) << "cancelled";
+    const QStringList ids = fixture::packetColumn(all, "NRINSJURNF");
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()), QSet<QString>{supplierTaxId_});
 
     leaveBranch("0002");
@@ -349,8 +320,8 @@ TEST_F(HeaderLookups, QualificationsInForceOnTheEntryDate) {
         {"000008", kToday, 0, "never qualified"},
     };
     for (const auto& c : cases) {
-        const QStringList rows =
-            column(call("GetQualifForn", {"0001", c.supplier, day(c.date)}), "CDFORNECED");
+        const QStringList rows = fixture::packetColumn(
+            call("GetQualifForn", {"0001", c.supplier, day(c.date)}), "CDFORNECED");
         EXPECT_EQ(rows.size(), c.rows) << c.why;
     }
     expectRefused(call("GetQualifForn", {"0002", "000001", day(kToday)}), "central de compras 0002",

@@ -1,6 +1,7 @@
 #include "appserver/nf_complemento/closing/closing_input.h"
 
 #include "appserver/common/refusal.h"
+#include "contract/layouts.h"
 
 #include <QSet>
 
@@ -181,34 +182,13 @@ Rows liveRows(const Rows& data) {
 }
 
 Rows itemTaxesFromWork(const Rows& work) {
-    static const QList<std::pair<const char*, const char*>> map = {
-        {"CDPRODUTO", "CDPRODUTO"},
-        {"NRSEQIMPOIT", "NRSEQITPROD"},
-        {"CDIMPOSTOIT", "CDIMPOSTO"},
-        {"NRSEQITPRO", "NRITPROIMPOS"},
-        {"VRCONTIMPOIT", "VRCONTITIMP"},
-        {"VRREDBCIMPOIT", "VRPERREDBCIT"},
-        {"VRBCALCIMPOIT", "VRBASECALCIT"},
-        {"VRALIQIMPOIT", "VRALIQITEM"},
-        {"VRPDEDIMPOIT", "VRPARDEDIT"},
-        {"VRIMPOSIT", "VRIMPOSTOIT"},
-        {"CDFISCIMPOIT", "CDFISCALIT"},
-        {"CDSTRIBIMPOIT", "CDSITUTRIBIT"},
-        {"CDFOPERIMPOIT", "CDFISCOPERIT"},
-        {"CDSCFOPIMPOIT", "CDSUFXCFOPIT"},
-        {"IDERRIMPOIT", "IDERROSIMPIT"},
-        {"IDAVISIMPOIT", "IDAVISIMPIT"},
-        {"IDVALORINFO", "IDVALORINFIT"},
-        {"IDTRIMPSTTI", "IDTRIMPSTII"},
-        {"CDSTRIBITNFE", "CDSITUTRIBITNFE"},
-        {"IDMODBCITEMNFE", "IDMODBCITNFE"},
-        {"IDMODBCSTITENFE", "IDMODBCSTITNFE"},
-        {"CDTPCREDPICOITE", "CDTPCREDPICOITE"},
-        {"CDNATUBCALPCIT", "CDNATUBCALPCIT"},
-        {"CDENQLEGALIPI", "CDENQLEGALIPI"},
-        {"VR1REDBCIMPOIT", "VR1PERREDBCIT"},
-        {"SGIMPOSTO", "SGIMPOSTO"},
-        {"IDTRATIMPO", "IDTRATIMPO"}};
+    static const auto map = [] {
+        auto pairs = contract::layouts::itemTaxWorkFields();
+        pairs.append(contract::layouts::FieldPairs{{"NRSEQITPRO", "NRITPROIMPOS"},
+                                                   {"VR1REDBCIMPOIT", "VR1PERREDBCIT"},
+                                                   {"IDTRATIMPO", "IDTRATIMPO"}});
+        return pairs;
+    }();
     Rows out;
     for (const Row& r : liveRows(work)) {
         Row t = renamed(r, map);
@@ -220,11 +200,11 @@ Rows itemTaxesFromWork(const Rows& work) {
 }
 
 Rows taxTotalsFromWork(const Rows& work) {
-    static const QList<std::pair<const char*, const char*>> map = {
-        {"CDIMPOSTOT", "CDIMPOSTO"},      {"VRIMPOSTOT", "VRTOTIMPONF"},
-        {"VRBCALIMPTOT", "VRTOTBCALCNF"}, {"IDERROSTOT", "IDERROSIMPTT"},
-        {"IDAVISOSTOT", "IDAVISIMPTT"},   {"SGIMPOSTO", "SGIMPOSTO"},
-        {"IDPRODNOTA", "IDPRODNOTA"},     {"IDTRATIMPO", "IDTRATIMPO"}};
+    static const auto map = [] {
+        auto pairs = contract::layouts::taxTotalWorkFields();
+        pairs.append(std::pair<const char*, const char*>{"VRBCALIMPTOT", "VRTOTBCALCNF"});
+        return pairs;
+    }();
     Rows out;
     for (const Row& r : liveRows(work))
         out.append(renamed(r, map));
