@@ -60,8 +60,7 @@ protected:
     // two refused fields would otherwise send the focus to each other for ever.
     static bool byUser(QEvent* event) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-               reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+        return host::movedByUser(reason);
     }
 
 private:

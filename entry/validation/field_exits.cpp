@@ -6,6 +6,7 @@
 #include "package/module_vars.h"
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
+#include "platform/host/exit_check.h"
 #include "platform/host/guard.h"
 
 #include <QApplication>
@@ -54,8 +55,7 @@ protected:
         const QPointer<QWidget> before = last_;
         last_ = now;
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        const bool byUser = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                            reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+        const bool byUser = host::movedByUser(reason);
         if (!byUser || !before)
             return false;
         for (const auto& [group, exit] : groups_)

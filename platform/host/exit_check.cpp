@@ -23,4 +23,9 @@ bool checkOnExit(QWidget* control, const QFocusEvent* event, const std::function
     return false;
 }
 
+bool movedByUser(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
 } // namespace host

@@ -51,8 +51,7 @@ void TDBEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // A refused value keeps the user here, with what was typed, to fix it.
     const auto reason = event->reason();
-    const bool userLeft = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                          reason == Qt::MouseFocusReason || reason == Qt::ShortcutFocusReason;
+    const bool userLeft = host::movedByUser(reason);
     if (checkOnExit(this, event, [this, userLeft] {
             link_->Commit();
             if (userLeft && OnExit)
