@@ -3,6 +3,7 @@
 #include "appserver/nf_complemento/deletion/nf_deletion.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
+#include "appserver/nf_complemento/items/nf_items.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
 #include "appserver/nf_complemento/payables/payables.h"
 #include "appserver/nf_complemento/related_docs/related_docs.h"
@@ -24,6 +25,7 @@ Handlers handlers() {
     all.insert(nf::relatedDocumentHandlers());
     all.insert(nf::taxHandlers());
     all.insert(nf::deletionHandlers());
+    all.insert(nf::itemHandlers());
     return all;
 }
 
