@@ -152,8 +152,9 @@ void TfrmLancNFEntrada::ItemProdutoAfterScroll() {
             dbgItemsNFForn->ColumnsChanged();
         }
     }
-    // The IPI legal frameworks do not change while the screen is open: fetched once.
-    if (!cdsEnqLegalIPI.Active())
+    // The IPI legal frameworks do not change while the screen is open: fetched once, when there
+    // is an item to check them against.
+    if (!cdsEnqLegalIPI.Active() && !items.IsEmpty())
         frame_.load(connections_.netLancNFEntrada, QString(),
                     nfe::contract::nf::GetEnquadramentoLegal, {}, cdsEnqLegalIPI);
 }
