@@ -283,7 +283,13 @@ void TfrmLancNFEntrada::Atualiza_ErrosAvisos() {
     const auto restore = qScopeGuard([tracking] { boAtuaNovoCod = tracking; });
     const auto update = [](TClientDataSet& ds, const QString& keys, const QVariant& values,
                            const std::function<void()>& set) {
-        if (!ds.Active() || !ds.Locate(keys, values))
+        if (!ds.Active())
+            return;
+        // The item taxes show the current item's rows only; a record may name another item's.
+        const bool filtered = ds.Filtered();
+        ds.SetFiltered(false);
+        const auto refilter = qScopeGuard([&ds, filtered] { ds.SetFiltered(filtered); });
+        if (!ds.Locate(keys, values))
             return;
         ds.DisableControls();
         const auto enable = qScopeGuard([&ds] { ds.EnableControls(); });

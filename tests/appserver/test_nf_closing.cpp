@@ -197,6 +197,38 @@ TEST_F(Closing, ASimplifiedRegimeSupplierClosesWithoutICMS) {
     EXPECT_FALSE(r.codes.contains("CSTVRIMP"));
 }
 
+// A return gives back no more than its origin invoices have left, whatever the screen checked;
+// a transfer cites only entries of its own counterpart that no other invoice relates.
+TEST_F(Closing, RelatedDocumentsAreCheckedAgain) {
+    server_.exec("INSERT INTO NOTAFISCAL (CDFILIAL, NRLANCTONF, CDFILIRECE, IDSTATUS, "
+                 "IDENTRSAIDOP, CDTIPOOPER, IDORIGDESTNF, IDTPIJURNF, NRINSJURNF, CDSERIEENTR, "
+                 "NRNOTAFISC, DTEMISSAO, DTENTRSAID, VRNOTAFISC) VALUES ('0001', '8100000001', "
+                 "'0001', 'F', 'S', '51', 'F', 'J', '" +
+                 taxId_ + "', '1', '000555', '2024-05-30 00:00:00', '2024-06-01 00:00:00', 50)");
+    server_.exec("INSERT INTO ITEMPRODUTO (CDFILIAL, NRLANCTONF, NRSEQITPROD, CDPRODUTO, "
+                 "QTITEMPROD) VALUES ('0001', '8100000001', '0001', 'T001', 5)");
+    Draft d = draft();
+    d.type = "03";
+    d.items = {Item{"T001", 6, 5.0}};
+    d.related = {{"0001", "8100000001"}};
+    const qint64 invoices = count("NOTAFISCAL");
+    Result r = desk_->close(d);
+    EXPECT_TRUE(r.failed());
+    EXPECT_TRUE(r.codes.contains("ERROOUTRO")) << r.codes.join(",").toStdString();
+    EXPECT_EQ(count("NOTAFISCAL"), invoices);
+    d.items = {Item{"T001", 5, 5.0}};
+    r = desk_->close(d);
+    EXPECT_FALSE(r.codes.contains("ERROOUTRO")) << r.codes.join(",").toStdString();
+
+    // A transfer citing the origin exit invoice, which is no entry of type 04.
+    Draft transfer = draft();
+    transfer.type = "05";
+    transfer.number = "777002";
+    transfer.related = {{"0001", "8100000001"}};
+    r = desk_->close(transfer);
+    EXPECT_TRUE(r.codes.contains("ERROOUTRO")) << r.codes.join(",").toStdString();
+}
+
 TEST_F(Closing, ConfirmedWarningsAndReleasesLetTheClosingThrough) {
     server_.exec(QString("INSERT INTO ORCAMENTO (CDFILIAL, CDCLASSFINA, NRANO, NRMES, IDTIPOORC, "
                          "VRORCADO, VRPERCALERTA) VALUES ('0001', '210101', %1, %2, 'D', 120, 90)")

@@ -4,6 +4,7 @@
 #include "appserver/common/query_packet.h"
 #include "appserver/common/release_grants.h"
 #include "appserver/common/stock_sql.h"
+#include "appserver/nf_complemento/closing/closing_related.h"
 #include "appserver/nf_complemento/closing/closing_rules.h"
 #include "appserver/nf_complemento/closing/closing_stock.h"
 #include "appserver/nf_complemento/closing/closing_store.h"
@@ -114,18 +115,20 @@ void ownHeader(Invoice& inv, const ClosingArgs& a, const QString& op, bool isNew
 
 struct OperationType {
     bool known = false, movesStock = false, requiresCst = false, requiresCfop = false;
+    bool isReturn = false;
 };
 
 OperationType operationType(QSqlDatabase& db, const QString& type) {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT IDATUESTTPOP, IDOBINFCSTICMENT, IDOBINFCSTCFOPEN "
-                                          "FROM TIPOOPERAC WHERE IDENTRSAIDOP = 'E' AND "
-                                          "CDTIPOOPER = ?"),
-                           {type});
+    QSqlQuery q =
+        runQuery(db,
+                 QStringLiteral("SELECT IDATUESTTPOP, IDOBINFCSTICMENT, IDOBINFCSTCFOPEN, "
+                                "IDOPERDEVONF FROM TIPOOPERAC WHERE IDENTRSAIDOP = 'E' AND "
+                                "CDTIPOOPER = ?"),
+                 {type});
     if (!q.next())
         return {};
     return {true, textOf(q, 0) == QLatin1String("S"), textOf(q, 1) == QLatin1String("S"),
-            textOf(q, 2) == QLatin1String("S")};
+            textOf(q, 2) == QLatin1String("S"), textOf(q, 3) == QLatin1String("S")};
 }
 
 void readProducts(QSqlDatabase& db, const Invoice& inv, const QString& branch, ClosingFacts& f,
@@ -508,6 +511,7 @@ rpc::Value closeInvoice(CallContext& c) {
     }
 
     QList<ResultRecord> records = checkClosing(inv, a, f);
+    records << relatedDocumentProblems(c.db, inv, branch, number, type.isReturn);
     if (anyBlocking(records))
         return failed(sp, records);
 

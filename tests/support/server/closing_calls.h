@@ -44,6 +44,7 @@ struct Draft {
     int storedInstalments = 0; // an alteration deletes the stored ones past `instalments`
     QString account = "210101";
     QString release = "0";
+    QList<std::pair<QString, QString>> related; // branch and launch of each cited document
     data::RowState headerState = data::RowState::Inserted;
     data::DataPacket original; // the header as loaded, for an alteration
 };
@@ -188,11 +189,19 @@ inline QList<Arg> closingArgs(const Draft& d) {
                                                         {"CDENCARGO", "01"},
                                                         {"VRITEMENCA", d.freight}}}))
                                         : Value();
+    QList<QList<std::pair<QString, QVariant>>> related;
+    for (const auto& [citedBranch, citedLaunch] : d.related)
+        related.append(
+            {{"CDFILIAL", kBranch},
+             {"NRLANCTONF", d.launch},
+             {"NRSEQUITNOTA", QString::number(related.size() + 1).rightJustified(3, '0')},
+             {"CDFILIALIT", citedBranch},
+             {"NRLANCTONFIT", citedLaunch}});
     // An alteration sends its children again as inserted rows over deleted ones: the server
     // lays the delta over what it stored.
     return {v(headerPacket, true),
             v(table(items), true),
-            v(data::DataPacket{}, true),
+            v(table(related), true),
             v(charges, true),
             v(payablePacket, true),
             v(Value(), true),
