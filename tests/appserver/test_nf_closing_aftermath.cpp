@@ -205,6 +205,14 @@ TEST_F(Aftermath, RelationsTheAfDoesNotBackAreRefusedAndNothingIsCounted) {
     }
     EXPECT_EQ(count("NOTAFISCAL", "NRNOTAFISC = '777001'"), 0);
     EXPECT_EQ(af().section(' ', 1), "0/0 0/0 0/0");
+
+    // An AF cancelled after it delivered does not lock the invoice: it closes again as it was.
+    server_.exec("UPDATE AUTOFORNE SET CDFORNECED = '" + supplier_ + "'");
+    const Draft d = fromAf({relation("T001", 0, 10)});
+    const QString launch = closed(d);
+    server_.exec("UPDATE AUTOFORNE SET IDSITUAF = 'C'");
+    closed(altered(d, d, launch));
+    EXPECT_EQ(af(), "C 10/0 0/0 0/0");
 }
 
 TEST_F(Aftermath, ApportionmentIsTheStoredInvoicesOwn) {

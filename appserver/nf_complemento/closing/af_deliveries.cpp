@@ -116,10 +116,17 @@ QList<AfItem> relatedItems(const closing::Invoice& inv) {
     return distinct(items);
 }
 
-QStringList relationProblems(QSqlDatabase& db, const closing::Invoice& inv) {
+QStringList relationProblems(QSqlDatabase& db, const closing::Invoice& inv,
+                             const closing::Invoice& stored) {
     QStringList out;
     if (cancelled(inv) || inv.afRelations.isEmpty())
         return out;
+    const auto deliveryKey = [](const closing::Row& r) {
+        return itemOf(r).key() + QChar(0x1f) + wallOf(r.value(QStringLiteral("DTPROGENTAF")));
+    };
+    QSet<QString> storedDeliveries;
+    for (const closing::Row& r : stored.afRelations)
+        storedDeliveries.insert(deliveryKey(r));
     const closing::Row& h = inv.header;
     QHash<QString, double> onItems, related;
     for (const closing::Row& item : inv.items)
@@ -156,7 +163,7 @@ QStringList relationProblems(QSqlDatabase& db, const closing::Invoice& inv) {
             continue;
         }
         const QString afSupplier = textOf(a, 0);
-        if (textOf(a, 1) == QLatin1String("C"))
+        if (textOf(a, 1) == QLatin1String("C") && !storedDeliveries.contains(deliveryKey(r)))
             out << QStringLiteral("A AF %1 está cancelada.").arg(item.number);
         if (item.destination != receiving)
             out << QStringLiteral("A AF %1 é destinada à filial %2, não à filial %3 que recebe a "

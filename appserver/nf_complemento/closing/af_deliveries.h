@@ -36,9 +36,12 @@ struct Delivery {
 QList<Delivery> deliveriesOf(const closing::Invoice& invoice);
 
 // What is wrong with an invoice's relations, one text per fault, for the closing to refuse:
-// a delivery the AF does not program, an AF of another branch or supplier or cancelled, a product
-// the invoice does not carry, more related to AFs than the items hold, a negative quantity.
-QStringList relationProblems(QSqlDatabase& db, const closing::Invoice& invoice);
+// a delivery the AF does not program, an AF of another branch or supplier, a product the invoice
+// does not carry, more related to AFs than the items hold, a negative quantity, and a cancelled
+// AF, unless the stored invoice already related that delivery (an AF cancelled since does not
+// lock the invoices it delivered).
+QStringList relationProblems(QSqlDatabase& db, const closing::Invoice& invoice,
+                             const closing::Invoice& stored);
 
 // Moves the delivered quantities from what `before` counted to what `after` counts: the first
 // taken back, the second added. Answers the AF items touched, for refreshSituation.

@@ -538,7 +538,7 @@ rpc::Value closeInvoice(CallContext& c) {
         }
     }
 
-    f.afProblems = af::relationProblems(c.db, inv);
+    f.afProblems = af::relationProblems(c.db, inv, stored);
     if (!isNew)
         f.auditedItemsRemoved = auditedItemsRemoved(c.db, inv, stored);
 
