@@ -27,9 +27,9 @@ struct DeletionFacts {
 bool namesRelease(const QString& releaseList, const QString& code);
 
 // An audited invoice is refused with the screen's own "Nao_Excl"; a refusal the clerk reads in
-// full comes as one "OCORR_ERRO" record carrying its text; the
-// implantation as "LIB00200_2" unless released; negative stock as one "LIB00200_3" per product
-// unless the branch allows it and the list releases it.
+// full comes as one "OCORR_ERRO" record carrying its text; the implantation as "LIB00200_2"
+// unless released; negative stock as one "LIB00200_3" per product unless the branch allows it
+// and the list releases it.
 QList<DeletionRecord> checkDeletion(const DeletionFacts& f, const QString& releaseList);
 
 } // namespace nfe::appserver::nf::deletion
