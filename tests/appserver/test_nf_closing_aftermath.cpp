@@ -54,11 +54,14 @@ public:
     }
     // The AF as "situation: delivered/written off per delivery", by product and date.
     QString af() {
-        QStringList out{text("SELECT IDSITUAF FROM AUTOFORNE WHERE NRAUTOFORN = '" + kAf + "'")};
+        QStringList out{text("SELECT IDSITUAF FROM AUTOFORNE WHERE CDFILDEST = '0001' AND "
+                             "NRAUTOFORN = '" +
+                             kAf + "'")};
         {
             QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(server_.url()), "af");
             QSqlQuery q(db);
-            EXPECT_TRUE(q.exec("SELECT QTENTREGUE, QTBAIXADA FROM PROGENTAF WHERE NRAUTOFORN = '" +
+            EXPECT_TRUE(q.exec("SELECT QTENTREGUE, QTBAIXADA FROM PROGENTAF WHERE CDFILDEST = "
+                               "'0001' AND NRAUTOFORN = '" +
                                kAf + "' ORDER BY CDPRODUTO, DTPROGENTAF"));
             while (q.next())
                 out << QString::number(q.value(0).toDouble()) + "/" +
@@ -154,6 +157,17 @@ TEST_F(Aftermath, TotalWriteOffSettlesTheAfUntilTheInvoiceLeaves) {
 }
 
 TEST_F(Aftermath, RelationsTheAfDoesNotBackAreRefusedAndNothingIsCounted) {
+    // The same AF number, programmed for branch 0002 (launched at 0001).
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    bound("INSERT INTO AUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, DTAUTOFORN, CDFORNECED, "
+          "CDEMPRESA, VRTOTALAF) VALUES ('0002', '0001', ?, ?, ?, '01', 25)",
+          {kAf, today, supplier_});
+    bound("INSERT INTO ITEMAUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, CDPRODUTO, CDMARCA, "
+          "QTITEMAF, VRPREUNIAF, VRITEMTOTA) VALUES ('0002', '0001', ?, 'T001', ?, 10, 2.5, 25)",
+          {kAf, brand_});
+    bound("INSERT INTO PROGENTAF (CDFILDEST, CDFILLANC, NRAUTOFORN, CDPRODUTO, CDMARCA, "
+          "DTPROGENTAF, QTPROGENTAF) VALUES ('0002', '0001', ?, 'T001', ?, ?, 10)",
+          {kAf, brand_, today});
     const struct {
         const char* name;
         std::function<void(Draft&)> change;
@@ -164,7 +178,7 @@ TEST_F(Aftermath, RelationsTheAfDoesNotBackAreRefusedAndNothingIsCounted) {
          "não programa entrega do produto T001"},
         {"unknown AF", [](Draft& d) { d.afRelations[0].af = "AF99999999"; }, "não existe"},
         {"another branch's AF", [](Draft& d) { d.afRelations[0].destination = "0002"; },
-         "não existe"},
+         "é destinada à filial 0002, não à filial 0001"},
         {"product not on the invoice",
          [](Draft& d) {
              d.items.removeLast();
@@ -190,10 +204,11 @@ TEST_F(Aftermath, RelationsTheAfDoesNotBackAreRefusedAndNothingIsCounted) {
         const char* sql;
         const char* words;
     } afCases[] = {
-        {"cancelled", "UPDATE AUTOFORNE SET IDSITUAF = 'C'", "está cancelada"},
+        {"cancelled", "UPDATE AUTOFORNE SET IDSITUAF = 'C' WHERE CDFILDEST = '0001'",
+         "está cancelada"},
         {"another supplier's",
          "UPDATE AUTOFORNE SET IDSITUAF = 'A', CDFORNECED = (SELECT MAX(CDFORNECED) FROM "
-         "FORNECEDOR)",
+         "FORNECEDOR) WHERE CDFILDEST = '0001'",
          "que não é o da nota fiscal"},
     };
     for (const auto& c : afCases) {
@@ -207,10 +222,10 @@ TEST_F(Aftermath, RelationsTheAfDoesNotBackAreRefusedAndNothingIsCounted) {
     EXPECT_EQ(af().section(' ', 1), "0/0 0/0 0/0");
 
     // An AF cancelled after it delivered does not lock the invoice: it closes again as it was.
-    server_.exec("UPDATE AUTOFORNE SET CDFORNECED = '" + supplier_ + "'");
+    server_.exec("UPDATE AUTOFORNE SET CDFORNECED = '" + supplier_ + "' WHERE CDFILDEST = '0001'");
     const Draft d = fromAf({relation("T001", 0, 10)});
     const QString launch = closed(d);
-    server_.exec("UPDATE AUTOFORNE SET IDSITUAF = 'C'");
+    server_.exec("UPDATE AUTOFORNE SET IDSITUAF = 'C' WHERE CDFILDEST = '0001'");
     closed(altered(d, d, launch));
     EXPECT_EQ(af(), "C 10/0 0/0 0/0");
 }
