@@ -95,7 +95,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetNrClie, "S S S S S S B S", Read, 7, Built)                                                \
     X(GetNrFilial, "S S S S S S B S", Read, 7, Built)                                              \
     X(GetNrForn, "S S S S S S B S S", Read, 8, Built)                                              \
-    X(GetNrSeqItProd, "S S S S", Read, -1, Planned)                                                \
+    X(GetNrSeqItProd, "S S S S", Read, -1, Built)                                                  \
     X(GetNumeroAF, "S S S D D S& S&", Read, -1, Planned)                                           \
     X(GetNumeroNF, "S S S D D S& S", Read, -1, Planned)                                            \
     X(GetOcorrAtend, "S S S S S S S S S S S", Write, 9, Built)                                     \

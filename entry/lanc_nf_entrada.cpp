@@ -207,6 +207,7 @@ void TfrmLancNFEntrada::FormCreate() {
     installHeaderSearches();
     installPayables();
     installDocuments();
+    installItems();
     // Until a filter opens the list, only what needs no invoice is offered.
     ControlaBotoes(dtsRomaneioNF);
 }

@@ -504,6 +504,92 @@ private:
     QString supplierLeft_;
 
 public:
+    // ==== items and taxes (entry/items/, entry/taxes/)
+    // The item rules, run by the item dataset's events; a refusal shows its text with the
+    // item grid on the column at fault and aborts silently.
+    void ItemProdutoBeforeInsert() override;
+    void ItemProdutoAfterInsert() override;
+    void ItemProdutoBeforePost() override;
+    void ItemProdutoAfterPost() override;
+    void ItemProdutoAfterCancel() override;
+    void ItemProdutoBeforeDelete() override;
+    void ItemProdutoAfterScroll() override;
+    // The typed product code: complete, registered and active (clear: the values restart).
+    void Vd_Produto(bool clear);
+    // Chooses the product validation query by the branch's product cache parameter.
+    void CacheProdFil();
+    // A purchase may not name a product that is its own stock product when the branch says so.
+    void Vd_VerifProdEst();
+    // A return's quantity against what is left of its origin.
+    void Vd_Quantidade();
+    // Batch and sub-batch of the items from the current one to the last.
+    void PreencheLote();
+    // Copies every item into cdsItemProdutoAux.
+    void AtualizaItemProdutoLocal();
+    // Leaving a column of an item being typed checks that column at once.
+    void dbgItemProdutoColExit();
+    // The product search of the item grid's code column.
+    void dbgItemProdutoEditButtonClick();
+    nfe::data::TClientDataSet cdsItemProdutoAux{QStringLiteral("cdsItemProdutoAux")};
+    nfe::data::TClientDataSet cdsVd_QuantDev{QStringLiteral("cdsVd_QuantDev")};
+    nfe::data::TClientDataSet cdsEnqLegalIPI{QStringLiteral("cdsEnqLegalIPI")};
+    // Product validation (qrySemCache or qryProdCache), the branch's general parameters, the
+    // purchase-of-stock-product check and the branch's AF requirement per product-tree node.
+    nfe::db::TADOIBQuery qryValidProd, qryParamGeral, qryVerifProdEst, qryParamCMPProd;
+
+    // The item taxes (entry/taxes/): the server computes the posted item's taxes and the
+    // screen merges them into its work tables.
+    void CriaImpostos();
+    void CriaImpostosServ();
+    // Resolves the invoice's fiscal group; true when the group has entry incidences.
+    bool GrupoFisc_Incidencia();
+    void TrabItProImposBeforePost() override;
+    void TrabImposNFTotBeforePost() override;
+    void TrabImposNFTotAfterPost() override;
+    void dbgItemProImposColExit();
+    void dbgItemProImposEditButtonClick();
+    void Vd_Imposto();
+    void Vd_CodigoFiscal(bool required);
+    void Vd_EnqLegalIPI(bool required, const QString& field);
+    // Every live item has a CST (three digits) / a CFOP (four); run before closing.
+    void Vd_CstItem();
+    void Vd_CfopItem();
+    // Taxes may be typed by hand: type "03" and import invoices.
+    bool ManualTaxes() const;
+    // The two packets GetImpoItem answers: the item's taxes and the invoice's totals.
+    nfe::data::TClientDataSet cdsImpoItemAF{QStringLiteral("cdsImpoItemAF")};
+    nfe::data::TClientDataSet cdsImpoNFAF{QStringLiteral("cdsImpoNFAF")};
+    // The tax registry's taxes an item may carry (by P_CDIMPOSTO, or all with P_TCDIMPOSTO "T").
+    nfe::db::TADOIBQuery qryImpostoCo, qryIncidGrupoFisc;
+    // The invoice's fiscal group and the invoice it was resolved for (branch, launch, type,
+    // counterpart): another invoice resolves it again.
+    QString stGrupoFisc, stGrupoFiscKey;
+    // "NOVOCODIGO" or the next product code the server handed out.
+    QString stProxCodProd = QStringLiteral("NOVOCODIGO");
+
+private:
+    void installItems();
+    void installItemGrids();
+    void installTaxes();
+    // The post's checks of a typed item: the host's stock check, the AF a product requires at
+    // the branch, the CST and CFOP the operation type requires.
+    void stockCheck();
+    void requireAFWhenBlocked();
+    void checkCstAndCfop();
+    // Removes the current item's work tax rows and takes their values out of the totals.
+    void RemoveItemTaxes();
+    void installTaxGrids();
+    // Inserts the current item's rows of cdsImpoItemAF that it has no work row for yet; with
+    // fromServer false (an AF's taxes) only the tax, rate, code and values are copied.
+    void mergeItemTaxes(bool fromServer);
+    // Shows text as a refusal of the column of an item (or of its tax, in dbgItemProImpos) in
+    // grid: the form tab, the column, the abort.
+    [[noreturn]] void RefuseItem(const char* column, const QString& text,
+                                 const char* grid = "dbgItemProduto");
+    // The item's taxes before a new answer: taken out of the totals sent, then removed.
+    nfe::data::DataPacket TotalsWithoutItem();
+
+public:
     // ==== the list filter's side of the screen (entry/filter_link.cpp)
     void sbtFiltroClick();
     void mnuFiltroClick() { sbtFiltroClick(); }

@@ -5,6 +5,7 @@
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/item_checks/item_checks.h"
+#include "appserver/nf_complemento/items/nf_items.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
 #include "appserver/nf_complemento/payables/payables.h"
 #include "appserver/nf_complemento/related_docs/related_docs.h"
@@ -28,6 +29,7 @@ Handlers handlers() {
     all.insert(nf::deletionHandlers());
     all.insert(nf::itemCheckHandlers());
     all.insert(nf::closingAftermathHandlers());
+    all.insert(nf::itemHandlers());
     return all;
 }
 

@@ -2,12 +2,15 @@
 // work tables the screen edits.
 
 #include "contract/layouts.h"
+#include "entry/items/item_support.h"
 #include "entry/records/field_table.h"
 #include "entry/records/records_binding.h"
 #include "package/module_vars.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/pictures.h"
 #include "platform/host/text_utils.h"
+
+#include <QScopeGuard>
 
 using namespace nfe::data;
 using namespace records;
@@ -199,32 +202,42 @@ void TLancNFEntradaRecords::declareItemRecords() {
 
 // ---- cdsItemProduto
 
+namespace {
+
+double value(TClientDataSet& ds, const char* field) {
+    return ds.FieldByName(QString::fromLatin1(field)).AsFloat();
+}
+
+} // namespace
+
 void TLancNFEntradaRecords::cdsItemProdutoBeforeInsert(TClientDataSet&) {
-    // The item rules refuse a new item here when the invoice may not take one.
+    host_->ItemProdutoBeforeInsert();
 }
 
 void TLancNFEntradaRecords::cdsItemProdutoAfterInsert(TClientDataSet&) {
-    // The item rules prepare the bar-code reading of a new item here.
+    host_->ItemProdutoAfterInsert();
 }
 
 void TLancNFEntradaRecords::cdsItemProdutoBeforePost(TClientDataSet&) {
-    // The item rules check the product, quantities, values and tolerance here.
+    host_->ItemProdutoBeforePost();
 }
 
 void TLancNFEntradaRecords::cdsItemProdutoAfterPost(TClientDataSet&) {
-    // The item rules advance the item counter and ask the server for the item's taxes here.
+    host_->ItemProdutoAfterPost();
 }
 
 void TLancNFEntradaRecords::cdsItemProdutoAfterCancel(TClientDataSet&) {
-    // The item rules undo what a cancelled new item had started here.
+    host_->ItemProdutoAfterCancel();
 }
 
 void TLancNFEntradaRecords::cdsItemProdutoBeforeDelete(TClientDataSet&) {
-    // The item rules mark the item deleted instead of removing it here.
+    host_->ItemProdutoBeforeDelete();
 }
 
 void TLancNFEntradaRecords::cdsItemProdutoAfterScroll(TClientDataSet&) {
-    // The item-tax rules show the taxes of the item under the cursor here.
+    if (cdsTrabItProImpos.Active() && cdsTrabItProImpos.Filtered())
+        cdsTrabItProImpos.Refilter();
+    host_->ItemProdutoAfterScroll();
 }
 
 void TLancNFEntradaRecords::cdsItemProdutoCalcFields(TClientDataSet& DataSet) {
@@ -247,16 +260,31 @@ void TLancNFEntradaRecords::cdsItemProdutoNewRecord(TClientDataSet& DataSet) {
     inContSequencial = inCodiItem + 1;
 }
 
+// The arithmetic keeps the exact products and quotients; the item's post checks the total.
 void TLancNFEntradaRecords::cdsItemProdutoQTITEMPRODValidate(TField&) {
-    // The item rules check a typed quantity here.
+    if (boTotaItem)
+        return;
+    const double quantity = value(cdsItemProduto, "QTITEMPROD");
+    if (entry_items::totalsFromFile(*this, false))
+        put(cdsItemProduto, "VRUNITITEM",
+            value(cdsItemProduto, "VRTOTAITEM") / (quantity == 0 ? 1.0 : quantity));
+    else
+        put(cdsItemProduto, "VRTOTAITEM", quantity * value(cdsItemProduto, "VRUNITITEM"));
 }
 
 void TLancNFEntradaRecords::cdsItemProdutoVRUNITITEMValidate(TField&) {
-    // The item rules check a typed unit value here.
+    if (boTotaItem || entry_items::totalsFromFile(*this, boNFImpNFe))
+        return;
+    put(cdsItemProduto, "VRTOTAITEM",
+        value(cdsItemProduto, "QTITEMPROD") * value(cdsItemProduto, "VRUNITITEM"));
 }
 
 void TLancNFEntradaRecords::cdsItemProdutoVRTOTAITEMValidate(TField&) {
-    // The item rules check a typed item total here.
+    boTotaItem = true;
+    const auto done = qScopeGuard([] { boTotaItem = false; });
+    const double quantity = value(cdsItemProduto, "QTITEMPROD");
+    if (quantity > 0)
+        put(cdsItemProduto, "VRUNITITEM", value(cdsItemProduto, "VRTOTAITEM") / quantity);
 }
 
 // ---- cdsTrabItProImpos
@@ -266,7 +294,7 @@ void TLancNFEntradaRecords::cdsTrabItProImposBeforeInsert(TClientDataSet&) {
 }
 
 void TLancNFEntradaRecords::cdsTrabItProImposBeforePost(TClientDataSet&) {
-    // The item-tax rules check and recompute a tax row here.
+    host_->TrabItProImposBeforePost();
 }
 
 void TLancNFEntradaRecords::cdsTrabItProImposCalcFields(TClientDataSet& DataSet) {
@@ -274,8 +302,12 @@ void TLancNFEntradaRecords::cdsTrabItProImposCalcFields(TClientDataSet& DataSet)
         FieldText(DataSet, "IDAVISIMPOIT") + FieldText(DataSet, "IDERRIMPOIT"));
 }
 
-void TLancNFEntradaRecords::cdsTrabItProImposFilterRecord(TClientDataSet&, bool&) {
-    // The item-tax rules keep only the taxes of the current item here.
+// The tax grid shows the taxes of the item under the cursor.
+void TLancNFEntradaRecords::cdsTrabItProImposFilterRecord(TClientDataSet& DataSet, bool& Accept) {
+    const bool item = cdsItemProduto.Active() && !cdsItemProduto.IsEmpty();
+    // The row being judged is read directly: it may be the first of a still empty table.
+    Accept = item && DataSet.FieldByName(QStringLiteral("NRSEQIMPOIT")).AsString() ==
+                         FieldText(cdsItemProduto, "NRSEQITPROD");
 }
 
 void TLancNFEntradaRecords::cdsTrabItProImposNewRecord(TClientDataSet& DataSet) {
@@ -293,11 +325,11 @@ void TLancNFEntradaRecords::cdsTrabItProImposNewRecord(TClientDataSet& DataSet) 
 // ---- cdsTrabImposNFTot
 
 void TLancNFEntradaRecords::cdsTrabImposNFTotBeforePost(TClientDataSet&) {
-    // The tax rules check a tax total here.
+    host_->TrabImposNFTotBeforePost();
 }
 
 void TLancNFEntradaRecords::cdsTrabImposNFTotAfterPost(TClientDataSet&) {
-    // The tax rules carry a changed total into the invoice value here.
+    host_->TrabImposNFTotAfterPost();
 }
 
 void TLancNFEntradaRecords::cdsTrabImposNFTotCalcFields(TClientDataSet& DataSet) {

@@ -64,4 +64,16 @@ public:
     // The related-entry column of the related-document grids takes typing only while a row is
     // being written.
     virtual void RelatedEntryColumnEditable(bool editable) { Q_UNUSED(editable); }
+
+    // ---- the item and item-tax rules of the screen; each throws to refuse.
+    virtual void ItemProdutoBeforeInsert() {}
+    virtual void ItemProdutoAfterInsert() {}
+    virtual void ItemProdutoBeforePost() {}
+    virtual void ItemProdutoAfterPost() {}
+    virtual void ItemProdutoAfterCancel() {}
+    virtual void ItemProdutoBeforeDelete() {}
+    virtual void ItemProdutoAfterScroll() {}
+    virtual void TrabItProImposBeforePost() {}
+    virtual void TrabImposNFTotBeforePost() {}
+    virtual void TrabImposNFTotAfterPost() {}
 };

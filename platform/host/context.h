@@ -38,7 +38,8 @@ public:
     // Turns a bar code read at the counter into the product tree code; unset, the bar code is
     // taken as the code itself. An empty answer means no product has that bar code.
     std::function<QString(const QString& barCode)> barCodeLookup;
-    QHash<QString, QString> pictures{{QStringLiteral("PRODUTO"), QStringLiteral("99.99.999.9999")}};
+    // Product codes have the demo tree's three levels: group, line, product.
+    QHash<QString, QString> pictures{{QStringLiteral("PRODUTO"), QStringLiteral("99.99.999")}};
 
     // The processing date of a branch; branches without their own date use the session's.
     QDate dataProc(const QString& branch) const;

@@ -185,6 +185,18 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
     EXPECT_EQ(desk_->close(draft()).launch, nth(1));
 }
 
+// A supplier in the simplified regime highlights no ICMS, which is what the tax engine answers
+// for it: the zero is not a charged CST without value.
+TEST_F(Closing, ASimplifiedRegimeSupplierClosesWithoutICMS) {
+    Draft d = draft();
+    d.items[0].icmsRate = 0;
+    server_.exec("UPDATE PARAMFORNE SET IDSIMPLESNACIONAL = 'S' WHERE CDFORNECED = '" + d.supplier +
+                 "'");
+    const Result r = desk_->close(d);
+    EXPECT_FALSE(r.failed()) << r.codes.join(",").toStdString();
+    EXPECT_FALSE(r.codes.contains("CSTVRIMP"));
+}
+
 TEST_F(Closing, ConfirmedWarningsAndReleasesLetTheClosingThrough) {
     server_.exec(QString("INSERT INTO ORCAMENTO (CDFILIAL, CDCLASSFINA, NRANO, NRMES, IDTIPOORC, "
                          "VRORCADO, VRPERCALERTA) VALUES ('0001', '210101', %1, %2, 'D', 120, 90)")

@@ -32,7 +32,9 @@ protected:
         // A product of the test's own, without stock or cost, so every figure is the test's.
         server().exec(QStringLiteral(
             "INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, CDNVPRODUTO, NMPRODUTO, IDPRODATIVPR) "
-            "VALUES ('T001', '99T001', 3, 'Produto T001', 'S')"));
+            "VALUES ('T001', '9901001', 3, 'Produto T001', 'S')"));
+        // The branch buys without an AF, so that the test's product may be typed.
+        server().exec(QStringLiteral("UPDATE PARAMDFE SET IDBLOQCMPSAF = 'N'"));
         // Paper invoices: neither the branch nor the supplier asks for an NF-e access key.
         server().exec(QStringLiteral("UPDATE PARAMDFE SET IDOBRCHAVACES = 'N'"));
         server().exec(QStringLiteral("UPDATE PARAMFORNE SET IDOBRCHAVACESFO = 'N', "
@@ -77,18 +79,18 @@ protected:
 
         auto& items = r.cdsItemProduto;
         items.Append();
-        set(items, "CDPRODUTO", "T001");
-        if (items.FindField(QStringLiteral("NMPRODUTO")))
-            set(items, "NMPRODUTO", "Produto T001");
+        set(items, "CDARVPROD", "9901001");
+        set(items, "CDSITUTRIBPR", "000");
         set(items, "QTITEMPROD", quantity);
         set(items, "VRUNITITEM", 5.0);
         set(items, "VRTOTAITEM", total);
         set(items, "VRDESCITEM", 0.0);
         set(items, "CDFISOPEITEM", "1102");
         set(items, "VRFATOCONV", 1.0);
+        // The item's taxes are laid below as the engine would give them, not asked of it.
+        Cli_dfe99000::boAlteraNF = false;
         items.Post();
 
-        Cli_dfe99000::boAlteraNF = false;
         const struct {
             const char* tax;
             double rate;
@@ -274,7 +276,7 @@ TEST_F(ClosingScreen, TheReleaseListLiftsANegativeStockBlock) {
 
     QString release;
     onErrorsDialog([&](TfrmErros& d) {
-        ASSERT_TRUE(d.bbtOK->isEnabled());
+        ASSERT_TRUE(d.bbtOK->isEnabled()) << seenErrors.join(u'\n').toStdString();
         d.bbtOK->click();
         release = s.releaseList;
     });

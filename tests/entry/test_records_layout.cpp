@@ -85,7 +85,7 @@ TEST_F(RecordsTest, FormatsMasksAndCalculatedFieldsAreDeclared) {
     EXPECT_EQ(rec.cdsItemProduto.FieldByName("VRFATOCONV").DisplayFormat(), "#,##0.000");
     EXPECT_EQ(rec.cdsNotaFiscal.FieldByName("NRACESSONFE").EditMask(),
               "9999.9999.9999.9999.9999.9999.9999.9999.9999.9999.9999;0; ");
-    EXPECT_EQ(rec.cdsItemProduto.FieldByName("CDARVPROD").EditMask(), "99.99.999.9999");
+    EXPECT_EQ(rec.cdsItemProduto.FieldByName("CDARVPROD").EditMask(), "99.99.999");
     EXPECT_TRUE(rec.cdsNotaFiscal.FieldByName("IDNOTAIMPAF").FixedChar());
     EXPECT_TRUE(rec.cdsItemProduto.FieldByName("IDDELETE").FixedChar());
     EXPECT_TRUE(rec.cdsItemProduto.FieldByName("VRFATODEVO").Calculated());

@@ -152,7 +152,8 @@ TEST_F(ScreenLoadingTest, LeavingTheListFetchesTheWholeInvoiceInOneCall) {
     for (const auto* ds :
          {&r.cdsItemProduto, &r.cdsContaPagar, &r.cdsItemProImpos, &r.cdsImposNFTot})
         EXPECT_TRUE(ds->Active() && !ds->IsEmpty()) << ds->Name().toStdString();
-    EXPECT_EQ(r.cdsTrabItProImpos.RecordCount(), r.cdsItemProImpos.RecordCount())
+    // The tax grid shows the current item's rows; the work table holds every item's.
+    EXPECT_EQ(r.cdsTrabItProImpos.Data().rows.size(), r.cdsItemProImpos.RecordCount())
         << "the work table is rebuilt from the server's rows";
     EXPECT_TRUE(Cli_dfe99000::boAlteraNF);
     EXPECT_EQ(r.cdsNotaFiscal.State(), nfe::data::dsBrowse) << "loading is not typing";

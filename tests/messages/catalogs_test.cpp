@@ -354,6 +354,7 @@ const char* const kEntryMsgPadrao2[] = {
     "EnqLegalIPI_Vazio",
     "ENQLEGALIPI_INF",
     "ENQLEGALIPI_N_CAD",
+    "ValorTotal_Dif",
 };
 
 const char* const kAlmoLocal[] = {
@@ -512,7 +513,7 @@ TEST(Catalogs, HoldTheirKeysInCatalogueOrder) {
         EXPECT_EQ(catalog(c.screen, c.name).Keys(), c.keys);
     }
     EXPECT_EQ(std::size(kEntryMsgPadrao), 261u);
-    EXPECT_EQ(std::size(kEntryMsgPadrao2), 68u);
+    EXPECT_EQ(std::size(kEntryMsgPadrao2), 69u);
 }
 
 TEST(Catalogs, TextsAreStoredExactly) {

@@ -82,7 +82,8 @@ void taxRules(const Invoice& inv, const ClosingFacts& facts, QList<ResultRecord>
                 : cst.size() == 2 && cst[0].isDigit() && cst[1].isDigit();
         if (!valid)
             out << record(QStringLiteral("CSTINVALID"), item, cst, acronym);
-        else if (isIcms(acronym) && kIcmsCharged.contains(cst.right(2)) &&
+        else if (isIcms(acronym) && !facts.simplifiedSupplier &&
+                 kIcmsCharged.contains(cst.right(2)) &&
                  std::abs(t.number(QStringLiteral("VRIMPOSTOIT"))) < 0.005)
             out << record(QStringLiteral("CSTVRIMP"), item, acronym);
     }

@@ -50,6 +50,8 @@ struct ClosingFacts {
     QStringList requiredInvoiceTaxes;   // taxes the invoice body must carry
     QString issuerState, receiverState; // for the CFOP's first digit; empty: abroad unknown
     bool issuerAbroad = false;
+    // A supplier in the simplified regime highlights no ICMS: a zero is its expected value.
+    bool simplifiedSupplier = false;
     QString duplicateBranch; // non-empty: the document is already stored there
     QDate duplicateEntry;
     QStringList settledInstalmentsChanged; // settled instalments the closing would change

@@ -478,12 +478,18 @@ rpc::Value closeInvoice(CallContext& c) {
                         QStringLiteral("SELECT SGESTADO, CDPAIS FROM FILIAL WHERE "
                                        "CDFILIAL = ?"),
                         inv.header.text(QStringLiteral("CDFILIEMIT")), &f.issuerAbroad, home);
-        else if (origin != QLatin1String("C"))
+        else if (origin != QLatin1String("C")) {
+            QSqlQuery simplified = runQuery(
+                c.db,
+                QStringLiteral("SELECT IDSIMPLESNACIONAL FROM PARAMFORNE WHERE CDFORNECED = ?"),
+                {inv.header.text(QStringLiteral("CDFORNECED"))});
+            f.simplifiedSupplier = simplified.next() && textOf(simplified, 0) == u"S";
             f.issuerState =
                 stateOf(c.db,
                         QStringLiteral("SELECT SGESTADO, CDPAIS FROM FORNECEDOR WHERE "
                                        "CDFORNECED = ?"),
                         inv.header.text(QStringLiteral("CDFORNECED")), &f.issuerAbroad, home);
+        }
     }
 
     QList<StockLine> lines;

@@ -303,6 +303,9 @@ public:
         supplier_ = text("SELECT MIN(CDFORNECED) FROM FORNECEDOR WHERE SGESTADO = '" + state +
                          "' AND IDSITUCADA = 'A'");
         taxId_ = text("SELECT NRINSJURFORN FROM FORNECEDOR WHERE CDFORNECED = '" + supplier_ + "'");
+        // A supplier that highlights ICMS, as the drafts' hand-laid taxes say.
+        server_.exec("UPDATE PARAMFORNE SET IDSIMPLESNACIONAL = 'N' WHERE CDFORNECED = '" +
+                     supplier_ + "'");
         // Products of their own, without stock or cost, so every figure below is the test's.
         for (const char* p : {"T001", "T002", "T003", "T004"})
             server_.exec(QStringLiteral("INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, CDNVPRODUTO, "

@@ -1,0 +1,160 @@
+// Typing items in the item grids: the column checks as the clerk leaves a column, and the
+// product search of the code column.
+
+#include "entry/edit_modes_support.h"
+#include "entry/items/item_support.h"
+#include "entry/lanc_nf_entrada.h"
+#include "entry/loading_support.h"
+#include "package/lookup_db.h"
+#include "package/module_vars.h"
+#include "platform/host/business/products.h"
+#include "platform/host/dbctrls/data_source.h"
+#include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/pictures.h"
+#include "platform/host/searches.h"
+
+#include <QStyleOptionViewItem>
+
+using namespace Cli_dfe99000;
+using entry_edit::InvoiceView;
+using entry_items::number;
+using entry_loading::msg;
+using entry_loading::msg2;
+using entry_loading::TrimmedText;
+using nfe::data::dsInsert;
+
+void TfrmLancNFEntrada::installItemGrids() {
+    for (host::TDBGrid* grid : {dbgItemProduto, dbgItemsNFForn}) {
+        grid->OnColExit = [this](host::TDBGrid& g) {
+            if (records_.cdsItemProduto.Editing() && g.hasFocus())
+                dbgItemProdutoColExit();
+        };
+        // A deleted item stays on the list, in red; the values line up on the right.
+        grid->OnCellStyle = [](host::TDBGrid&, const host::TGridCell& cell,
+                               QStyleOptionViewItem& option) {
+            if (cell.Value(QStringLiteral("IDDELETE")).toString().trimmed() == u"S")
+                option.palette.setColor(QPalette::Text, Qt::red);
+            static const QStringList numbers = {
+                QStringLiteral("QTITEMPROD"), QStringLiteral("VRUNITITEM"),
+                QStringLiteral("VRTOTAITEM"), QStringLiteral("VRDESCITEM"),
+                QStringLiteral("VRDESPERITEM")};
+            if (cell.column && numbers.contains(cell.column->FieldName))
+                option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+        };
+    }
+    dbgItemProduto->OnEditButtonClick = [this](host::TDBGrid&) { dbgItemProdutoEditButtonClick(); };
+}
+
+void TfrmLancNFEntrada::dbgItemProdutoColExit() {
+    auto& items = records_.cdsItemProduto;
+    const InvoiceView v(records_);
+    host::TDBGrid* grid = dbgItemsNFForn->hasFocus() ? dbgItemsNFForn : dbgItemProduto;
+    const char* gridName = grid == dbgItemsNFForn ? "dbgItemsNFForn" : "dbgItemProduto";
+    const nfe::data::TField* left = grid->SelectedField();
+    if (!left)
+        return;
+    const QString name = left->FieldName();
+    const bool returnItem = v.operType() == u"03" || DevolucaoOrigem();
+    const bool adjustment = TipoOper(9) == u"S";
+    const bool percent = v.param("IDTPLANCDESC") == u"P";
+    const double total = number(items, "VRTOTAITEM");
+
+    if (name == u"CDARVPROD") {
+        // A product other than the one the item had starts its values again.
+        const QString before = left->OldValue().toString().trimmed();
+        Vd_Produto(items.State() == dsInsert || before != TrimmedText(items, "CDARVPROD"));
+        Vd_VerifProdEst();
+        if (returnItem && TipoOper(14) == u"S" && cdsItemProdutoAux.Active() &&
+            cdsItemProdutoAux
+                .Lookup(QStringLiteral("CDARVPROD;IDITEMORIGEM"),
+                        QVariantList{TrimmedText(items, "CDARVPROD"), QStringLiteral("S")},
+                        QStringLiteral("CDARVPROD"))
+                .isValid())
+            RefuseItem("CDARVPROD", msg2("PROD_DUP"), gridName);
+        if (items.State() == dsInsert) {
+            items.SetFieldValue(QStringLiteral("CDALMOXARIFE"), v.header("CDALMOXARIFE"));
+            items.SetFieldValue(QStringLiteral("CDLOCALESTOQ"), v.header("CDLOCALESTOQ"));
+        }
+        if (const int column = host::IndiceCol(*grid, QStringLiteral("QTITEMPROD")); column >= 0)
+            grid->SetSelectedIndex(column);
+    } else if (name == u"CDSITUTRIBPR") {
+        const QString cst = TrimmedText(items, "CDSITUTRIBPR");
+        if (!cst.isEmpty() && cst.size() != 3)
+            RefuseItem("CDSITUTRIBPR", msg2("Cst_Inv"), gridName);
+    } else if (name == u"CDFISOPEITEM") {
+        const QString cfop = TrimmedText(items, "CDFISOPEITEM");
+        if (!cfop.isEmpty() && cfop.size() != 4)
+            RefuseItem("CDFISOPEITEM", msg2("Cfop_Inv"), gridName);
+    } else if (name == u"QTITEMPROD") {
+        const double quantity = number(items, "QTITEMPROD");
+        if (returnItem && quantity < 0)
+            RefuseItem("QTITEMPROD", msg("Quant_Inv_<0"), gridName);
+        if (!returnItem && quantity <= 0 && !adjustment)
+            RefuseItem("QTITEMPROD", msg("Quant_Inv"), gridName);
+    } else if (name == u"VRUNITITEM") {
+        const double unit = number(items, "VRUNITITEM");
+        if (unit < 0 && !adjustment)
+            RefuseItem("VRUNITITEM", msg("ValorUnit_Inv"), gridName);
+        if (v.operType() != u"03" && !boTotaItem &&
+            !entry_items::totalsFromFile(records_, boNFImpNFe))
+            items.SetFieldValue(QStringLiteral("VRTOTAITEM"), number(items, "QTITEMPROD") * unit);
+    } else if (name == u"VRTOTAITEM") {
+        if (total <= 0 && !adjustment && !returnItem)
+            RefuseItem("VRTOTAITEM", msg("ValorTotal_Inv"), gridName);
+    } else if (name == u"VRDESCITEM" || name == u"VRDESPERITEM") {
+        const double discountPercent = number(items, "VRDESPERITEM");
+        if (percent && (discountPercent < 0 || discountPercent > 100))
+            RefuseItem("VRDESPERITEM", msg("PercDesc_Inv"), gridName);
+        const double discount = percent ? number(items, "QTITEMPROD") * discountPercent *
+                                              number(items, "VRUNITITEM") / 100
+                                        : number(items, "VRDESCITEM");
+        if (discount > 0 && entry_items::cents(discount) >= entry_items::cents(total))
+            RefuseItem(percent ? "VRDESPERITEM" : "VRDESCITEM", msg2("Desc_Men"), gridName);
+    }
+}
+
+void TfrmLancNFEntrada::dbgItemProdutoEditButtonClick() {
+    auto& items = records_.cdsItemProduto;
+    const InvoiceView v(records_);
+    if (v.operType() == u"03") {
+        auto& origin = records_.cdsItemNFOrigem;
+        if (!origin.Active() || origin.IsEmpty())
+            return;
+        host::TDataSource source(nullptr, &origin);
+        if (!host::Pesquisar(source, QStringLiteral("Produto|") + msg("Produto")))
+            return;
+        if (!items.Editing())
+            items.Edit();
+        for (const char* field : {"CDPRODUTO", "CDARVPROD", "NMPRODUTO", "SGUNIDADE", "CDPRODESTO",
+                                  "NRLOTEESTQ", "NRSUBLOTE"})
+            items.SetFieldValue(QString::fromLatin1(field),
+                                origin.FieldByName(QString::fromLatin1(field)).Value());
+        return;
+    }
+    CacheProdFil();
+    const bool cached =
+        !qryParamGeral.IsEmpty() &&
+        qryParamGeral.FieldByName(QStringLiteral("IDCACHPRODFI")).AsString() == u"S";
+    const host::ProductSearchSql sql =
+        cached ? host::SQL_Pesquisa_ProdutoCache(v.header("CDFILIAL"), v.param("IDBLPRCOMEST"))
+               : host::SQL_Pesquisa_Produto(v.header("CDFILIAL"), v.param("IDBLPRCOMEST"));
+    nfe::db::TADOIBQuery qryProduto;
+    qryProduto.SetSQL(sql.sqlite);
+    qryProduto.SetSQL(nfe::db::Dialect::PostgreSQL, sql.postgres);
+    TEntryLookups::Reopen(qryProduto,
+                          {{QStringLiteral("P_CDNVPRODUTO"),
+                            QString::number(host::DBPictObj(host::kPictProduto).GetTtNiveis())},
+                           {QStringLiteral("P_CDFILIAL"), v.header("CDFILIAL")}});
+    auto& rows = qryProduto.DataSet();
+    host::TDataSource source(nullptr, &rows);
+    if (!host::Pesquisar_Plus(source, QStringLiteral("Produto|") + msg("Produto")))
+        return;
+    if (!items.Editing())
+        items.Edit();
+    for (const char* field : {"CDPRODUTO", "CDARVPROD", "NMPRODUTO", "SGUNIDADE", "CDPRODESTO"})
+        items.SetFieldValue(QString::fromLatin1(field),
+                            rows.FieldByName(QString::fromLatin1(field)).AsString());
+    TEntryLookups::Reopen(qryValidProd,
+                          {{QStringLiteral("P_CDFILIAL"), v.header("CDFILIAL")},
+                           {QStringLiteral("P_CDPRODUTO"), TrimmedText(items, "CDARVPROD")}});
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+// A new purchase (type "01") being typed at branch 0001 of the demo company, from a supplier in
+// Minas Gerais outside the simplified regime, ready for items; helpers to type an item, to read
+// what a refused step showed and which item column it selected, and to read the database.
+
+#include "platform/db/database.h"
+#include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/dialogs.h"
+#include "tests/entry/screen_fixture.h"
+
+#include <QSqlQuery>
+#include <QTest>
+
+namespace entry::test {
+
+class ItemScreenTest : public EntryScreenTest {
+protected:
+    // The value of the first column of the first row sql answers.
+    QString scalar(const QString& sql) {
+        const QString name = QStringLiteral("item-fixture");
+        QString value;
+        {
+            QSqlDatabase db =
+                nfe::db::openConnection(nfe::db::DatabaseUrl::parse(server().url()), name);
+            QSqlQuery q(db);
+            q.exec(sql);
+            if (q.next())
+                value = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return value;
+    }
+
+    // The nth active grocery product (group 01).
+    QString product(int nth = 0) {
+        return scalar(QStringLiteral("SELECT CDARVPROD FROM PRODUTO WHERE CDNVPRODUTO = 3 AND "
+                                     "CDARVPROD LIKE '01%' AND IDPRODATIVPR = 'S' ORDER BY "
+                                     "CDARVPROD LIMIT 1 OFFSET %1")
+                          .arg(nth));
+    }
+
+    TfrmLancNFEntrada& newPurchase(const char* type = "01") {
+        supplier_ = scalar(QStringLiteral("SELECT MIN(CDFORNECED) FROM FORNECEDOR WHERE "
+                                          "IDSITUCADA = 'A'"));
+        server().exec(QStringLiteral("UPDATE FORNECEDOR SET SGESTADO = 'MG', CDMUNICIPIO = "
+                                     "'3106200' WHERE CDFORNECED = '%1'")
+                          .arg(supplier_));
+        server().exec(QStringLiteral("UPDATE PARAMFORNE SET IDSIMPLESNACIONAL = 'N' WHERE "
+                                     "CDFORNECED = '%1'")
+                          .arg(supplier_));
+        // The branch buys without an AF, so that any product may be typed.
+        server().exec(QStringLiteral("UPDATE PARAMDFE SET IDBLOQCMPSAF = 'N' WHERE CDFILIAL = "
+                                     "'0001'"));
+        TfrmLancNFEntrada& s = makeScreen();
+        s.GetParamDFE(QStringLiteral("0001"));
+        s.openEmptyList();
+        s.sbtIncluirClick();
+        auto& h = s.Records().cdsNotaFiscal;
+        const QList<std::pair<const char*, QVariant>> header = {
+            {"CDTIPOOPER", QString::fromLatin1(type)},
+            {"CDEMPRESA", "01"},
+            {"CDINSCESTA", "110042490114"},
+            {"CDFILIRECE", "0001"},
+            {"IDORIGDESTNF", "F"},
+            {"CDFORNECED", supplier_},
+            {"DTEMISSAO", QDateTime(kProcessingDate, QTime(0, 0))},
+            {"DTENTRSAID", QDateTime(kProcessingDate, QTime(0, 0))}};
+        for (const auto& [field, value] : header)
+            h.SetFieldValue(QString::fromLatin1(field), value);
+        // Refusals put the focus on the column at fault: the window must hold the keyboard.
+        s.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
+        return s;
+    }
+
+    // Appends an item with the values given; not posted.
+    static void typeItem(TfrmLancNFEntrada& s, const QString& code, double quantity, double unit) {
+        auto& items = s.Records().cdsItemProduto;
+        if (!items.Active())
+            items.CreateDataSet();
+        items.Append();
+        items.SetFieldValue(QStringLiteral("CDARVPROD"), code);
+        items.SetFieldValue(QStringLiteral("CDSITUTRIBPR"), QStringLiteral("000"));
+        items.SetFieldValue(QStringLiteral("CDFISOPEITEM"), QStringLiteral("2102"));
+        items.SetFieldValue(QStringLiteral("QTITEMPROD"), quantity);
+        items.SetFieldValue(QStringLiteral("VRUNITITEM"), unit);
+    }
+
+    // The error a step refused with, "(silent)" for a refusal without text, empty when it passed.
+    QString refusal(const std::function<void()>& step) {
+        dialogs.clear();
+        try {
+            step();
+        } catch (const host::EAbort&) {
+            const QStringList errors = dialogs.shown(QStringLiteral("error"));
+            return errors.isEmpty() ? QStringLiteral("(silent)") : errors.last();
+        }
+        return {};
+    }
+
+    static QString selectedColumn(host::TDBGrid* grid) {
+        return grid->SelectedField() ? grid->SelectedField()->FieldName() : QString();
+    }
+
+    // Each tax total in cents, by tax code.
+    static QMap<QString, qint64> totals(TfrmLancNFEntrada& s) {
+        QMap<QString, qint64> out;
+        auto& t = s.Records().cdsTrabImposNFTot;
+        for (t.First(); !t.Eof(); t.Next())
+            out[t.FieldByName(QStringLiteral("CDIMPOSTOT")).AsString()] +=
+                std::llround(t.FieldByName(QStringLiteral("VRIMPOSTOT")).AsFloat() * 100);
+        return out;
+    }
+
+    QString supplier_;
+};
+
+} // namespace entry::test

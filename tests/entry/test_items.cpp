@@ -1,0 +1,273 @@
+// Typing the products of a new invoice against the demo company: entering and posting an item,
+// the checks that refuse one on its column, deleting and restoring it, returns and batches.
+
+#include "package/module_vars.h"
+#include "tests/entry/item_fixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+using nfe::data::TClientDataSet;
+
+namespace entry::test {
+namespace {
+
+class Items : public ItemScreenTest {};
+
+TEST_F(Items, AnItemIsNumberedValuedAndPostedWithItsTaxes) {
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    typeItem(s, product(), 10, 12.5);
+    // The quantity and price give the total; a total typed gives the price.
+    EXPECT_DOUBLE_EQ(items.FieldByName(QStringLiteral("VRTOTAITEM")).AsFloat(), 125.0);
+    items.SetFieldValue(QStringLiteral("VRTOTAITEM"), 130.0);
+    EXPECT_DOUBLE_EQ(items.FieldByName(QStringLiteral("VRUNITITEM")).AsFloat(), 13.0);
+    items.SetFieldValue(QStringLiteral("VRDESCITEM"), 10.0);
+    ASSERT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+
+    EXPECT_EQ(items.FieldByName(QStringLiteral("NRSEQITPROD")).AsString(), "0001");
+    EXPECT_DOUBLE_EQ(items.FieldByName(QStringLiteral("VRBRUTITEM")).AsFloat(), 120.0);
+    EXPECT_FALSE(items.FieldByName(QStringLiteral("NMPRODUTO")).AsString().isEmpty());
+    EXPECT_EQ(items.FieldByName(QStringLiteral("IDATUVRESTOQ")).AsString(), "S");
+    EXPECT_EQ(s.cdsItemProdutoAux.RecordCount(), 1);
+
+    // The server's taxes of the item, and totals that are the sum of the items' taxes.
+    TClientDataSet& work = s.Records().cdsTrabItProImpos;
+    ASSERT_GT(work.RecordCount(), 0);
+    QMap<QString, qint64> sum;
+    for (work.First(); !work.Eof(); work.Next()) {
+        EXPECT_EQ(work.FieldByName(QStringLiteral("NRSEQIMPOIT")).AsString(), "0001");
+        sum[work.FieldByName(QStringLiteral("CDIMPOSTOIT")).AsString()] +=
+            std::llround(work.FieldByName(QStringLiteral("VRIMPOSIT")).AsFloat() * 100);
+    }
+    EXPECT_EQ(totals(s), sum);
+
+    typeItem(s, product(1), 2, 7.25);
+    ASSERT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(items.FieldByName(QStringLiteral("NRSEQITPROD")).AsString(), "0002");
+    EXPECT_GT(work.RecordCount(), 0) << "the tax grid follows the item";
+    for (work.First(); !work.Eof(); work.Next())
+        EXPECT_EQ(work.FieldByName(QStringLiteral("NRSEQIMPOIT")).AsString(), "0002");
+}
+
+TEST_F(Items, EachRefusalShowsItsTextOnItsColumn) {
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    const QString inactive = product(2);
+    server().exec(QStringLiteral("UPDATE PRODUTO SET IDPRODATIVPR = 'N' WHERE CDARVPROD = '%1'")
+                      .arg(inactive));
+    // Three at 3.333 with a total set apart from them, as an apportionment writes it.
+    const auto distributed = [&](double total) {
+        typeItem(s, product(), 0, 0);
+        items.SetFieldValue(QStringLiteral("VRTOTAITEM"), total);
+        Cli_dfe99000::boTotaItem = true;
+        items.SetFieldValue(QStringLiteral("QTITEMPROD"), 3.0);
+        items.SetFieldValue(QStringLiteral("VRUNITITEM"), 3.333);
+        Cli_dfe99000::boTotaItem = false;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> type;
+        const char* column;
+        const char* text;
+    } cases[] = {
+        {"negative quantity", [&] { typeItem(s, product(), -1, 10); }, "QTITEMPROD",
+         "Quantidade deve ser maior que zero."},
+        {"negative price", [&] { typeItem(s, product(), 1, -10); }, "VRUNITITEM",
+         "Valor unitário deve ser maior que zero"},
+        {"inactive product", [&] { typeItem(s, inactive, 1, 10); }, "CDARVPROD",
+         "Produto não cadastrado ou inativo para a filial."},
+        {"unknown product", [&] { typeItem(s, QStringLiteral("9999999"), 1, 10); }, "CDARVPROD",
+         "Produto não cadastrado ou inativo para a filial."},
+        {"two-digit CST",
+         [&] {
+             typeItem(s, product(), 1, 10);
+             items.SetFieldValue(QStringLiteral("CDSITUTRIBPR"), QStringLiteral("00"));
+         },
+         "CDSITUTRIBPR", "Situação tributária (CST) do item deve ter 3 digitos."},
+        {"three-digit CFOP",
+         [&] {
+             typeItem(s, product(), 1, 10);
+             items.SetFieldValue(QStringLiteral("CDFISOPEITEM"), QStringLiteral("110"));
+         },
+         "CDFISOPEITEM", "Código fiscal da operação (CFOP) do item deve ter 4 digitos."},
+        {"discount of the whole total",
+         [&] {
+             typeItem(s, product(), 2, 5);
+             items.SetFieldValue(QStringLiteral("VRDESCITEM"), 10.0);
+         },
+         "VRDESCITEM", "Desconto do item deve ser menor que o valor total do item."},
+        // Values distributed by code, not typed: the total may differ from quantity x price
+        // by a cent of rounding, never more.
+        {"total two cents off", [&] { distributed(10.02); }, "VRTOTAITEM",
+         "Valor total do item deve ser igual à quantidade multiplicada pelo valor unitário."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.type();
+        EXPECT_EQ(refusal([&] { items.Post(); }), QString::fromUtf8(c.text));
+        EXPECT_EQ(selectedColumn(s.dbgItemProduto), c.column);
+        EXPECT_EQ(items.State(), nfe::data::dsInsert) << "the row keeps what was typed";
+        items.Cancel();
+    }
+    EXPECT_EQ(items.RecordCount(), 0);
+
+    // A cent of rounding passes.
+    distributed(10.01);
+    EXPECT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+}
+
+TEST_F(Items, DeletingMarksTheItemAndItsTaxesLeaveTheTotalsUntilItIsRestored) {
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    typeItem(s, product(), 4, 25);
+    ASSERT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+    typeItem(s, product(1), 1, 40);
+    ASSERT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+    const QMap<QString, qint64> both = totals(s);
+    items.First();
+    const QMap<QString, qint64> before = totals(s);
+
+    s.nbkItensNF->setCurrentWidget(s.dbgItemProduto);
+    s.dbgItemProduto->setFocus();
+    dialogs.answerMessage(host::mrYes);
+    EXPECT_EQ(refusal([&] { items.Delete(); }), "(silent)");
+    EXPECT_EQ(dialogs.shown(QStringLiteral("message")).size(), 1);
+    EXPECT_EQ(items.RecordCount(), 2) << "an item is marked, never removed";
+    EXPECT_EQ(items.FieldByName(QStringLiteral("IDDELETE")).AsString(), "S");
+    EXPECT_EQ(s.Records().cdsTrabItProImpos.RecordCount(), 0);
+    // What is left is the second item's taxes alone.
+    QMap<QString, qint64> second = totals(s);
+    EXPECT_NE(second, before);
+
+    dialogs.answerMessage(host::mrYes);
+    EXPECT_EQ(refusal([&] { items.Delete(); }), "(silent)");
+    EXPECT_EQ(items.FieldByName(QStringLiteral("IDDELETE")).AsString(), "N");
+    EXPECT_GT(s.Records().cdsTrabItProImpos.RecordCount(), 0);
+    EXPECT_EQ(totals(s), both);
+
+    // Answering no changes nothing.
+    dialogs.answerMessage(host::mrNo);
+    EXPECT_EQ(refusal([&] { items.Delete(); }), "(silent)");
+    EXPECT_EQ(items.FieldByName(QStringLiteral("IDDELETE")).AsString(), "N");
+    EXPECT_EQ(totals(s), both);
+}
+
+TEST_F(Items, AReturnQuantityAboveWhatIsLeftOfTheOriginIsRefused) {
+    TfrmLancNFEntrada& s = newPurchase("03");
+    const QString code = product();
+    const QString id =
+        scalar(QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDARVPROD = '%1'").arg(code));
+    // The origin invoice's item the return names.
+    TClientDataSet& origin = s.Records().cdsItemNFOrigem;
+    if (!origin.Active())
+        origin.CreateDataSet();
+    origin.Append();
+    origin.SetFieldValue(QStringLiteral("CDPRODUTO"), id);
+    origin.SetFieldValue(QStringLiteral("CDARVPROD"), code);
+    origin.SetFieldValue(QStringLiteral("QTITEMPROD"), 5.0);
+    origin.Post();
+
+    // The return's item as the origin delivered it; the clerk types the quantity returned.
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    TClientDataSet row;
+    row.SetData(items.Data());
+    row.Append();
+    for (const auto& [field, value] :
+         QList<std::pair<const char*, QVariant>>{{"NRSEQITPROD", "0001"},
+                                                 {"CDARVPROD", code},
+                                                 {"CDPRODUTO", id},
+                                                 {"CDSITUTRIBPR", "000"},
+                                                 {"CDFISOPEITEM", "1202"},
+                                                 {"QTITEMPROD", 5.0},
+                                                 {"VRUNITITEM", 10.0},
+                                                 {"VRTOTAITEM", 50.0},
+                                                 {"IDITEMORIGEM", "S"},
+                                                 {"QTITEMORIG", 5.0},
+                                                 {"QTITRELACNFSUBS", 5.0},
+                                                 {"IDDELETE", "N"}})
+        row.SetFieldValue(QString::fromLatin1(field), value);
+    row.Post();
+    TLancNFEntradaRecords::LoadServerPacket(items, row.Data());
+    const auto returnOf = [&](double quantity) {
+        items.Edit();
+        items.SetFieldValue(QStringLiteral("QTITEMPROD"), quantity);
+    };
+    returnOf(5.001);
+    EXPECT_EQ(refusal([&] { items.Post(); }),
+              "Quantidade deve ser menor ou igual à quantidade original. Favor verificar pois "
+              "este produto já pode ter sido utilizado em outra nota fiscal que utiliza o mesmo "
+              "documento de origem.");
+    EXPECT_EQ(selectedColumn(s.dbgItemsNFForn), "QTITEMPROD");
+    EXPECT_EQ(Cli_dfe99000::stValidQuant, "N");
+    items.Cancel();
+
+    returnOf(-1);
+    EXPECT_EQ(refusal([&] { items.Post(); }), "Quantidade deve ser maior que ou igual a zero.");
+    items.Cancel();
+
+    // Nothing returned of the item: no tax rows, though the totals are the server's again.
+    returnOf(0);
+    items.SetFieldValue(QStringLiteral("VRTOTAITEM"), 0.0);
+    EXPECT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(s.Records().cdsTrabItProImpos.RecordCount(), 0);
+    EXPECT_TRUE(s.Records().cdsTrabImposNFTot.Active());
+
+    // All of it may go back; a product the origin does not hold may not.
+    returnOf(5);
+    EXPECT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+    items.Edit();
+    items.SetFieldValue(QStringLiteral("CDARVPROD"), product(1));
+    EXPECT_EQ(refusal([&] { items.Post(); }), "Produto não cadastrado na nota fiscal informada.");
+    items.Cancel();
+}
+
+TEST_F(Items, ItemsWithoutBatchControlTakeTheBlankBatch) {
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    for (int i = 0; i < 2; ++i) {
+        typeItem(s, product(i), 1, 10);
+        ASSERT_EQ(refusal([&] { items.Post(); }), QString())
+            << dialogs.log().join('\n').toStdString();
+    }
+    const qsizetype taxRows = s.Records().cdsTrabItProImpos.Data().rows.size();
+    items.First();
+    s.PreencheLote();
+    for (items.First(); !items.Eof(); items.Next()) {
+        EXPECT_EQ(items.FieldByName(QStringLiteral("NRLOTEESTQ")).AsString(), " ");
+        EXPECT_EQ(items.FieldByName(QStringLiteral("NRSUBLOTE")).AsString(), " ");
+    }
+    EXPECT_EQ(s.Records().cdsTrabItProImpos.Data().rows.size(), taxRows)
+        << "a batch changes no tax";
+}
+
+// A picture of a new invoice with items and their taxes and totals, for the documentation, taken
+// when NFE_SCREENSHOTS names a folder.
+TEST_F(Items, ScreenshotOfAnInvoiceWithItemsAndTaxes) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    const struct {
+        int product;
+        double quantity, unit;
+    } typed[] = {{0, 24, 8.9}, {1, 10, 32.5}, {3, 6, 119.9}};
+    for (const auto& t : typed) {
+        typeItem(s, product(t.product), t.quantity, t.unit);
+        ASSERT_EQ(refusal([&] { items.Post(); }), QString())
+            << dialogs.log().join('\n').toStdString();
+    }
+    items.First();
+    s.resize(1100, 640);
+    s.pgcPadrao->setCurrentWidget(s.tshFormulario);
+    s.nbkItensNF->setCurrentWidget(s.dbgItemProduto);
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("entry-items-taxes.png"))));
+}
+
+} // namespace
+} // namespace entry::test
