@@ -534,6 +534,56 @@ const Layout& grpImpInscEsta() {
     return fields;
 }
 
+const Layout& custoCmpProd() {
+    static const Layout fields{{"VRLIQCMPPROD", FieldKind::Float, 0},
+                               {"DTENTRSAID", FieldKind::DateTime, 0},
+                               {"CDFILIAL", FieldKind::String, 4},
+                               {"NRLANCTONF", FieldKind::String, 10}};
+    return fields;
+}
+
+const Layout& etiqRegera() {
+    static const Layout fields{{"NRSEQITPROD", FieldKind::String, 4},
+                               {"NRSEQETIQ", FieldKind::String, 20},
+                               {"CDPRODUTO", FieldKind::String, 10},
+                               {"IDSTATUSETIQ", FieldKind::String, 1}};
+    return fields;
+}
+
+const Layout& vdProdAudit() {
+    static const Layout fields{{"NRSEQITPROD", FieldKind::String, 4},
+                               {"NRAUDITORIA", FieldKind::String, 10},
+                               {"DTAUDITORIA", FieldKind::DateTime, 0},
+                               {"DSAUDITORIA", FieldKind::String, 200}};
+    return fields;
+}
+
+const Layout& verifNFImpAF() {
+    static const Layout fields{
+        {"CDFILDEST", FieldKind::String, 4},   {"CDFILLANC", FieldKind::String, 4},
+        {"NRAUTOFORN", FieldKind::String, 10}, {"CDPRODUTO", FieldKind::String, 10},
+        {"CDARVPROD", FieldKind::String, 20},  {"CDMARCA", FieldKind::String, 5},
+        {"NMPRODUTO", FieldKind::String, 50}};
+    return fields;
+}
+
+const Layout& verifLote() {
+    static const Layout fields{{"CDFILIAL", FieldKind::String, 4},
+                               {"CDPRODUTO", FieldKind::String, 10},
+                               {"IDUTCTRLLOTE", FieldKind::String, 1},
+                               {"IDPRODATIV", FieldKind::String, 1}};
+    return fields;
+}
+
+const Layout& rateioNF() {
+    static const Layout fields{
+        {"CDFILIAL", FieldKind::String, 4},    {"NRLANCTONF", FieldKind::String, 10},
+        {"NRSEQRATEIO", FieldKind::String, 3}, {"NRSEQITPROD", FieldKind::String, 4},
+        {"CDPRODUTO", FieldKind::String, 10},  {"CDCENTCUSTO", FieldKind::String, 6},
+        {"VRPERCRATEIO", FieldKind::Float, 0}, {"VRRATEIO", FieldKind::Float, 0}};
+    return fields;
+}
+
 std::span<const NamedLayout> allLayouts() {
     static constexpr NamedLayout named[] = {
         {"cdsRomaneioNF", romaneioNF},
@@ -578,6 +628,12 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsEnqLegalIPI", enqLegalIPI},
         {"cdsGrpImpInscEsta", grpImpInscEsta},
         {"cdsMovOcorr", movOcorr},
+        {"cdsCustoCmpProd", custoCmpProd},
+        {"cdsEtiqRegera", etiqRegera},
+        {"cdsVd_ProdAudit", vdProdAudit},
+        {"cdsVerifNFImpAF", verifNFImpAF},
+        {"cdsVerifLote", verifLote},
+        {"cdsRateioNF", rateioNF},
     };
     return named;
 }

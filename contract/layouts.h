@@ -55,6 +55,12 @@ const Layout& impoNFAF(); // cdsImpoNFAF: the invoice's tax totals, as cdsTrabIm
 const Layout& enqLegalIPI(); // cdsEnqLegalIPI: the IPI legal frameworks
 const Layout&
 grpImpInscEsta(); // cdsGrpImpInscEsta: the fiscal groups with incidences for a registration
+const Layout& custoCmpProd(); // cdsCustoCmpProd: a stock product's last purchase cost at a branch
+const Layout& etiqRegera();   // cdsEtiqRegera: the labels printed for an invoice's items
+const Layout& vdProdAudit();  // cdsVd_ProdAudit: the audits of one item
+const Layout& verifNFImpAF(); // cdsVerifNFImpAF: the AF products an invoice was imported from
+const Layout& verifLote();    // cdsVerifLote: whether a product is kept in batches at a branch
+const Layout& rateioNF();     // cdsRateioNF: an invoice's cost apportionment
 
 // Every layout by the name its answers go by (the dataset's, where a screen holds one), in the
 // order above, for whoever lists them without naming each.

@@ -45,8 +45,8 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(FechaNotaFiscal,                                                                             \
       "V& V& V& V& V& V& V& V& V& V& S D S D& D& S F S& S S S S S B F V B S V S& S& V S S& S&",    \
       Write, -1, Built)                                                                            \
-    X(GeraArqExp, "S D", Write, -1, Planned)                                                       \
-    X(GeraBaixaTotal, "V V B S S", Write, -1, Planned)                                             \
+    X(GeraArqExp, "S D", Write, 0, Built)                                                          \
+    X(GeraBaixaTotal, "V V B S S", Write, 3, Built)                                                \
     X(GeraReplicDoc, "V& S& S& S& I S& V V D& D& S S S B S S S", Write, -1, Planned)               \
     X(GetAFNota, "S S S D D S& S& S& S& S", Read, -1, Planned)                                     \
     X(GetAutoForne, "S S S D D S& S& S& S&", Read, -1, Planned)                                    \
@@ -54,7 +54,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetContAF, "S S", Read, 0, Built)                                                            \
     X(GetContaPagar, "S& S& / S S", Read, 0, Built)                                                \
     X(GetCountNFOrig, "S S", Read, 0, Built)                                                       \
-    X(GetCustoCmpProd, "S S", Read, -1, Planned)                                                   \
+    X(GetCustoCmpProd, "S S", Read, -1, Built)                                                     \
     X(GetDadosAdic, "S& S&", Read, 0, Built)                                                       \
     X(GetDevolucao, "S S", Read, 0, Built)                                                         \
     X(GetEmpreRelac, "S S", Read, -1, Planned)                                                     \
@@ -98,19 +98,19 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetNrSeqItProd, "S S S S", Read, -1, Built)                                                  \
     X(GetNumeroAF, "S S S D D S& S&", Read, -1, Planned)                                           \
     X(GetNumeroNF, "S S S D D S& S", Read, -1, Planned)                                            \
-    X(GetOcorrAtend, "S S S S S S S S S S S", Write, -1, Planned)                                  \
+    X(GetOcorrAtend, "S S S S S S S S S S S", Write, 9, Built)                                     \
     X(GetParamForn, "S", Read, -1, Built)                                                          \
     X(GetParamIntegra, "", Read, -1, Planned)                                                      \
     X(GetPrimDigCfop, "S S S", Read, -1, Planned)                                                  \
     X(GetProdAF, "S S", Read, -1, Planned)                                                         \
     X(GetProdAlmoLoca, "S S", Read, 0, Built)                                                      \
-    X(GetProdAudit, "S S S", Read, -1, Planned)                                                    \
-    X(GetProdFili, "S S", Read, -1, Planned)                                                       \
+    X(GetProdAudit, "S S S", Read, 0, Built)                                                       \
+    X(GetProdFili, "S S", Read, -1, Built)                                                         \
     X(GetProdNF, "", Read, -1, Planned)                                                            \
     X(GetProdutoOL, "", Read, -1, Planned)                                                         \
     X(GetProxCodProd, "S", Write, 0, Built)                                                        \
     X(GetQualifForn, "S S D", Read, -1, Built)                                                     \
-    X(GetRateioNF, "S S", Read, -1, Planned)                                                       \
+    X(GetRateioNF, "S S", Read, 0, Built)                                                          \
     X(GetRelacEntr, "S S", Read, -1, Planned)                                                      \
     X(GetRelacItenNfe, "V V S S", Read, -1, Planned)                                               \
     X(GetReplicDoc, "S& S S S", Read, -1, Planned)                                                 \
@@ -123,15 +123,15 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(getVdCAcesso, "S S", Read, -1, Built)                                                        \
     X(GetVdLote, "S", Read, -1, Planned)                                                           \
     X(GetVdNrAcessoNFE, "S S", Read, -1, Planned)                                                  \
-    X(GetVerifAfPiloto, "S S", Read, -1, Planned)                                                  \
-    X(GetVerifEtiq, "S S", Read, -1, Planned)                                                      \
-    X(GetVerifNFImpAF, "S S", Read, -1, Planned)                                                   \
+    X(GetVerifAfPiloto, "S S", Read, 0, Built)                                                     \
+    X(GetVerifEtiq, "S S", Read, 0, Built)                                                         \
+    X(GetVerifNFImpAF, "S S", Read, 0, Built)                                                      \
     X(GetVerifReplic, "S S", Read, 0, Built)                                                       \
     X(LiberaLancto, "S S", Write, 0, Built)                                                        \
     X(SetConfirma_Altera, "V V", Write, -1, Planned)                                               \
     X(SetConfirma_Transp, "V", Write, -1, Planned)                                                 \
     X(setEtiquetaProdOl, "V", Write, -1, Planned)                                                  \
-    X(Utiliza_ControleFiscal, "S", Read, -1, Planned)                                              \
+    X(Utiliza_ControleFiscal, "S", Read, 0, Built)                                                 \
     X(Verif_Liberacao, "S D", Read, 0, Built)                                                      \
     X(VerifFornEDI, "S", Read, -1, Built)
 

@@ -1,8 +1,10 @@
 #include "appserver/modules.h"
 #include "appserver/nf_complemento/closing/nf_closing.h"
+#include "appserver/nf_complemento/closing_aftermath/closing_aftermath.h"
 #include "appserver/nf_complemento/deletion/nf_deletion.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
+#include "appserver/nf_complemento/item_checks/item_checks.h"
 #include "appserver/nf_complemento/items/nf_items.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
 #include "appserver/nf_complemento/payables/payables.h"
@@ -25,6 +27,8 @@ Handlers handlers() {
     all.insert(nf::relatedDocumentHandlers());
     all.insert(nf::taxHandlers());
     all.insert(nf::deletionHandlers());
+    all.insert(nf::itemCheckHandlers());
+    all.insert(nf::closingAftermathHandlers());
     all.insert(nf::itemHandlers());
     return all;
 }

@@ -25,6 +25,7 @@ void seed(QSqlDatabase& db, const SeedOptions& options) {
         seeding::seedReference(context);
         seeding::seedTaxes(context);
         seeding::seedInvoices(context);
+        seeding::seedFollowUps(context);
         QSqlQuery commit(db);
         if (!commit.exec(QStringLiteral("COMMIT")))
             throw DbError(

@@ -83,6 +83,9 @@ void seedNfeDocuments(SeedContext& c);
 void seedCounterpartChecks(SeedContext& c); // models per type, qualifications, EDI suppliers
 void seedInvoices(SeedContext& c);
 void seedTaxes(SeedContext& c); // the tax registry the server computes item taxes from
+// What items and closings leave around the invoices: labels, an audit, an apportionment, batch
+// and fiscal control, an invoice received from an AF. Runs after the invoices.
+void seedFollowUps(SeedContext& c);
 
 } // namespace nfe::db::seeding
 

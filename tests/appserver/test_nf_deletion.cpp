@@ -56,19 +56,6 @@ TEST(DeletionCost, TheAverageIsWhatItWouldBeHadTheInvoiceNeverBeenClosed) {
 
 class Deletion : public ClosingServer {
 public:
-    // The 17 arguments of the delete command for a stored invoice.
-    QList<Arg> deletionArgs(const QString& launch, const QString& release = "0",
-                            const QString& branch = kBranch) {
-        const QDateTime today(QDate::currentDate(), QTime(0, 0));
-        return fixture::nfArgs("DeletaNotaFiscal",
-                               {branch, launch,
-                                text("SELECT NRLANCESTQ FROM NOTAFISCAL WHERE "
-                                     "NRLANCTONF = '" +
-                                     launch + "'"),
-                                branch, today, today, today, "S", release, "000001", "01", false,
-                                "", "", "Nota fiscal " + launch + " excluída.", Value("N"),
-                                "DEMO"});
-    }
     Answer remove(const QString& launch, const QString& release = "0",
                   const QString& id = nextRequestId()) {
         return desk_->call("DeletaNotaFiscal", deletionArgs(launch, release), id);

@@ -143,8 +143,10 @@ QStringList noteKey() {
     return {QStringLiteral("NRDADOADIC")};
 }
 static QStringList afKey() {
-    return {QStringLiteral("CDFILDEST"), QStringLiteral("CDFILLANC"), QStringLiteral("NRAUTOFORN"),
-            QStringLiteral("CDPRODUTO"), QStringLiteral("DTPROGENTAF")};
+    // The brand is part of an AF item: two brands of one product are two relations.
+    return {QStringLiteral("CDFILDEST"),  QStringLiteral("CDFILLANC"),
+            QStringLiteral("NRAUTOFORN"), QStringLiteral("CDPRODUTO"),
+            QStringLiteral("CDMARCA"),    QStringLiteral("DTPROGENTAF")};
 }
 
 Rows applyDelta(Rows stored, const Rows& delta, const QStringList& key) {

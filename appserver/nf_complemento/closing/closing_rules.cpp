@@ -178,6 +178,13 @@ QList<ResultRecord> checkClosing(const Invoice& inv, const ClosingArgs& args,
     stockRules(args, facts, out);
     taxRules(inv, facts, out);
     budgetRules(inv, args, facts, out);
+    for (const QString& problem : facts.afProblems)
+        out << record(QStringLiteral("ERROOUTRO"), problem);
+    for (const QString& seq : facts.auditedItemsRemoved)
+        out << record(QStringLiteral("ERROOUTRO"),
+                      QStringLiteral("O item %1 não pode ser excluído: existe auditoria para o "
+                                     "mesmo.")
+                          .arg(seq));
     for (const QString& seq : facts.settledInstalmentsChanged)
         out << record(QStringLiteral("ERROOUTRO"),
                       QStringLiteral("A parcela %1 já foi baixada no contas a pagar: as parcelas "

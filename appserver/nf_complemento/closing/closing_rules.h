@@ -56,6 +56,8 @@ struct ClosingFacts {
     QDate duplicateEntry;
     QStringList settledInstalmentsChanged; // settled instalments the closing would change
     QList<BudgetFacts> budgets;
+    QStringList afProblems;          // what is wrong with the AF relations, one text each
+    QStringList auditedItemsRemoved; // audited items the closing would take out
 };
 
 // Every record the rules produce for the invoice, in a stable order.

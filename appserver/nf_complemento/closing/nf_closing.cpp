@@ -4,6 +4,7 @@
 #include "appserver/common/query_packet.h"
 #include "appserver/common/release_grants.h"
 #include "appserver/common/stock_sql.h"
+#include "appserver/nf_complemento/closing/af_deliveries.h"
 #include "appserver/nf_complemento/closing/closing_related.h"
 #include "appserver/nf_complemento/closing/closing_rules.h"
 #include "appserver/nf_complemento/closing/closing_stock.h"
@@ -335,6 +336,42 @@ void replaceTitles(QSqlDatabase& db, const Invoice& inv) {
     }
 }
 
+// Audited items the closing would take out of the invoice: an audit keeps its item.
+QStringList auditedItemsRemoved(QSqlDatabase& db, const Invoice& inv, const Invoice& stored) {
+    QSet<QString> kept;
+    for (const Row& item : inv.items)
+        kept.insert(item.text(QStringLiteral("NRSEQITPROD")));
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT DISTINCT NRSEQITPROD FROM AUDITITEMNF WHERE "
+                                          "CDFILIAL = ? AND NRLANCTONF = ? ORDER BY NRSEQITPROD"),
+                           {stored.header.text(QStringLiteral("CDFILIAL")),
+                            stored.header.text(QStringLiteral("NRLANCTONF"))});
+    QStringList removed;
+    while (q.next())
+        if (!kept.contains(textOf(q, 0)))
+            removed << textOf(q, 0);
+    return removed;
+}
+
+// The AF deliveries follow the invoice's relations: what the stored invoice counted is given
+// back and what the new one relates is counted. A total write-off the clerk chose at an earlier
+// closing stays for the AF items the invoice still relates, now over the new quantities.
+void followAfRelations(QSqlDatabase& db, const Invoice& inv, const Invoice& stored,
+                       const QString& branch, const QString& launch, const QString& op) {
+    const QList<af::AfItem> writtenOff = af::takeBackWriteOffs(db, branch, launch);
+    QList<af::AfItem> touched =
+        af::moveDeliveries(db, af::deliveriesOf(stored), af::deliveriesOf(inv));
+    QSet<QString> related;
+    for (const af::AfItem& i : af::relatedItems(inv))
+        related.insert(i.key());
+    QList<af::AfItem> stillWrittenOff;
+    for (const af::AfItem& i : writtenOff)
+        if (related.contains(i.key()))
+            stillWrittenOff.append(i);
+    af::writeOffRest(db, branch, launch, stillWrittenOff, op);
+    af::refreshSituation(db, touched + writtenOff);
+}
+
 // The answer's records, in the layout of the screen's result dataset.
 data::DataPacket answerOf(const QList<ResultRecord>& records) {
     data::DataPacket p;
@@ -510,6 +547,10 @@ rpc::Value closeInvoice(CallContext& c) {
         }
     }
 
+    f.afProblems = af::relationProblems(c.db, inv, stored);
+    if (!isNew)
+        f.auditedItemsRemoved = auditedItemsRemoved(c.db, inv, stored);
+
     QList<ResultRecord> records = checkClosing(inv, a, f);
     records << relatedDocumentProblems(c.db, inv, branch, number, type.isReturn);
     if (anyBlocking(records))
@@ -539,6 +580,7 @@ rpc::Value closeInvoice(CallContext& c) {
         postStock(c.db, branch, number, stockLaunch.isEmpty() ? number : stockLaunch, stockDay,
                   previous, lines, op);
     replaceTitles(c.db, inv);
+    followAfRelations(c.db, inv, stored, branch, number, op);
     sp.release();
 
     records << ResultRecord{QStringLiteral("NRLANCTONF"), number, {}, {}, {}, 0, false}

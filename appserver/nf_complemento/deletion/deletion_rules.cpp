@@ -11,6 +11,8 @@ QList<DeletionRecord> checkDeletion(const DeletionFacts& f, const QString& relea
         return QList<DeletionRecord>{{QStringLiteral("OCORR_ERRO"), text}};
     };
     // The first blocking reason is enough: the screen shows each text record as a dialog.
+    if (f.audited)
+        return {{QStringLiteral("Nao_Excl"), {}}};
     if (!f.occurrences.isEmpty())
         return refusal(QStringLiteral("Nota fiscal não pode ser excluída! Existe ocorrência de "
                                       "atendimento (%1) para esta nota.")

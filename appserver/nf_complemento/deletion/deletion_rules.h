@@ -14,6 +14,7 @@ struct DeletionRecord {
 };
 
 struct DeletionFacts {
+    bool audited = false;           // an item of the invoice has an audit
     QStringList occurrences;        // service occurrences open against the invoice
     QStringList settledInstalments; // instalments or titles already paid
     QString replicatedFrom;         // the branch the invoice was replicated from, if another
@@ -25,9 +26,10 @@ struct DeletionFacts {
 // Whether a release list ("0#LIB00200_2#", "#LIB00200_3#") names a code.
 bool namesRelease(const QString& releaseList, const QString& code);
 
-// A refusal the clerk reads in full comes as one "OCORR_ERRO" record carrying its text; the
-// implantation as "LIB00200_2" unless released; negative stock as one "LIB00200_3" per product
-// unless the branch allows it and the list releases it.
+// An audited invoice is refused with the screen's own "Nao_Excl"; a refusal the clerk reads in
+// full comes as one "OCORR_ERRO" record carrying its text; the implantation as "LIB00200_2"
+// unless released; negative stock as one "LIB00200_3" per product unless the branch allows it
+// and the list releases it.
 QList<DeletionRecord> checkDeletion(const DeletionFacts& f, const QString& releaseList);
 
 } // namespace nfe::appserver::nf::deletion

@@ -4,6 +4,7 @@
 #include "appserver/common/query_packet.h"
 #include "appserver/common/release_grants.h"
 #include "appserver/common/stock_sql.h"
+#include "appserver/nf_complemento/closing/af_deliveries.h"
 #include "appserver/nf_complemento/closing/closing_store.h"
 #include "appserver/nf_complemento/deletion/deletion_rules.h"
 #include "appserver/nf_complemento/deletion/deletion_stock.h"
@@ -74,6 +75,11 @@ DeletionFacts factsOf(CallContext& c, const closing::Invoice& inv, const QString
                       const QString& launch, const QList<closing::StockLine>& entries,
                       const QList<QDate>& stockDays) {
     DeletionFacts f;
+    f.audited = runQuery(c.db,
+                         QStringLiteral("SELECT 1 FROM AUDITITEMNF WHERE CDFILIAL = ? AND "
+                                        "NRLANCTONF = ?"),
+                         {branch, launch})
+                    .next();
     f.occurrences = column(runQuery(c.db, kOccurrences, {branch, launch}));
     f.settledInstalments = column(runQuery(
         c.db,
@@ -162,9 +168,9 @@ void recordDeletion(CallContext& c, const closing::Invoice& inv, const QString& 
 }
 
 void deleteInvoice(QSqlDatabase& db, const QString& branch, const QString& launch) {
-    for (const char* table :
-         {"ITEMPROIMPOS", "ETIQUETA", "ITEMPRODUTO", "IMPOSNFTOT", "ITEMENCARGO", "CONTAPAGAR",
-          "DADOSADIC", "ITEMNOTAFISC", "NFRELACAF", "TITULOPAGAR", "BLOQLANCTO", "NOTAFISCAL"})
+    for (const char* table : {"ITEMPROIMPOS", "ETIQUETA", "ITEMPRODUTO", "IMPOSNFTOT",
+                              "ITEMENCARGO", "CONTAPAGAR", "DADOSADIC", "ITEMNOTAFISC", "NFRELACAF",
+                              "TITULOPAGAR", "RATEIONF", "BLOQLANCTO", "NOTAFISCAL"})
         runQuery(db,
                  QStringLiteral("DELETE FROM %1 WHERE CDFILIAL = ? AND NRLANCTONF = ?")
                      .arg(QLatin1String(table)),
@@ -209,6 +215,9 @@ rpc::Value deleteNotaFiscal(CallContext& c) {
     const QString stockLaunch = inv.header.text(QStringLiteral("NRLANCESTQ"));
     reverseStock(c.db, branch, launch, stockLaunch.isEmpty() ? launch : stockLaunch, stockDay,
                  entries, op);
+    // The AFs get back what the invoice received and wrote off, as if it had never been closed.
+    const QList<af::AfItem> writtenOff = af::takeBackWriteOffs(c.db, branch, launch);
+    af::refreshSituation(c.db, writtenOff + af::moveDeliveries(c.db, af::deliveriesOf(inv), {}));
     recordDeletion(c, inv, branch, launch, c.text(14), releaseList);
     deleteInvoice(c.db, branch, launch);
     c.setRef(8, QString()); // the releases were spent on this deletion

@@ -7,6 +7,7 @@
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/session.h"
 #include "tests/support/server/demo_seed.h"
+#include "tests/support/server/nf_calls.h"
 
 #include <QDate>
 #include <QMap>
@@ -33,6 +34,14 @@ struct Item {
     bool removed = false; // deleted on screen (IDDELETE "S")
 };
 
+// One AF delivery the invoice receives (a row of cdsNFRelacAF).
+struct AfRelation {
+    QString af, product, brand;
+    QDate delivery;
+    double quantity = 0, unit = 0;
+    QString destination = "0001", launching = "0001";
+};
+
 struct Draft {
     QString launch = "NOVOCODIGO";
     QString type = "01";
@@ -45,6 +54,7 @@ struct Draft {
     QString account = "210101";
     QString release = "0";
     QList<std::pair<QString, QString>> related; // branch and launch of each cited document
+    QList<AfRelation> afRelations;              // none: the relations are not sent
     data::RowState headerState = data::RowState::Inserted;
     data::DataPacket original; // the header as loaded, for an alteration
 };
@@ -197,6 +207,21 @@ inline QList<Arg> closingArgs(const Draft& d) {
              {"NRSEQUITNOTA", QString::number(related.size() + 1).rightJustified(3, '0')},
              {"CDFILIALIT", citedBranch},
              {"NRLANCTONFIT", citedLaunch}});
+    QList<QList<std::pair<QString, QVariant>>> relations;
+    for (const AfRelation& r : d.afRelations)
+        relations.append({{"CDFILIAL", kBranch},
+                          {"CDFILLANC", r.launching},
+                          {"NRLANCTONF", d.launch},
+                          {"CDFILDEST", r.destination},
+                          {"NRAUTOFORN", r.af},
+                          {"CDPRODUTO", r.product},
+                          {"CDMARCA", r.brand},
+                          {"DTPROGENTAF", QDateTime(r.delivery, QTime(0, 0))},
+                          {"QTNFRELACAF", r.quantity},
+                          {"VRNFRELACAF", r.unit},
+                          {"IDDELETE", "N"},
+                          {"CDFORNECED", d.supplier}});
+    const Value afRelations = relations.isEmpty() ? Value() : Value(table(relations));
     // An alteration sends its children again as inserted rows over deleted ones: the server
     // lays the delta over what it stored.
     return {v(headerPacket, true),
@@ -207,7 +232,7 @@ inline QList<Arg> closingArgs(const Draft& d) {
             v(Value(), true),
             v(table(taxes), true),
             v(table(totalRows), true),
-            v(Value(), true),
+            v(afRelations, true),
             v(table(items), true),
             s(kBranch),
             dt(entry),
@@ -356,6 +381,26 @@ public:
         return number("SELECT VRCUSTOMEDIO FROM CUSTOMEDIO WHERE CDFILIAL = '0001' AND "
                       "CDPRODUTO = '" +
                       product + "'");
+    }
+    // The invoice closed from `was` as the screen sends it altered to `now`.
+    Draft altered(Draft now, const Draft& was, const QString& launch) {
+        now.launch = launch;
+        now.headerState = data::RowState::Modified;
+        now.original = loadedHeader(was, launch);
+        return now;
+    }
+    // The 17 arguments of the delete command for a stored invoice of the branch.
+    QList<Arg> deletionArgs(const QString& launch, const QString& release = "0",
+                            const QString& branch = kBranch) {
+        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        return fixture::nfArgs("DeletaNotaFiscal",
+                               {branch, launch,
+                                text("SELECT NRLANCESTQ FROM NOTAFISCAL WHERE "
+                                     "NRLANCTONF = '" +
+                                     launch + "'"),
+                                branch, today, today, today, "S", release, "000001", "01", false,
+                                "", "", "Nota fiscal " + launch + " excluída.", Value("N"),
+                                "DEMO"});
     }
     QString nth(qint64 n) const { return QString::number(lastLaunch_ + n).rightJustified(10, '0'); }
     // The header as the screen loaded it after a closing: the original values of an alteration.
