@@ -180,6 +180,8 @@ void TfrmLancNFEntrada::Exclui_NF(const QString& releaseArg) {
         SupervisorGrantSpent();
         row.Delete();
         row.MergeChangeLog();
+        // The count under the list drops with the row.
+        RefreshStatus();
         pgcPadrao->setCurrentWidget(tshFolhaDados);
         dbgPadrao->setFocus(Qt::OtherFocusReason);
         if (row.IsEmpty()) {
