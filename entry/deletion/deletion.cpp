@@ -106,7 +106,7 @@ void TfrmLancNFEntrada::sbtExcluirClick() {
     }
 
     // An invoice inside a monthly calculation basis is taken out by the host's basis screen.
-    bool inMonthlyBasis = false, cancel = false;
+    bool inMonthlyBasis = false;
     frame_.callWithRetry(connections_.netLancNFEntrada, QString(), [&] {
         inMonthlyBasis = connections_.netLancNFEntrada
                              .AppServer(nfe::contract::nf::BaseCalcMensal,
@@ -114,14 +114,16 @@ void TfrmLancNFEntrada::sbtExcluirClick() {
                              .toBool();
     });
     if (inMonthlyBasis) {
-        QVariantList params{branch, v.row("CDFILIAL"), v.row("NRLANCTONF"), false, cancel};
+        // The last value is the cancel flag the basis screen may set.
+        QVariantList params{branch, v.row("CDFILIAL"), v.row("NRLANCTONF"), false, false};
         // A host without the basis screen has said so; nothing is deleted behind its back.
         if (!host::LoadBPL(host::modules::BaseCalcMensal, params))
             throw host::EAbort();
         if (params.value(4).toBool())
             throw host::EAbort();
     }
-    if (sbtReplicDoc->isChecked()) {
+    // The replication toggle is the menu item; its toolbar button follows it.
+    if (mnuReplicDoc->isChecked()) {
         Cli_dfe99400::CriaReplicDocNF(branch, v.row("CDFILIAL"), v.row("NRLANCTONF"), dtInicial,
                                       dtFinal, true);
         boReplic = true;
