@@ -329,7 +329,8 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     boIncluiFiltro = false;
     PostPending(header);
     const QDateTime entry = WholeDay(v.headerDate("DTENTRSAID"));
-    auto [stockDate, postingDate] = entry_closing::ClosingDatesFor(entry, dtEvolEstoq, dtDataProc);
+    const auto dates = entry_closing::ClosingDatesFor(entry, dtEvolEstoq, dtDataProc);
+    QDateTime stockDate = dates.stock, postingDate = dates.posting;
     PostPending(r.cdsItemEncargo);
     PostPending(r.cdsContaPagar);
     PostPending(r.cdsDadosAdic);

@@ -152,8 +152,9 @@ void TfrmLancNFEntrada::Exclui_NF(const QString& releaseArg) {
     auto& row = r.cdsRomaneioNF;
     const InvoiceView v(r);
     const QDateTime entry = v.rowDate("DTENTRSAID");
-    auto [stockDate, postingDate] = entry_closing::ClosingDatesFor(
-        QDateTime(entry.date(), QTime(0, 0)), dtEvolEstoq, dtDataProc);
+    const auto dates = entry_closing::ClosingDatesFor(QDateTime(entry.date(), QTime(0, 0)),
+                                                      dtEvolEstoq, dtDataProc);
+    QDateTime stockDate = dates.stock, postingDate = dates.posting;
     if (cdsRetornoFecha.Active())
         cdsRetornoFecha.EmptyDataSet();
     if (!cdsProdIrreg.Active()) {
