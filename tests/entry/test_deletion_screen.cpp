@@ -4,6 +4,7 @@
 // supervisor's release made on screen is one the server accepts.
 
 #include "package/module_vars.h"
+#include "platform/host/dbctrls/db_grid.h"
 #include "tests/entry/screen_fixture.h"
 #include "tests/support/server/closing_calls.h"
 #include "tests/support/server/nf_calls.h"
@@ -67,6 +68,8 @@ protected:
         s.GetParamDFE(QStringLiteral("0001"));
         loadWholeList(s);
         s.showFilteredList();
+        // Where the filter leaves the clerk: on the list, the branch box already left.
+        s.dbgPadrao->setFocus(Qt::OtherFocusReason);
         EXPECT_TRUE(s.Records().cdsRomaneioNF.Locate(QStringLiteral("NRLANCTONF"), launch));
         return s;
     }
