@@ -332,4 +332,5 @@ void TfrmLancNFEntrada::Cancela() {
     boVencAF = false;
     stlItemNF.clear();
     boAltLiberacao = boAlteraLib = boCancela = boNFImpNFe = boAlteraNumNF = false;
+    supervisorGrant = 0;
 }

@@ -272,6 +272,24 @@ public:
     void SenhaLiberacao();
     void Verif_Liberacao();
     nfe::data::TClientDataSet cdsVerifLiberacao{QStringLiteral("cdsVerifLiberacao")};
+    // The grant the supervisor's last release recorded for this invoice (0: none). The server
+    // lets a closing or deletion that needs a release through only with it named in the
+    // release list, and spends it there.
+    qint64 supervisorGrant = 0;
+    // list with the grant named in it ("0#LIBSUP=17#"); list itself while there is none.
+    QString WithSupervisorGrant(const QString& list) const;
+    // The grant went with a stored closing or deletion: the next change asks again.
+    void SupervisorGrantSpent();
+    // The invoice a release is granted for: the header's launch, "NOVOCODIGO" while unnumbered.
+    QString launchForRelease() const;
+
+    // ==== deletion (entry/deletion/): the checks, the one remote call and its result records.
+    void sbtExcluirClick() override;
+    void Exclui_NF(const QString& releaseList);
+    // The invoice's service occurrences, which forbid its deletion.
+    nfe::data::TClientDataSet cdsMovOcorr{QStringLiteral("cdsMovOcorr")};
+    // Back to the list row as stored: every pending change of the invoice is dropped.
+    void DropPendingChanges();
 
 public:
     // ==== closing (entry/closing/)

@@ -50,7 +50,8 @@ void TfrmLancNFEntrada::SenhaLiberacao() {
         (after("NRDIASENTRPD") && TrimmedText(params, "IDLANCDTMAI") == u"S");
     if (!outside || boAltLiberacao)
         return;
-    if (!host::CriaConf_Senha(branchCode(), TrimmedText(records_.cdsRomaneioNF, "NRLANCTONF")))
+    if (!host::CriaConf_Senha(branchCode(), TrimmedText(records_.cdsRomaneioNF, "NRLANCTONF"),
+                              &supervisorGrant))
         throw host::EAbort();
     boAltLiberacao = true;
     boBloqueia = false;
@@ -74,4 +75,23 @@ void TfrmLancNFEntrada::Verif_Liberacao() {
                          host::mbYes | host::mbNo) != host::mrYes)
         throw host::EAbort();
     boAlteraLib = true;
+}
+
+QString TfrmLancNFEntrada::WithSupervisorGrant(const QString& list) const {
+    if (supervisorGrant <= 0)
+        return list;
+    const QString token = QStringLiteral("LIBSUP=%1#").arg(supervisorGrant);
+    return list.endsWith(QLatin1Char('#')) ? list + token : list + QLatin1Char('#') + token;
+}
+
+void TfrmLancNFEntrada::SupervisorGrantSpent() {
+    if (supervisorGrant <= 0)
+        return;
+    supervisorGrant = 0;
+    boAltLiberacao = false;
+}
+
+QString TfrmLancNFEntrada::launchForRelease() const {
+    const QString launch = TrimmedText(records_.cdsNotaFiscal, "NRLANCTONF");
+    return launch.isEmpty() ? TLancNFEntradaRecords::kNovoCodigo : launch;
 }

@@ -305,7 +305,8 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     (issuer->isEnabled() ? issuer : static_cast<QWidget*>(dbeSerie))
         ->setFocus(Qt::OtherFocusReason);
     host::Confirma_Liberacao(connections_.netEstoque, connections_.netAutoriza, branchCode(),
-                             boAltLiberacao, v.headerDate("DTENTRSAID"));
+                             boAltLiberacao, v.headerDate("DTENTRSAID"), launchForRelease(),
+                             &supervisorGrant);
     if (!boAlteraLib)
         Verif_Liberacao();
     // 17
@@ -319,6 +320,7 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     if (host::MessageDlg(msg("Confirma"), host::MsgDlgType::Confirmation,
                          host::mbYes | host::mbNo) != host::mrYes) {
         boAltLiberacao = false;
+        supervisorGrant = 0;
         throw host::EAbort();
     }
 
@@ -327,7 +329,8 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     boIncluiFiltro = false;
     PostPending(header);
     const QDateTime entry = WholeDay(v.headerDate("DTENTRSAID"));
-    auto [stockDate, postingDate] = entry_closing::ClosingDatesFor(entry, dtEvolEstoq, dtDataProc);
+    const auto dates = entry_closing::ClosingDatesFor(entry, dtEvolEstoq, dtDataProc);
+    QDateTime stockDate = dates.stock, postingDate = dates.posting;
     PostPending(r.cdsItemEncargo);
     PostPending(r.cdsContaPagar);
     PostPending(r.cdsDadosAdic);
@@ -373,7 +376,7 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     }
 
     // 24-25
-    QString release = releaseArg, protocol, stockLaunch = v.row("NRLANCESTQ");
+    QString release = WithSupervisorGrant(releaseArg), protocol, stockLaunch = v.row("NRLANCESTQ");
     const Value devolution(TipoOper(0)), stockCancelled(TipoOper(8));
     Value answer;
     frame_.callWithRetry(connections_.netLancNFEntrada, msg("FechaNF"), [&] {
@@ -436,6 +439,7 @@ void TfrmLancNFEntrada::ClosingSucceeded() {
     auto& r = records_;
     auto& header = r.cdsNotaFiscal;
     closedOnce = true;
+    SupervisorGrantSpent();
     QString launch, stockLaunch;
     for (cdsRetornoFecha.First(); !cdsRetornoFecha.Eof(); cdsRetornoFecha.Next()) {
         const QString code = TrimmedText(cdsRetornoFecha, "CDERRO");

@@ -323,7 +323,7 @@ void TfrmLancNFEntrada::Vd_DataEntr(bool required, bool fetchParameters) {
     }
     if (entry.isValid())
         host::Confirma_Liberacao(connections_.netEstoque, connections_.netAutoriza, branch,
-                                 boAltLiberacao, entry);
+                                 boAltLiberacao, entry, launchForRelease(), &supervisorGrant);
     if (processing.isValid())
         header.SetFieldValue(QStringLiteral("DTLANCAMENNF"), QDateTime(processing, QTime(0, 0)));
 }

@@ -12,6 +12,8 @@
 #include "platform/host/context.h"
 #include "platform/host/dialogs.h"
 #include "platform/rpc/session.h"
+#include "remote/call_frame.h"
+#include "remote/connections.h"
 #include "tests/support/host/scripted_dialogs.h"
 #include "tests/support/server/demo_seed.h"
 #include "tests/support/server/test_server.h"
@@ -68,6 +70,20 @@ protected:
     }
 
     static nfe::fixture::TestServer& server() { return *server_; }
+
+    // Branch 0001's whole list into the screen's list records, as the filter loads it.
+    static void loadWholeList(TfrmLancNFEntrada& screen) {
+        nfe::remote::EntryConnections connections;
+        nfe::remote::CallFrame frame;
+        QString branch = QStringLiteral("0001"), all = QStringLiteral("T"), noIssue = all;
+        QString series = all, types = all, taxId, from, kind, customer;
+        QDateTime d1, d2, d3, d4;
+        frame.load(connections.netLancNFEntrada, QString(), QStringLiteral("GetRomaneioNF"),
+                   {host::Ref(branch), host::Ref(series), host::Ref(types), host::Ref(taxId),
+                    host::Ref(from), host::Ref(d1), host::Ref(d2), host::Ref(d3), host::Ref(d4),
+                    host::Ref(kind), host::Ref(noIssue), host::Ref(customer)},
+                   screen.Records().cdsRomaneioNF);
+    }
 
     // The error a step refused with, "(silent)" for a refusal without text, empty when it passed.
     QString refusal(const std::function<void()>& step) {

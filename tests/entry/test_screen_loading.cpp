@@ -28,16 +28,7 @@ protected:
     TfrmLancNFEntrada& screenWithList() {
         auto& screen = makeScreen();
         screen.GetParamDFE(QStringLiteral("0001"));
-        nfe::remote::EntryConnections connections;
-        nfe::remote::CallFrame frame;
-        QString branch = QStringLiteral("0001"), all = QStringLiteral("T"), none, noIssue = all;
-        QString series = all, types = all, taxId, from, kind, customer;
-        QDateTime d1, d2, d3, d4;
-        frame.load(connections.netLancNFEntrada, QString(), QStringLiteral("GetRomaneioNF"),
-                   {host::Ref(branch), host::Ref(series), host::Ref(types), host::Ref(taxId),
-                    host::Ref(from), host::Ref(d1), host::Ref(d2), host::Ref(d3), host::Ref(d4),
-                    host::Ref(kind), host::Ref(noIssue), host::Ref(customer)},
-                   screen.Records().cdsRomaneioNF);
+        loadWholeList(screen);
         screen.dtsRomaneioNF->SetEnabled(true);
         for (QWidget* page : {screen.tshFormulario, screen.tshVencimento})
             screen.pgcPadrao->setTabEnabled(screen.pgcPadrao->indexOf(page), true);

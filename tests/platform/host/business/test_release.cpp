@@ -81,18 +81,53 @@ TEST_F(BusinessTest, CancelledReleaseStopsSilently) {
     EXPECT_FALSE(boAltLiberacao);
 }
 
-TEST_F(BusinessTest, PasswordConfirmationOfAnInvoice) {
+// The confirmation of one invoice is a grant the server records for it, for this operator.
+TEST_F(BusinessTest, PasswordConfirmationOfAnInvoiceIsAGrantForIt) {
     dialogs.answerCredentials("SUPFIL", "supfil");
-    EXPECT_TRUE(CriaConf_Senha("0002", "0000000042"));
-    EXPECT_EQ(count("SELECT COUNT(*) FROM LIBERACAOESTQ WHERE DSMOTIVO = 'Lançamento 0000000042'"),
+    qint64 grant = 0;
+    EXPECT_TRUE(CriaConf_Senha("0002", "0000000042", &grant));
+    ASSERT_GT(grant, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LIBERACAONF WHERE NRLIBERACAO = %1 AND "
+                                   "CDFILIAL = '0002' AND NRLANCTONF = '0000000042' AND "
+                                   "CDOPERADOR = 'DEMO' AND CDOPERSUPER = 'SUPFIL'")
+                        .arg(grant)),
               1);
 
+    grant = -1;
     dialogs.answerCredentials("SUPFIL", "supfil");
-    EXPECT_FALSE(CriaConf_Senha("0001", "0000000042"));
+    EXPECT_FALSE(CriaConf_Senha("0001", "0000000042", &grant));
     EXPECT_EQ(dialogs.shown("error"),
               QStringList{"O supervisor SUPFIL não tem acesso à filial 0001."});
+    EXPECT_EQ(grant, 0);
 
     dialogs.cancelCredentials();
     EXPECT_FALSE(CriaConf_Senha("0002", "0000000042"));
     EXPECT_EQ(dialogs.shown("error").size(), 1);
+}
+
+// Named an invoice, the stock release is a grant for it too; a refusal stops as before.
+TEST_F(BusinessTest, StockReleaseOfANamedInvoiceIsAGrantForIt) {
+    const qint64 before = count(kReleases);
+    dialogs.answerCredentials("SUPERVISOR", "super");
+    bool boAltLiberacao = false;
+    qint64 grant = 0;
+    Confirma_Liberacao(netEstoque, netAutoriza, "0001", boAltLiberacao, QDate(2024, 5, 2),
+                       "NOVOCODIGO", &grant);
+    EXPECT_TRUE(boAltLiberacao);
+    ASSERT_GT(grant, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM LIBERACAONF WHERE NRLIBERACAO = %1 AND "
+                                   "NRLANCTONF = 'NOVOCODIGO'")
+                        .arg(grant)),
+              1);
+    EXPECT_EQ(count(kReleases), before);
+
+    dialogs.clear();
+    dialogs.answerCredentials("SUPERVISOR", "errada");
+    boAltLiberacao = false;
+    EXPECT_THROW(Confirma_Liberacao(netEstoque, netAutoriza, "0001", boAltLiberacao,
+                                    QDate(2024, 5, 2), "0000000042", &grant),
+                 EAbort);
+    EXPECT_EQ(dialogs.shown("error"), QStringList{"Operador ou senha inválidos."});
+    EXPECT_FALSE(boAltLiberacao);
+    EXPECT_FALSE(netAutoriza.Connected());
 }
