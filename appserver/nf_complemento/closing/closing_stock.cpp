@@ -1,6 +1,7 @@
 #include "appserver/nf_complemento/closing/closing_stock.h"
 
 #include "appserver/common/query_packet.h"
+#include "platform/db/bulk_insert.h"
 #include "platform/db/dialect.h"
 
 #include <QDateTime>
@@ -160,37 +161,47 @@ void postStock(QSqlDatabase& db, const QString& branch, const QString& launch,
             it = costs.emplace(k, averageOf(db, p.branch, p.product)).first;
         return it->second;
     };
-    const QString insert = QStringLiteral(
-        "INSERT INTO MOVESTOQUE (CDFILIAL, NRLANCTONF, NRLANCESTQ, NRSEQITPROD, CDPRODUTO, "
-        "CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, NRSUBLOTE, DTMOVESTQ, QTMOVESTQ, VRCUSTOMOV, "
-        "IDTIPOMOV, IDESTORNADO, CDOPERADOR, DTHRREGISTRO) VALUES (?, ?, ?, ?, ?, COALESCE(?, ''), "
-        "COALESCE(?, ''), COALESCE(?, ''), COALESCE(?, ''), ?, ?, ?, ?, ?, ?, ?)");
+    // Movements go in multi-row statements and each place's balance moves once by the sum of
+    // its lines: one statement per line made a large invoice wait on thousands of round trips.
+    db::BulkInsert movements(db, QStringLiteral("MOVESTOQUE"),
+                             {"CDFILIAL", "NRLANCTONF", "NRLANCESTQ", "NRSEQITPROD", "CDPRODUTO",
+                              "CDALMOXARIFE", "CDLOCALESTOQ", "NRLOTEESTQ", "NRSUBLOTE",
+                              "DTMOVESTQ", "QTMOVESTQ", "VRCUSTOMOV", "IDTIPOMOV", "IDESTORNADO",
+                              "CDOPERADOR", "DTHRREGISTRO"});
+    std::map<QString, std::pair<StockPlace, double>> moved; // by place key
+    const auto move = [&](const StockLine& l, double quantity, double cost, const char* kind) {
+        // A place without warehouse, location or batch is keyed by empty texts, never nulls.
+        const auto key = [](const QString& part) {
+            return part.isNull() ? QStringLiteral("") : part;
+        };
+        movements.add({l.place.branch, launch, stockLaunch, l.item, l.place.product,
+                       key(l.place.warehouse), key(l.place.location), key(l.place.batch),
+                       key(l.place.subBatch), day, quantity, cost, QString::fromLatin1(kind),
+                       QStringLiteral("N"), operatorCode, now});
+        auto [it, fresh] = moved.try_emplace(l.place.key(), l.place, 0.0);
+        it->second.second += quantity;
+    };
     if (!previous.isEmpty())
         runQuery(db,
                  QStringLiteral("UPDATE MOVESTOQUE SET IDESTORNADO = 'S' WHERE CDFILIAL = ? AND "
                                 "NRLANCTONF = ? AND IDTIPOMOV = 'E' AND IDESTORNADO = 'N'"),
                  {branch, launch});
+    // Costs are read before any balance moves: an unknown cost takes the stock on hand.
     for (const StockLine& l : previous) {
-        runQuery(db, insert,
-                 {l.place.branch, launch, stockLaunch, l.item, l.place.product, l.place.warehouse,
-                  l.place.location, l.place.batch, l.place.subBatch, day, -l.quantity, -l.cost,
-                  QStringLiteral("R"), QStringLiteral("N"), operatorCode, now});
-        // The cost is read before the balance moves: an unknown cost takes the stock on hand.
+        move(l, -l.quantity, -l.cost, "R");
         AverageCost& c = costOf(l.place);
-        moveBalance(db, l.place, -l.quantity);
         c = afterReversal(c.unitCost < 0 ? AverageCost{c.quantity, 0} : c, l.quantity, l.cost);
     }
     for (const StockLine& l : lines) {
-        runQuery(db, insert,
-                 {l.place.branch, launch, stockLaunch, l.item, l.place.product, l.place.warehouse,
-                  l.place.location, l.place.batch, l.place.subBatch, day, l.quantity, l.cost,
-                  QStringLiteral("E"), QStringLiteral("N"), operatorCode, now});
+        move(l, l.quantity, l.cost, "E");
         AverageCost& c = costOf(l.place);
-        moveBalance(db, l.place, l.quantity);
         if (c.unitCost < 0) // unknown cost: the stock on hand is valued at this entry's cost
             c.unitCost = l.quantity > 0 ? l.cost / l.quantity : 0;
         c = afterEntry(c, l.quantity, l.cost);
     }
+    movements.flush();
+    for (const auto& [key, placeAndQuantity] : moved)
+        moveBalance(db, placeAndQuantity.first, placeAndQuantity.second);
     for (const auto& [key, c] : costs)
         runQuery(db,
                  QStringLiteral("INSERT INTO CUSTOMEDIO (CDFILIAL, CDPRODUTO, QTESTOQUE, "
