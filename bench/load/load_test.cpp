@@ -12,6 +12,7 @@
 // latency percentiles, errors and the attacks' outcome. The database is migrated and seeded
 // when it has no operator yet. Bounded in time; loopback only.
 
+#include "bench/support/server_process.h"
 #include "platform/db/database.h"
 #include "platform/db/migrations.h"
 #include "platform/db/password.h"
@@ -48,18 +49,6 @@ namespace {
 const QString kModule = QStringLiteral("Dfe99000.rdmNFComplemento");
 const QString kPassword = QStringLiteral("carga");
 
-int freePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 void raiseOpenFileLimit() {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
@@ -70,19 +59,12 @@ void raiseOpenFileLimit() {
 
 // Migrates and seeds an empty database; answers some stored invoices of branch 0001.
 QList<QString> prepare(const QString& url) {
+    bench::prepareDatabase(url, kPassword);
     QList<QString> launches;
     {
         QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(url), QStringLiteral("load"));
-        db::migrate(db);
-        QSqlQuery q = db::runQuery(db, QStringLiteral("SELECT COUNT(*) FROM OPERADOR"));
-        if (q.next() && q.value(0).toInt() == 0) {
-            db::SeedOptions options;
-            options.passwordIterations = 1000;
-            db::seed(db, options);
-        }
-        db::setOperatorPassword(db, QStringLiteral("DEMO"), kPassword, 1000);
-        q = db::runQuery(db, QStringLiteral("SELECT NRLANCTONF FROM NOTAFISCAL WHERE CDFILIAL = "
-                                            "'0001' ORDER BY NRLANCTONF"));
+        QSqlQuery q = db::runQuery(db, QStringLiteral("SELECT NRLANCTONF FROM NOTAFISCAL WHERE "
+                                                      "CDFILIAL = '0001' ORDER BY NRLANCTONF"));
         while (q.next() && launches.size() < 200)
             launches.append(q.value(0).toString());
     }
@@ -90,47 +72,18 @@ QList<QString> prepare(const QString& url) {
     return launches;
 }
 
-struct Server {
-    std::unique_ptr<QProcess> process;
-    int port = 0;
-};
-
-Server startServer(const QString& binary, const QString& url, int hosts) {
-    Server s;
-    s.port = freePort();
-    s.process = std::make_unique<QProcess>();
-    s.process->setStandardOutputFile(QProcess::nullDevice());
-    // The log of every call would cost more than the calls: the server's standard error goes
-    // to a file of its own.
-    s.process->setStandardErrorFile(QStringLiteral("/tmp/nfe-load-server-%1.log").arg(s.port));
-    s.process->start(
-        binary, {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(s.port),
-                 QStringLiteral("--db"), url, QStringLiteral("--max-connections"),
-                 QString::number(hosts + 1000), QStringLiteral("--max-connections-per-address"),
-                 QString::number(hosts + 1000)});
-    for (int i = 0; i < 300; ++i) {
-        httplib::Client probe("127.0.0.1", s.port);
-        if (auto res = probe.Get("/health"); res && res->status == 200)
-            return s;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::fprintf(stderr, "nfe-load: o servidor na porta %d não respondeu\n", s.port);
-    std::exit(2);
+// The log of every call would cost more than the calls: each server's standard error goes to a
+// file of its own.
+bench::ServerProcess startServer(const QString& binary, const QString& url, int hosts) {
+    const QString limit = QString::number(hosts + 1000);
+    return bench::startServer(binary, url,
+                              {QStringLiteral("--max-connections"), limit,
+                               QStringLiteral("--max-connections-per-address"), limit},
+                              QStringLiteral("/tmp/nfe-load-server-%1.log"));
 }
 
 QString login(int port) {
-    httplib::Client c("127.0.0.1", port);
-    const QByteArray body =
-        rpc::encodeRequest({rpc::kSessionModule,
-                            QStringLiteral("Login"),
-                            rpc::nextRequestId(),
-                            QString(),
-                            {{rpc::ArgKind::String, false, QStringLiteral("DEMO")},
-                             {rpc::ArgKind::String, false, kPassword}}});
-    auto res = c.Post("/rpc", body.toStdString(), "application/cbor");
-    if (!res || res->status != 200)
-        return {};
-    return rpc::decodeAnswer(QByteArray::fromStdString(res->body)).result.toString();
+    return bench::login(port, kPassword);
 }
 
 rpc::Arg s(const QString& v, bool byRef = false) {
@@ -334,11 +287,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nfe-load: a filial 0001 não tem notas\n");
         return 2;
     }
-    std::vector<Server> servers;
+    std::vector<bench::ServerProcess> servers;
     for (int i = 0; i < serverCount; ++i)
         servers.push_back(startServer(cli.value(server), cli.value(database), hosts));
     std::vector<QString> tokens;
-    for (const Server& s : servers)
+    for (const bench::ServerProcess& s : servers)
         tokens.push_back(login(s.port));
 
     // Hosts, spread over the servers and over client threads; each thread serves its hosts in
@@ -347,7 +300,7 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     auto* random = QRandomGenerator::global();
     for (int i = 0; i < hosts; ++i) {
-        const Server& s = servers[size_t(i % serverCount)];
+        const bench::ServerProcess& s = servers[size_t(i % serverCount)];
         all[size_t(i)].client = std::make_unique<httplib::Client>("127.0.0.1", s.port);
         all[size_t(i)].client->set_keep_alive(true);
         all[size_t(i)].client->set_tcp_nodelay(true);
@@ -418,7 +371,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "erro: %s\n", qPrintable(e));
 
     all.clear();
-    for (Server& s : servers) {
+    for (bench::ServerProcess& s : servers) {
         s.process->terminate();
         s.process->waitForFinished(10000);
     }
