@@ -125,6 +125,15 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
              t.bound("INSERT INTO IMPLANTESTQ (CDFILIAL, DTIMPLANT) VALUES ('0001', ?)",
                      {QDateTime(QDate::currentDate(), QTime(0, 0))});
          }},
+        {"entry before the integration period", "DFE11000_7",
+         [&](Closing& t, Draft&) {
+             t.bound("UPDATE PARAMDFE SET DTINICINTEG = ? WHERE CDFILIAL = '0001'",
+                     {QDateTime(QDate::currentDate().addDays(1), QTime(0, 0))});
+         }},
+        {"return of processed goods without the agent's warehouse", "TERCEEMPTY",
+         [](Closing& t, Draft&) {
+             t.server_.exec("UPDATE TIPOOPERAC SET IDENTRTERCEIRO = 'S' WHERE CDTIPOOPER = '01'");
+         }},
         {"required tax missing", "SEMIMPOBRI",
          [](Closing&, Draft& d) { d.items[0].taxes.removeAll("04"); }},
         {"empty CST", "CSTEMPTINV", [](Closing&, Draft& d) { d.items[0].icmsCst = ""; }},
@@ -166,6 +175,8 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
         server_.exec("DELETE FROM IMPLANTESTQ");
         server_.exec("DELETE FROM PRODFILI WHERE CDPRODUTO LIKE 'T%'");
         server_.exec("UPDATE PRODUTO SET IDPRODATIVPR = 'S' WHERE CDPRODUTO LIKE 'T%'");
+        server_.exec("UPDATE PARAMDFE SET DTINICINTEG = NULL");
+        server_.exec("UPDATE TIPOOPERAC SET IDENTRTERCEIRO = 'N'");
         Draft d = draft();
         c.setUp(*this, d);
         const qint64 invoices = count("NOTAFISCAL");
@@ -182,6 +193,13 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
     server_.exec("DELETE FROM IMPLANTESTQ");
     server_.exec("DELETE FROM PRODFILI WHERE CDPRODUTO LIKE 'T%'");
     server_.exec("UPDATE PRODUTO SET IDPRODATIVPR = 'S' WHERE CDPRODUTO LIKE 'T%'");
+    server_.exec("UPDATE PARAMDFE SET DTINICINTEG = NULL");
+    // With the supplier's warehouse as an outsourcing agent, the return of processed goods
+    // closes.
+    server_.exec("UPDATE TIPOOPERAC SET IDENTRTERCEIRO = 'S' WHERE CDTIPOOPER = '01'");
+    server_.exec("INSERT INTO AGENTETERCE (IDTIPOAGENTE, CDAGENTE, CDFILIAL, CDALMOXARIFE) VALUES "
+                 "('F', '" +
+                 supplier_ + "', '0001', '000001')");
     EXPECT_EQ(desk_->close(draft()).launch, nth(1));
 }
 

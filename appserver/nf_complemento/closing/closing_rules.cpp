@@ -175,6 +175,10 @@ QList<ResultRecord> checkClosing(const Invoice& inv, const ClosingArgs& args,
     if (!facts.seriesKnown)
         out << record(QStringLiteral("DFE11000_4"), f(inv.header, "CDSERIEENTR"));
     productRules(inv, facts, out);
+    if (facts.outsideIntegration)
+        out << record(QStringLiteral("DFE11000_7"), facts.branch);
+    if (facts.outsourcingWarehouseMissing)
+        out << record(QStringLiteral("TERCEEMPTY"), facts.branch);
     stockRules(args, facts, out);
     taxRules(inv, facts, out);
     budgetRules(inv, args, facts, out);

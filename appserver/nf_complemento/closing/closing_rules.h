@@ -40,6 +40,8 @@ struct ClosingFacts {
     bool requiresCfop = false; // operation type's IDOBINFCSTCFOPEN
     bool seriesKnown = true;
     bool pendingInventory = false;
+    bool outsideIntegration = false;          // entry date before the branch's integration start
+    bool outsourcingWarehouseMissing = false; // return of processed goods without an agent
     bool implantationDone = false;
     bool negativeStockAllowed = false; // branch's IDPERMESTNEG
     QHash<QString, ProductFacts> products;

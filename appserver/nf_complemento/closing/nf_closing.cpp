@@ -117,19 +117,24 @@ void ownHeader(Invoice& inv, const ClosingArgs& a, const QString& op, bool isNew
 struct OperationType {
     bool known = false, movesStock = false, requiresCst = false, requiresCfop = false;
     bool isReturn = false;
+    bool outsourcingReturn = false; // goods a counterpart processed come back (IDENTRTERCEIRO)
 };
 
 OperationType operationType(QSqlDatabase& db, const QString& type) {
-    QSqlQuery q =
-        runQuery(db,
-                 QStringLiteral("SELECT IDATUESTTPOP, IDOBINFCSTICMENT, IDOBINFCSTCFOPEN, "
-                                "IDOPERDEVONF FROM TIPOOPERAC WHERE IDENTRSAIDOP = 'E' AND "
-                                "CDTIPOOPER = ?"),
-                 {type});
+    QSqlQuery q = runQuery(
+        db,
+        QStringLiteral("SELECT IDATUESTTPOP, IDOBINFCSTICMENT, IDOBINFCSTCFOPEN, "
+                       "IDOPERDEVONF, IDENTRTERCEIRO FROM TIPOOPERAC WHERE IDENTRSAIDOP = 'E' AND "
+                       "CDTIPOOPER = ?"),
+        {type});
     if (!q.next())
         return {};
-    return {true, textOf(q, 0) == QLatin1String("S"), textOf(q, 1) == QLatin1String("S"),
-            textOf(q, 2) == QLatin1String("S"), textOf(q, 3) == QLatin1String("S")};
+    return {true,
+            textOf(q, 0) == QLatin1String("S"),
+            textOf(q, 1) == QLatin1String("S"),
+            textOf(q, 2) == QLatin1String("S"),
+            textOf(q, 3) == QLatin1String("S"),
+            textOf(q, 4) == QLatin1String("S")};
 }
 
 void readProducts(QSqlDatabase& db, const Invoice& inv, const QString& branch, ClosingFacts& f,
@@ -464,6 +469,25 @@ rpc::Value closeInvoice(CallContext& c) {
             .date();
     const QDate stockDay = a.stockDate.isValid() ? a.stockDate : entry;
     readBudgets(c.db, inv, f, entry);
+    {
+        QSqlQuery p =
+            runQuery(c.db, QStringLiteral("SELECT DTINICINTEG FROM PARAMDFE WHERE CDFILIAL = ?"),
+                     {receiving});
+        const QDate start = p.next() ? p.value(0).toDateTime().date() : QDate();
+        f.outsideIntegration = start.isValid() && entry.isValid() && entry < start;
+    }
+    if (type.outsourcingReturn) {
+        const QString origin = inv.header.text(QStringLiteral("IDORIGDESTNF"));
+        const bool client = origin == QLatin1String("C");
+        const QString agent =
+            inv.header.text(client ? QStringLiteral("CDCLIENTE") : QStringLiteral("CDFORNECED"));
+        f.outsourcingWarehouseMissing =
+            !runQuery(c.db,
+                      QStringLiteral("SELECT 1 FROM AGENTETERCE WHERE IDTIPOAGENTE = ? AND "
+                                     "CDAGENTE = ? AND CDFILIAL = ?"),
+                      {client ? QStringLiteral("C") : QStringLiteral("F"), agent, receiving})
+                 .next();
+    }
     f.settledInstalmentsChanged = settledChanged(c.db, inv, stored);
     {
         QString home;
