@@ -122,7 +122,17 @@ protected:
         QList<nfe::fixture::closing_calls::Item> items;
         for (const double price : prices)
             items.append({QStringLiteral("T001"), 1, price});
-        return closedPurchase(number, items);
+        const QString launch = closedPurchase(number, items);
+        // The other desk sent no state registration nor CST; the item taxes and a post again
+        // need them.
+        server().exec(QStringLiteral("UPDATE NOTAFISCAL SET CDINSCESTA = (SELECT CDINSCESTA FROM "
+                                     "FILIAL WHERE CDFILIAL = '0001') WHERE CDFILIAL = '0001' AND "
+                                     "NRLANCTONF = '%1'")
+                          .arg(launch));
+        server().exec(QStringLiteral("UPDATE ITEMPRODUTO SET CDSITUTRIBPR = '000' WHERE CDFILIAL "
+                                     "= '0001' AND NRLANCTONF = '%1'")
+                          .arg(launch));
+        return launch;
     }
 
     // The stored invoice launch on the screen, opened for change, its items on show.
