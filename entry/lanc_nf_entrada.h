@@ -548,6 +548,18 @@ public:
     void dbgItemProdutoColExit();
     // The product search of the item grid's code column.
     void dbgItemProdutoEditButtonClick();
+    // A key typed in the item grid; false drops it (labels already printed for the item block a
+    // new quantity, or the clerk chose not to regenerate them).
+    bool dbgItemProdutoKeyPress(QChar key);
+    // What the server answers about the items: the last purchase cost, the batch control, the
+    // invoice's labels, an item's audits, the AF items the invoice came from, and the AF item in
+    // hand while an AF is imported.
+    nfe::data::TClientDataSet cdsCustoCmpProd{QStringLiteral("cdsCustoCmpProd")};
+    nfe::data::TClientDataSet cdsVerifLote{QStringLiteral("cdsVerifLote")};
+    nfe::data::TClientDataSet cdsEtiqRegera{QStringLiteral("cdsEtiqRegera")};
+    nfe::data::TClientDataSet cdsVd_ProdAudit{QStringLiteral("cdsVd_ProdAudit")};
+    nfe::data::TClientDataSet cdsVerifNFImpAF{QStringLiteral("cdsVerifNFImpAF")};
+    nfe::data::TClientDataSet cdsItemAutF{QStringLiteral("cdsItemAutF")};
     nfe::data::TClientDataSet cdsItemProdutoAux{QStringLiteral("cdsItemProdutoAux")};
     nfe::data::TClientDataSet cdsVd_QuantDev{QStringLiteral("cdsVd_QuantDev")};
     nfe::data::TClientDataSet cdsEnqLegalIPI{QStringLiteral("cdsEnqLegalIPI")};
@@ -594,6 +606,30 @@ private:
     void stockCheck();
     void requireAFWhenBlocked();
     void checkCstAndCfop();
+    // The server's answers that hold for the whole invoice (or branch) are asked once; another
+    // invoice, or the same one once stored under its number, asks again.
+    void followInvoiceForItemChecks();
+    bool VerifAfPiloto();
+    bool UtilizaControleFiscal();
+    // The AF flag the host's stock routine is told: the screen's own on a new invoice, else
+    // whether an AF the invoice came from goes to the pilot warehouse.
+    bool ItemAFFlag();
+    // The branch the item's stock moves at: its own, else the invoice's receiving branch.
+    QString MovementBranch();
+    // The price-irregularity warning; false when the clerk abandons the item.
+    bool ConfirmPrice();
+    // Asks which AF product the item stands for when the invoice came from AFs; true when one
+    // was chosen (cdsVerifNFImpAF is then on it).
+    bool ChooseAFProduct();
+    // The labels of the current item: fetched once per invoice; "none", "some still available"
+    // or "all used".
+    enum class ItemLabels { None, Available, Used };
+    ItemLabels CurrentItemLabels();
+    bool LabelsAtBranch();
+    QString itemChecksKey_;
+    std::optional<bool> afPiloto_;
+    QString controleFiscalBranch_, controleFiscal_;
+    bool afItemsLoaded_ = false;
     // Removes the current item's work tax rows and takes their values out of the totals.
     void RemoveItemTaxes();
     void installTaxGrids();

@@ -10,9 +10,11 @@
 #include "platform/host/business/products.h"
 #include "platform/host/dbctrls/data_source.h"
 #include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/guard.h"
 #include "platform/host/pictures.h"
 #include "platform/host/searches.h"
 
+#include <QKeyEvent>
 #include <QStyleOptionViewItem>
 
 using namespace Cli_dfe99000;
@@ -22,6 +24,32 @@ using entry_loading::msg;
 using entry_loading::msg2;
 using entry_loading::TrimmedText;
 using nfe::data::dsInsert;
+
+namespace {
+
+// Hands the grid's typed characters to the screen before the grid sees them.
+class KeyPressHook : public QObject {
+public:
+    KeyPressHook(QObject* parent, std::function<bool(QChar)> allowed)
+        : QObject(parent), allowed_(std::move(allowed)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent*>(event)->text();
+        if (text.isEmpty() || !text.at(0).isPrint())
+            return false;
+        bool allowed = false;
+        host::guard([&] { allowed = allowed_(text.at(0)); });
+        return !allowed;
+    }
+
+private:
+    std::function<bool(QChar)> allowed_;
+};
+
+} // namespace
 
 void TfrmLancNFEntrada::installItemGrids() {
     for (host::TDBGrid* grid : {dbgItemProduto, dbgItemsNFForn}) {
@@ -43,6 +71,8 @@ void TfrmLancNFEntrada::installItemGrids() {
         };
     }
     dbgItemProduto->OnEditButtonClick = [this](host::TDBGrid&) { dbgItemProdutoEditButtonClick(); };
+    dbgItemProduto->installEventFilter(new KeyPressHook(
+        dbgItemProduto, [this](QChar key) { return dbgItemProdutoKeyPress(key); }));
 }
 
 void TfrmLancNFEntrada::dbgItemProdutoColExit() {

@@ -386,6 +386,8 @@ void TfrmLancNFEntrada::ItemProdutoBeforePost() {
         // the closing stores it as the item's value.
         if (!returnItem)
             set("VRBRUTITEM", number(items, "VRTOTAITEM") - number(items, "VRDESCITEM"));
+        if (type != u"03" && TipoOper(18) == u"N" && !boImportaAF && !ConfirmPrice())
+            throw host::EAbort();
         if (percent)
             recomputeDiscount();
         if (!TrimmedText(items, "NRAUTOFORN").isEmpty()) {
@@ -400,6 +402,11 @@ void TfrmLancNFEntrada::ItemProdutoBeforePost() {
         }
         if (isNull("VRDESCITEM"))
             set("VRDESCITEM", 0.0);
+        // An item typed on an invoice that came from AFs names the AF product it stands for.
+        if (inserting && !boImportaAF && v.param("DSPARFILFIS").left(1) == u"S" &&
+            ChooseAFProduct())
+            set("CDPRODEMIS", host::DBPictObj(host::kPictProduto)
+                                  .Formata(TrimmedText(cdsVerifNFImpAF, "CDARVPROD")));
         if (inserting && TrimmedText(items, "CDMARCA").isEmpty()) {
             auto& relations = records_.cdsNFRelacAF;
             const QVariant brand =
@@ -434,9 +441,8 @@ void TfrmLancNFEntrada::stockCheck() {
     const bool passed = host::DescEstoqProdCli(
         connections_.netEstoque, connections_.netEstoque, v.header("CDFILIRECE"), items, false,
         false, true, true, false, TipoOper(5) == u"S", TrimmedText(items, "IDITEMORIGEM") == u"S",
-        TipoOper(0) == u"S", !TrimmedText(items, "NRAUTOFORN").isEmpty() || boImportaAF,
-        TipoOper(17) == u"S", QStringLiteral("E"), v.operType(), counterpart,
-        v.header("CDFORNECEDREME"), QString(), QDateTime(), QDateTime());
+        TipoOper(0) == u"S", ItemAFFlag(), TipoOper(17) == u"S", QStringLiteral("E"), v.operType(),
+        counterpart, v.header("CDFORNECEDREME"), QString(), QDateTime(), QDateTime());
     if (!passed || items.State() == dsBrowse)
         throw host::EAbort();
 }
@@ -481,7 +487,8 @@ void TfrmLancNFEntrada::checkCstAndCfop() {
     if (TipoOper(0) == u"S" || v.operType() == u"03" || boImportaAF || boNFImpNFe ||
         TipoOper(8) != u"N")
         return;
-    // Every branch keeps the items' fiscal codes: the server holds no per-branch switch for it.
+    if (!UtilizaControleFiscal())
+        return;
     if (FieldText(cdsParamForne, "IDSIMPLESNACIONAL") != u"S" && TipoOper(10) == u"S") {
         const QString cst = TrimmedText(items, "CDSITUTRIBPR");
         if (cst.isEmpty())
@@ -535,6 +542,8 @@ void TfrmLancNFEntrada::ItemProdutoBeforeDelete() {
         records_.cdsNotaFiscal.State() == dsBrowse)
         host::ValidaInventario(connections_.netEstoque, v.header("CDFILIAL"),
                                host::DataProc(v.header("CDFILIAL")));
+    if (LabelsAtBranch() && CurrentItemLabels() == ItemLabels::Used)
+        host::MensErro(msg2("Etiq_Usad"));
     if (ActiveControlName() == u"dbgItemsNFForn")
         throw host::EAbort();
     if (ActiveControlName() != u"dbgItemProduto" || boManipStatus)
@@ -546,6 +555,26 @@ void TfrmLancNFEntrada::ItemProdutoBeforeDelete() {
         if (!restoring)
             boAltLiberacao = false;
         throw host::EAbort();
+    }
+    if (!restoring) {
+        frame_.load(
+            connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetProdAudit,
+            {v.header("CDFILIAL"), v.header("NRLANCTONF"), TrimmedText(items, "NRSEQITPROD")},
+            cdsVd_ProdAudit);
+        if (cdsVd_ProdAudit.Active() && !cdsVd_ProdAudit.IsEmpty())
+            host::MensErro(msg("Prod_Audit"));
+        // On an invoice that came from AFs the clerk may instead point the item at the AF
+        // product it stands for, which keeps it.
+        if (v.param("DSPARFILFIS").left(1) == u"S" && ChooseAFProduct()) {
+            if (records_.cdsNotaFiscal.State() == dsBrowse)
+                records_.cdsNotaFiscal.Edit();
+            items.Edit();
+            items.SetFieldValue(QStringLiteral("CDPRODEMIS"),
+                                host::DBPictObj(host::kPictProduto)
+                                    .Formata(TrimmedText(cdsVerifNFImpAF, "CDARVPROD")));
+            items.Post();
+            throw host::EAbort();
+        }
     }
     // The AF relations of the item follow its mark.
     auto& relations = records_.cdsNFRelacAF;
@@ -587,18 +616,64 @@ void TfrmLancNFEntrada::PreencheLote() {
     const InvoiceView v(records_);
     if (!items.Active())
         return;
-    // The product register keeps no batch control per branch yet: every item takes the blank
-    // batch the stock keeps for goods without one. Writing it changes no value nor tax.
-    const bool updating = boAtuaNovoCod;
+    // A batch changes no value nor tax: the item's post skips its checks meanwhile.
+    const bool updating = boAtuaNovoCod, batchFill = boLote;
     boAtuaNovoCod = true;
-    const auto restore = qScopeGuard([updating] { boAtuaNovoCod = updating; });
-    for (; !items.Eof(); items.Next()) {
-        if (v.param("IDCTRLESTQ") == u"S" && !TrimmedText(items, "NRLOTEESTQ").isEmpty())
-            continue;
+    const auto restore = qScopeGuard([updating, batchFill] {
+        boAtuaNovoCod = updating;
+        boLote = batchFill;
+    });
+    const auto set = [&items](const char* field, const QString& value) {
+        items.SetFieldValue(QString::fromLatin1(field), value);
+    };
+    const auto afBatch = [this](const char* field) {
+        return records::HasCurrentRow(cdsItemAutF) ? TrimmedText(cdsItemAutF, field) : QString();
+    };
+    const auto askStock = [&] {
         if (items.State() == dsBrowse)
             items.Edit();
-        items.SetFieldValue(QStringLiteral("NRLOTEESTQ"), QStringLiteral(" "));
-        items.SetFieldValue(QStringLiteral("NRSUBLOTE"), QStringLiteral(" "));
-        items.Post();
+        boLote = false;
+        stockCheck();
+        boLote = batchFill;
+    };
+    const bool stockControl = v.param("IDCTRLESTQ") == u"S";
+    for (; !items.Eof(); items.Next()) {
+        bool batches = false;
+        if (stockControl) {
+            QString product = TrimmedText(items, "CDPRODESTO");
+            if (product.isEmpty())
+                product = TrimmedText(items, "CDPRODUTO");
+            frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetProdFili,
+                        {MovementBranch(), product}, cdsVerifLote);
+            batches = !cdsVerifLote.IsEmpty() && TrimmedText(cdsVerifLote, "IDUTCTRLLOTE") == u"S";
+        }
+        if (items.State() == dsBrowse)
+            items.Edit();
+        if (!batches) {
+            set("NRLOTEESTQ", QStringLiteral(" "));
+            set("NRSUBLOTE", QStringLiteral(" "));
+        } else if (TrimmedText(items, "NRLOTEESTQ").isEmpty()) {
+            if (afBatch("NRLOTEESTQ").isEmpty())
+                askStock();
+            else
+                set("NRLOTEESTQ", afBatch("NRLOTEESTQ"));
+            if (TipoOper(5) != u"N" && TrimmedText(items, "NRLOTEESTQ").isEmpty()) {
+                if (afBatch("NRLOTEESTQ").isEmpty()) {
+                    // Asked once more after the message; a stock routine that still gives no
+                    // batch would ask for ever, so the fill stops with the item left without one.
+                    host::MensErro(msg("Lote_Inf"), false);
+                    askStock();
+                    if (TrimmedText(items, "NRLOTEESTQ").isEmpty()) {
+                        items.Cancel();
+                        throw host::EAbort();
+                    }
+                } else {
+                    set("NRLOTEESTQ", afBatch("NRLOTEESTQ"));
+                    set("NRSUBLOTE", afBatch("NRSUBLOTE"));
+                }
+            }
+        }
+        if (items.State() == dsEdit || items.State() == dsInsert)
+            items.Post();
     }
 }

@@ -2,19 +2,21 @@
 
 // A new purchase (type "01") being typed at branch 0001 of the demo company, from a supplier in
 // Minas Gerais outside the simplified regime, ready for items; helpers to type an item, to read
-// what a refused step showed and which item column it selected, and to read the database.
+// what a refused step showed and which item column it selected, and to read the database; and a
+// purchase of the test's own product T001, stored by another desk and opened again for change.
 
 #include "platform/db/database.h"
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dialogs.h"
-#include "tests/entry/screen_fixture.h"
+#include "tests/entry/stored_invoice_fixture.h"
 
 #include <QSqlQuery>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace entry::test {
 
-class ItemScreenTest : public EntryScreenTest {
+class ItemScreenTest : public StoredInvoiceTest {
 protected:
     // The value of the first column of the first row sql answers.
     QString scalar(const QString& sql) {
@@ -49,9 +51,11 @@ protected:
         server().exec(QStringLiteral("UPDATE PARAMFORNE SET IDSIMPLESNACIONAL = 'N' WHERE "
                                      "CDFORNECED = '%1'")
                           .arg(supplier_));
-        // The branch buys without an AF, so that any product may be typed.
-        server().exec(QStringLiteral("UPDATE PARAMDFE SET IDBLOQCMPSAF = 'N' WHERE CDFILIAL = "
-                                     "'0001'"));
+        // The branch buys without an AF, so that any product may be typed, and warns of prices
+        // away from the last purchase only when a test sets a tolerance.
+        server().exec(QStringLiteral("UPDATE PARAMDFE SET IDBLOQCMPSAF = 'N', VRPETOLEENTR = %1 "
+                                     "WHERE CDFILIAL = '0001'")
+                          .arg(priceTolerance_));
         TfrmLancNFEntrada& s = makeScreen();
         s.GetParamDFE(QStringLiteral("0001"));
         s.openEmptyList();
@@ -113,7 +117,39 @@ protected:
         return out;
     }
 
+    // A purchase of T001 at branch 0001, one unit per price given; answers its launch.
+    static QString storedPurchaseOfT001(const QString& number, const QList<double>& prices) {
+        QList<nfe::fixture::closing_calls::Item> items;
+        for (const double price : prices)
+            items.append({QStringLiteral("T001"), 1, price});
+        const QString launch = closedPurchase(number, items);
+        // The other desk sent no state registration nor CST; the item taxes and a post again
+        // need them.
+        server().exec(QStringLiteral("UPDATE NOTAFISCAL SET CDINSCESTA = (SELECT CDINSCESTA FROM "
+                                     "FILIAL WHERE CDFILIAL = '0001') WHERE CDFILIAL = '0001' AND "
+                                     "NRLANCTONF = '%1'")
+                          .arg(launch));
+        server().exec(QStringLiteral("UPDATE ITEMPRODUTO SET CDSITUTRIBPR = '000' WHERE CDFILIAL "
+                                     "= '0001' AND NRLANCTONF = '%1'")
+                          .arg(launch));
+        return launch;
+    }
+
+    // The stored invoice launch on the screen, opened for change, its items on show.
+    TfrmLancNFEntrada& changing(const QString& launch) {
+        TfrmLancNFEntrada& s = screenOn(launch);
+        s.ChangeTab(s.tshFormulario);
+        s.sbtAlterarClick();
+        EXPECT_TRUE(s.Records().cdsNotaFiscal.Editing()) << dialogs.log().join('\n').toStdString();
+        s.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&s));
+        s.nbkItensNF->setCurrentWidget(s.dbgItemProduto);
+        s.dbgItemProduto->setFocus();
+        return s;
+    }
+
     QString supplier_;
+    double priceTolerance_ = 0;
 };
 
 } // namespace entry::test

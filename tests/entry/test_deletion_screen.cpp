@@ -5,9 +5,7 @@
 
 #include "package/module_vars.h"
 #include "platform/host/dbctrls/db_grid.h"
-#include "tests/entry/screen_fixture.h"
-#include "tests/support/server/closing_calls.h"
-#include "tests/support/server/nf_calls.h"
+#include "tests/entry/stored_invoice_fixture.h"
 
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -16,21 +14,12 @@
 namespace entry::test {
 namespace {
 
-using nfe::fixture::closing_calls::Desk;
-using nfe::fixture::closing_calls::Draft;
-
-class DeletionScreen : public EntryScreenTest {
+class DeletionScreen : public StoredInvoiceTest {
 protected:
     void SetUp() override {
-        EntryScreenTest::SetUp();
-        // A product of the test's own, without stock or cost, so every figure is the test's; and
-        // paper invoices, for which neither the branch nor the supplier asks an access key.
-        for (const char* sql :
-             {"INSERT INTO PRODUTO (CDPRODUTO, CDARVPROD, CDNVPRODUTO, NMPRODUTO, IDPRODATIVPR) "
-              "VALUES ('T001', '99T001', 3, 'Produto T001', 'S')",
-              "UPDATE PARAMDFE SET IDOBRCHAVACES = 'N'",
-              "UPDATE PARAMFORNE SET IDOBRCHAVACESFO = 'N', IDOBRIMPXMLNF = 'N'"})
-            server().exec(QString::fromLatin1(sql));
+        StoredInvoiceTest::SetUp();
+        // A product of the test's own, without stock or cost, so every figure is the test's.
+        addProductT001();
     }
 
     static QString text(const QString& sql) { return nfe::fixture::queryText(server(), sql); }
@@ -45,33 +34,8 @@ protected:
 
     // 10 units of T001 with two instalments, closed at the processing date by another desk;
     // answers its launch.
-    QString closedInvoice(const QString& number) {
-        const QString state = text("SELECT SGESTADO FROM FILIAL WHERE CDFILIAL = '0001'");
-        Draft d;
-        d.supplier = text("SELECT MIN(CDFORNECED) FROM FORNECEDOR WHERE SGESTADO = '" + state +
-                          "' AND IDSITUCADA = 'A'");
-        d.taxId =
-            text("SELECT NRINSJURFORN FROM FORNECEDOR WHERE CDFORNECED = '" + d.supplier + "'");
-        d.number = number;
-        d.entry = kProcessingDate;
-        d.items = {{"T001", 10, 5.0}};
-        Desk desk(server().port());
-        const auto closed = desk.close(d);
-        EXPECT_FALSE(closed.failed()) << closed.codes.join(',').toStdString();
-        return closed.launch;
-    }
-
-    // The branch's whole list as the filter loads it, on the row of launch.
-    TfrmLancNFEntrada& screenOn(const QString& launch) {
-        auto& s = makeScreen();
-        Cli_dfe99000::frmLancNFEntrada = &s;
-        s.GetParamDFE(QStringLiteral("0001"));
-        loadWholeList(s);
-        s.showFilteredList();
-        // Where the filter leaves the clerk: on the list, the branch box already left.
-        s.dbgPadrao->setFocus(Qt::OtherFocusReason);
-        EXPECT_TRUE(s.Records().cdsRomaneioNF.Locate(QStringLiteral("NRLANCTONF"), launch));
-        return s;
+    static QString closedInvoice(const QString& number) {
+        return closedPurchase(number, {{"T001", 10, 5.0}});
     }
 
     // The delete command as the clerk runs it; the answers to its questions are queued first.

@@ -1,7 +1,11 @@
 // Typing the products of a new invoice against the demo company: entering and posting an item,
-// the checks that refuse one on its column, deleting and restoring it, returns and batches.
+// the checks that refuse one on its column, deleting and restoring it, returns and batches, and
+// what the server answers about an item: its last purchase cost, its labels and audits, the
+// branch's fiscal control and batch control.
 
 #include "package/module_vars.h"
+#include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/guard.h"
 #include "tests/entry/item_fixture.h"
 
 #include <QApplication>
@@ -241,6 +245,219 @@ TEST_F(Items, ItemsWithoutBatchControlTakeTheBlankBatch) {
     }
     EXPECT_EQ(s.Records().cdsTrabItProImpos.Data().rows.size(), taxRows)
         << "a batch changes no tax";
+}
+
+// The last purchase of the product at the branch that receives it (the typed item has no movement
+// branch of its own) against the item's net unit price, with a tolerance of 10 %.
+TEST_F(Items, APriceOutsideTheToleranceOfTheLastPurchaseWarns) {
+    addProductT001();
+    priceTolerance_ = 10;
+    const struct {
+        double lastCost;
+        int answer; // 0: no warning; 10 "Confirmar"; 11 "Abandonar"
+    } cases[] = {{110.00, 0}, {90.00, 0}, {110.01, 11}, {89.99, 10}};
+    int number = 881000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lastCost);
+        storedPurchaseOfT001(QString::number(++number), {c.lastCost});
+        TfrmLancNFEntrada& s = newPurchase();
+        TClientDataSet& items = s.Records().cdsItemProduto;
+        // Two at 105,00 less a discount of 10,00: a net unit price of 100,00.
+        typeItem(s, QStringLiteral("9999001"), 2, 105);
+        items.SetFieldValue(QStringLiteral("VRDESCITEM"), 10.0);
+        if (c.answer)
+            dialogs.answerAlert(c.answer);
+        const QString refused = refusal([&] { items.Post(); });
+        const QStringList alerts = dialogs.shown(QStringLiteral("alert"));
+        if (!c.answer) {
+            EXPECT_EQ(refused, QString()) << dialogs.log().join('\n').toStdString();
+            EXPECT_TRUE(alerts.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(alerts.size(), 1);
+        const QString cost = QString::number(c.lastCost, 'f', 2).replace(u'.', u',');
+        EXPECT_EQ(alerts.first(), "O preço unitário deste produto pode estar irregular. "
+                                  "Valores:\r\n\r\nÚltima compra :" +
+                                      cost.rightJustified(34) + "\r\nValor do produto :" +
+                                      QStringLiteral("100,00").rightJustified(30) +
+                                      " [Confirmar,Abandonar]");
+        EXPECT_EQ(refused, c.answer == 11 ? "(silent)" : QString());
+        EXPECT_EQ(items.State(), c.answer == 11 ? nfe::data::dsInsert : nfe::data::dsBrowse);
+    }
+}
+
+// Labels printed for a stored invoice's items at a branch that labels what it receives: all used
+// blocks a new quantity and the delete; one still available asks to regenerate them.
+TEST_F(Items, PrintedLabelsBlockOrRegenerateAsTheirStatusSays) {
+    addProductT001();
+    const QString launch = storedPurchaseOfT001(QStringLiteral("881101"), {5, 6});
+    server().exec(QStringLiteral("UPDATE PARAMDFE SET IDETIQPRODOL = 'S' WHERE CDFILIAL = '0001'"));
+    server().exec(QStringLiteral("UPDATE FILIAL SET IDFUNCAOFILI = 'O' WHERE CDFILIAL = '0001'"));
+    for (const auto& [item, status] : {std::pair{"0001", "U"}, std::pair{"0002", "A"}})
+        server().exec(QStringLiteral("INSERT INTO ETIQUETA (CDFILIAL, NRLANCTONF, NRSEQITPROD, "
+                                     "NRSEQETIQ, CDPRODUTO, QTETIQPROD, VRPESOETIQ, IDSTATUSETIQ, "
+                                     "CDCODBARRAETIQ) VALUES ('0001', '%1', '%2', '1', 'T001', 1, "
+                                     "1, '%3', 'ETQ%2')")
+                          .arg(launch, QString::fromLatin1(item), QString::fromLatin1(status)));
+    TfrmLancNFEntrada& s = changing(launch);
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    s.dbgItemProduto->SetSelectedIndex(
+        host::IndiceCol(*s.dbgItemProduto, QStringLiteral("QTITEMPROD")));
+    const auto typeDigit = [&] {
+        dialogs.clear();
+        bool passed = false;
+        host::guard([&] { passed = s.dbgItemProdutoKeyPress(u'3'); });
+        return passed;
+    };
+    const QString used = "Operação Bloqueada! Este produto possui etiquetas já utilizadas.";
+
+    ASSERT_TRUE(items.Locate(QStringLiteral("NRSEQITPROD"), QStringLiteral("0001")));
+    dialogs.clear();
+    QTest::keyClick(s.dbgItemProduto, Qt::Key_3);
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList{used}) << "typed in the grid";
+    EXPECT_FALSE(typeDigit());
+    EXPECT_EQ(refusal([&] { items.Delete(); }), used);
+    EXPECT_EQ(items.FieldByName(QStringLiteral("IDDELETE")).AsString(), "N");
+
+    ASSERT_TRUE(items.Locate(QStringLiteral("NRSEQITPROD"), QStringLiteral("0002")));
+    dialogs.answerMessage(host::mrNo);
+    EXPECT_FALSE(typeDigit());
+    EXPECT_EQ(s.cdsEtiqRegera.RecordCount(), 2) << "fetched once, kept when the clerk says no";
+    dialogs.answerMessage(host::mrYes);
+    EXPECT_TRUE(typeDigit());
+    EXPECT_EQ(dialogs.shown(QStringLiteral("message")),
+              QStringList{"Este produto possui etiquetas, confirmando a alteração da quantidade "
+                          "as etiquetas serão regeradas. Deseja regerar?"});
+    EXPECT_EQ(s.cdsEtiqRegera.RecordCount(), 1) << "the item's labels are to be printed again";
+}
+
+TEST_F(Items, AnAuditedItemIsNotDeleted) {
+    addProductT001();
+    const QString launch = storedPurchaseOfT001(QStringLiteral("881201"), {5});
+    server().exec(QStringLiteral("INSERT INTO AUDITITEMNF (CDFILIAL, NRLANCTONF, NRSEQITPROD, "
+                                 "NRAUDITORIA, DTAUDITORIA) VALUES ('0001', '%1', '0001', '1', "
+                                 "'2024-06-11 10:00:00')")
+                      .arg(launch));
+    TfrmLancNFEntrada& s = changing(launch);
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    dialogs.answerMessage(host::mrYes);
+    EXPECT_EQ(refusal([&] { items.Delete(); }),
+              "Item não pode ser excluído. Existe auditoria para o mesmo.");
+    EXPECT_EQ(items.FieldByName(QStringLiteral("IDDELETE")).AsString(), "N");
+    EXPECT_EQ(items.RecordCount(), 1);
+}
+
+// Where the branch compares items with AF products, an item of an invoice that came from an AF
+// names the AF product it stands for: a new item on posting, an item being deleted instead of
+// going.
+TEST_F(Items, AnItemOfAnInvoiceFromAnAFNamesTheAFProductItStandsFor) {
+    addProductT001();
+    const QString launch = storedPurchaseOfT001(QStringLiteral("881301"), {5});
+    const QString supplier =
+        scalar(QStringLiteral("SELECT CDFORNECED FROM NOTAFISCAL WHERE CDFILIAL = '0001' AND "
+                              "NRLANCTONF = '%1'")
+                   .arg(launch));
+    const QString brand = scalar(QStringLiteral("SELECT MIN(CDMARCA) FROM MARCA"));
+    for (const QString& sql :
+         {QStringLiteral("UPDATE PARAMDFE SET DSPARFILFIS = 'SN', IDBLOQCMPSAF = 'N' WHERE "
+                         "CDFILIAL = '0001'"),
+          // T001 moves its own stock, which the host's check asks of a changed item.
+          QStringLiteral("UPDATE PRODUTO SET CDPRODESTO = 'T001' WHERE CDPRODUTO = 'T001'"),
+          QStringLiteral("INSERT INTO PRODFILI (CDFILIAL, CDPRODUTO) VALUES ('0001', 'T001')"),
+          QStringLiteral("INSERT INTO AUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, DTAUTOFORN, "
+                         "CDFORNECED, CDEMPRESA) VALUES ('0001', '0001', 'AF9', '2024-06-01', "
+                         "'%1', '01')")
+              .arg(supplier),
+          QStringLiteral("INSERT INTO ITEMAUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, CDPRODUTO, "
+                         "CDMARCA, QTITEMAF, VRPREUNIAF, VRITEMTOTA) VALUES ('0001', '0001', "
+                         "'AF9', 'T001', '%1', 2, 5, 10)")
+              .arg(brand),
+          QStringLiteral("INSERT INTO NFRELACAF (CDFILIAL, CDFILLANC, NRLANCTONF, CDFILDEST, "
+                         "NRAUTOFORN, CDPRODUTO, CDMARCA, QTNFRELACAF, VRNFRELACAF) VALUES "
+                         "('0001', '0001', '%1', '0001', 'AF9', 'T001', '%2', 1, 5)")
+              .arg(launch, brand)})
+        server().exec(sql);
+    TfrmLancNFEntrada& s = changing(launch);
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    // The AF product's code as the issuer's, without its picture's dots.
+    const QString afCode = QStringLiteral("9999001");
+
+    typeItem(s, QStringLiteral("9999001"), 1, 5);
+    items.SetFieldValue(QStringLiteral("CDPRODEMIS"), QStringLiteral("X-1"));
+    dialogs.pickRowWith(QStringLiteral("AF9"));
+    ASSERT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(dialogs.shown(QStringLiteral("search")).size(), 1);
+    EXPECT_EQ(items.FieldByName(QStringLiteral("CDPRODEMIS")).AsString(), afCode);
+
+    ASSERT_TRUE(items.Locate(QStringLiteral("NRSEQITPROD"), QStringLiteral("0001")));
+    dialogs.answerMessage(host::mrYes);
+    dialogs.pickRowWith(QStringLiteral("AF9"));
+    EXPECT_EQ(refusal([&] { items.Delete(); }), "(silent)");
+    EXPECT_EQ(items.FieldByName(QStringLiteral("IDDELETE")).AsString(), "N") << "kept";
+    EXPECT_EQ(items.FieldByName(QStringLiteral("CDPRODEMIS")).AsString(), afCode);
+}
+
+// The CST and CFOP are asked only where the branch keeps fiscal control.
+TEST_F(Items, FiscalCodesAreRequiredOnlyWhereTheBranchKeepsFiscalControl) {
+    for (const char* control : {"S", "N"}) {
+        SCOPED_TRACE(control);
+        server().exec(QStringLiteral("UPDATE PARAMDFE SET IDCONTFISCAL = '%1' WHERE CDFILIAL = "
+                                     "'0001'")
+                          .arg(QString::fromLatin1(control)));
+        TfrmLancNFEntrada& s = newPurchase();
+        TClientDataSet& items = s.Records().cdsItemProduto;
+        typeItem(s, product(), 1, 10);
+        items.SetFieldValue(QStringLiteral("CDSITUTRIBPR"), QString());
+        EXPECT_EQ(refusal([&] { items.Post(); }),
+                  control == QLatin1String("S")
+                      ? QStringLiteral("Situação tributária (CST) do item deve ser informada.")
+                      : QString())
+            << dialogs.log().join('\n').toStdString();
+    }
+}
+
+// At a branch that keeps stock, a product kept in batches takes the AF's batch or asks for one;
+// the others take the blank batch.
+TEST_F(Items, ABatchControlledItemTakesTheAFsBatchOrAsksForOne) {
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    const QString batched = scalar(
+        QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDARVPROD = '%1'").arg(product(1)));
+    server().exec(QStringLiteral("DELETE FROM PRODFILI WHERE CDFILIAL = '0001' AND CDPRODUTO = "
+                                 "'%1'")
+                      .arg(batched));
+    server().exec(QStringLiteral("INSERT INTO PRODFILI (CDFILIAL, CDPRODUTO, IDPRODATIV, "
+                                 "IDUTCTRLLOTE) VALUES ('0001', '%1', 'A', 'S')")
+                      .arg(batched));
+    for (int i = 0; i < 2; ++i) {
+        typeItem(s, product(i), 1, 10);
+        ASSERT_EQ(refusal([&] { items.Post(); }), QString())
+            << dialogs.log().join('\n').toStdString();
+    }
+    const auto batchOf = [&](const char* item) {
+        items.Locate(QStringLiteral("NRSEQITPROD"), QString::fromLatin1(item));
+        return items.FieldByName(QStringLiteral("NRLOTEESTQ")).AsString();
+    };
+
+    // No AF in hand, and the stock routine gives none: asked once more, then the fill stops.
+    items.First();
+    EXPECT_EQ(refusal([&] { s.PreencheLote(); }), "Lote deve ser informado.");
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")).size(), 1);
+    EXPECT_EQ(batchOf("0001"), " ");
+    EXPECT_EQ(batchOf("0002").trimmed(), "");
+    EXPECT_EQ(items.State(), nfe::data::dsBrowse);
+
+    nfe::data::DataPacket af;
+    af.fields = {{QStringLiteral("NRLOTEESTQ"), nfe::data::FieldKind::String, 20},
+                 {QStringLiteral("NRSUBLOTE"), nfe::data::FieldKind::String, 10}};
+    af.rows.append(
+        {nfe::data::RowState::Unchanged, {QStringLiteral("L77"), QStringLiteral("2")}, {}});
+    s.cdsItemAutF.SetData(af);
+    items.First();
+    EXPECT_EQ(refusal([&] { s.PreencheLote(); }), QString())
+        << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(batchOf("0001"), " ");
+    EXPECT_EQ(batchOf("0002"), "L77");
 }
 
 // A picture of a new invoice with items and their taxes and totals, for the documentation, taken
