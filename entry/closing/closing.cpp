@@ -6,6 +6,7 @@
 #include "entry/edit_modes_support.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
+#include "entry/records/field_text.h"
 #include "package/creators.h"
 #include "package/module_vars.h"
 #include "platform/host/business/release.h"
@@ -295,8 +296,16 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
             host::MessageDlg(msg("VrNota_zero"), host::MsgDlgType::Information, host::mbOK);
         }
     }
-    // 13-14: the item CST and CFOP checks belong to the tax typing and run as taxes are typed.
     PostPending(items);
+    // 13-14: every live item's CST and CFOP, where the branch keeps fiscal control; returns,
+    // type "03" and import invoices carry the fiscal codes of their origin or their file.
+    if (TipoOper(0) != u"S" && v.operType() != u"03" && TipoOper(18) != u"S") {
+        if (UtilizaControleFiscal() && TipoOper(8) == u"N" &&
+            records::FieldText(cdsParamForne, "IDSIMPLESNACIONAL") != u"S" && TipoOper(10) == u"S")
+            Vd_CstItem();
+        if (UtilizaControleFiscal() && TipoOper(11) == u"S" && TipoOper(8) == u"N")
+            Vd_CfopItem();
+    }
 
     // 15-16
     pgcPadrao->setCurrentWidget(tshFormulario);

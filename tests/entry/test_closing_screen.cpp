@@ -218,6 +218,33 @@ TEST_F(ClosingScreen, NoToTheConfirmationStoresNothing) {
     EXPECT_TRUE(s.Records().cdsNotaFiscal.Editing());
 }
 
+// Where the branch keeps fiscal control, an item without its CFOP stops the closing before the
+// server is asked, with the focus on the item's CFOP, and nothing is stored.
+TEST_F(ClosingScreen, AnItemWithoutCfopStopsTheClosingWhereTheBranchKeepsFiscalControl) {
+    server().exec(QStringLiteral("UPDATE PARAMDFE SET IDCONTFISCAL = 'S'"));
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880020"));
+    // An item whose CFOP went missing past the item's own checks (one loaded from an invoice
+    // stored before the branch kept fiscal control, say).
+    auto& items = s.Records().cdsItemProduto;
+    items.First();
+    const auto checks = items.BeforePost;
+    items.BeforePost = nullptr;
+    Cli_dfe99000::boAlteraNF = false;
+    items.Edit();
+    set(items, "CDFISOPEITEM", QString());
+    items.Post();
+    Cli_dfe99000::boAlteraNF = true;
+    items.BeforePost = checks;
+    dialogs.clear();
+    confirm(s, 0); // stopped before the closing's question
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")),
+              QStringList{
+                  QStringLiteral("Código fiscal da operação (CFOP) do item deve ser informada.")});
+    EXPECT_EQ(text("SELECT COUNT(*) FROM NOTAFISCAL WHERE NRNOTAFISC = '880020'"), "0");
+    ASSERT_TRUE(s.dbgItemProduto->SelectedField());
+    EXPECT_EQ(s.dbgItemProduto->SelectedField()->FieldName(), "CDFISOPEITEM");
+}
+
 // The server refuses a product made inactive while the invoice was typed: the dialog shows its
 // text, leaves closing out, and "Visualizar" leads to the items; nothing is stored.
 TEST_F(ClosingScreen, AServerRefusalIsShownAndLeadsToTheItems) {
