@@ -140,13 +140,15 @@ int HttpFront::start(const QString& host, int port) {
 }
 
 void HttpFront::stop() {
+    MHD_socket listening = MHD_INVALID_SOCKET;
     if (daemon_) {
         // No new connections while the calls in progress finish: the listening socket is handed
-        // back to us, and closing it makes a client's connect fail at once instead of waiting in
-        // the backlog of a server that will never accept it.
-        const MHD_socket listening = MHD_quiesce_daemon(daemon_);
+        // back to us, and shutting it makes a client's connect fail at once instead of waiting in
+        // the backlog of a server that will never accept it. It is closed only once the daemon
+        // stopped: its polling thread may still hold it in its epoll set until then.
+        listening = MHD_quiesce_daemon(daemon_);
         if (listening != MHD_INVALID_SOCKET)
-            ::close(listening);
+            ::shutdown(listening, SHUT_RDWR);
     }
     {
         std::unique_lock lock(mutex_);
@@ -168,6 +170,8 @@ void HttpFront::stop() {
         MHD_stop_daemon(daemon_);
         daemon_ = nullptr;
     }
+    if (listening != MHD_INVALID_SOCKET)
+        ::close(listening);
 }
 
 void HttpFront::submit(std::function<void()> job) {
