@@ -299,11 +299,12 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     PostPending(items);
     // 13-14: every live item's CST and CFOP, where the branch keeps fiscal control; returns,
     // type "03" and import invoices carry the fiscal codes of their origin or their file.
-    if (TipoOper(0) != u"S" && v.operType() != u"03" && TipoOper(18) != u"S") {
-        if (UtilizaControleFiscal() && TipoOper(8) == u"N" &&
-            records::FieldText(cdsParamForne, "IDSIMPLESNACIONAL") != u"S" && TipoOper(10) == u"S")
+    if (TipoOper(0) != u"S" && v.operType() != u"03" && TipoOper(18) != u"S" &&
+        UtilizaControleFiscal()) {
+        if (TipoOper(8) == u"N" && records::FieldText(cdsParamForne, "IDSIMPLESNACIONAL") != u"S" &&
+            TipoOper(10) == u"S")
             Vd_CstItem();
-        if (UtilizaControleFiscal() && TipoOper(11) == u"S" && TipoOper(8) == u"N")
+        if (TipoOper(11) == u"S" && TipoOper(8) == u"N")
             Vd_CfopItem();
     }
 

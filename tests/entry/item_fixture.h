@@ -91,18 +91,6 @@ protected:
         items.SetFieldValue(QStringLiteral("VRUNITITEM"), unit);
     }
 
-    // The error a step refused with, "(silent)" for a refusal without text, empty when it passed.
-    QString refusal(const std::function<void()>& step) {
-        dialogs.clear();
-        try {
-            step();
-        } catch (const host::EAbort&) {
-            const QStringList errors = dialogs.shown(QStringLiteral("error"));
-            return errors.isEmpty() ? QStringLiteral("(silent)") : errors.last();
-        }
-        return {};
-    }
-
     static QString selectedColumn(host::TDBGrid* grid) {
         return grid->SelectedField() ? grid->SelectedField()->FieldName() : QString();
     }
