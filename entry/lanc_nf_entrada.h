@@ -605,7 +605,10 @@ private:
     // the branch, the CST and CFOP the operation type requires.
     void stockCheck();
     void requireAFWhenBlocked();
-    void checkCstAndCfop();
+    // The CST and CFOP of the current item (or only one of them, as a column is left): a typed
+    // code of the wrong length, or none where the branch's fiscal control requires it.
+    enum class CodeChecks { Both, Cst, Cfop };
+    void checkCstAndCfop(CodeChecks which = CodeChecks::Both, const char* grid = "dbgItemProduto");
     // The server's answers that hold for the whole invoice (or branch) are asked once; another
     // invoice, or the same one once stored under its number, asks again.
     void followInvoiceForItemChecks();

@@ -14,7 +14,6 @@
 #include "platform/host/pictures.h"
 #include "platform/host/searches.h"
 
-#include <QKeyEvent>
 #include <QStyleOptionViewItem>
 
 using namespace Cli_dfe99000;
@@ -24,32 +23,6 @@ using entry_loading::msg;
 using entry_loading::msg2;
 using entry_loading::TrimmedText;
 using nfe::data::dsInsert;
-
-namespace {
-
-// Hands the grid's typed characters to the screen before the grid sees them.
-class KeyPressHook : public QObject {
-public:
-    KeyPressHook(QObject* parent, std::function<bool(QChar)> allowed)
-        : QObject(parent), allowed_(std::move(allowed)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const QString text = static_cast<QKeyEvent*>(event)->text();
-        if (text.isEmpty() || !text.at(0).isPrint())
-            return false;
-        bool allowed = false;
-        host::guard([&] { allowed = allowed_(text.at(0)); });
-        return !allowed;
-    }
-
-private:
-    std::function<bool(QChar)> allowed_;
-};
-
-} // namespace
 
 void TfrmLancNFEntrada::installItemGrids() {
     for (host::TDBGrid* grid : {dbgItemProduto, dbgItemsNFForn}) {
@@ -71,8 +44,9 @@ void TfrmLancNFEntrada::installItemGrids() {
         };
     }
     dbgItemProduto->OnEditButtonClick = [this](host::TDBGrid&) { dbgItemProdutoEditButtonClick(); };
-    dbgItemProduto->installEventFilter(new KeyPressHook(
-        dbgItemProduto, [this](QChar key) { return dbgItemProdutoKeyPress(key); }));
+    dbgItemProduto->OnKeyPress = [this](host::TDBGrid&, QChar key) {
+        return dbgItemProdutoKeyPress(key);
+    };
 }
 
 void TfrmLancNFEntrada::dbgItemProdutoColExit() {
@@ -108,13 +82,9 @@ void TfrmLancNFEntrada::dbgItemProdutoColExit() {
         if (const int column = host::IndiceCol(*grid, QStringLiteral("QTITEMPROD")); column >= 0)
             grid->SetSelectedIndex(column);
     } else if (name == u"CDSITUTRIBPR") {
-        const QString cst = TrimmedText(items, "CDSITUTRIBPR");
-        if (!cst.isEmpty() && cst.size() != 3)
-            RefuseItem("CDSITUTRIBPR", msg2("Cst_Inv"), gridName);
+        checkCstAndCfop(CodeChecks::Cst, gridName);
     } else if (name == u"CDFISOPEITEM") {
-        const QString cfop = TrimmedText(items, "CDFISOPEITEM");
-        if (!cfop.isEmpty() && cfop.size() != 4)
-            RefuseItem("CDFISOPEITEM", msg2("Cfop_Inv"), gridName);
+        checkCstAndCfop(CodeChecks::Cfop, gridName);
     } else if (name == u"QTITEMPROD") {
         const double quantity = number(items, "QTITEMPROD");
         if (returnItem && quantity < 0)

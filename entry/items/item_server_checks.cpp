@@ -178,11 +178,27 @@ TfrmLancNFEntrada::ItemLabels TfrmLancNFEntrada::CurrentItemLabels() {
 }
 
 bool TfrmLancNFEntrada::dbgItemProdutoKeyPress(QChar key) {
-    (void)key;
     auto& items = records_.cdsItemProduto;
+    const int index = dbgItemProduto->SelectedIndex();
     const nfe::data::TField* column = dbgItemProduto->SelectedField();
-    if (!column || column->FieldName() != u"QTITEMPROD" || !records::HasCurrentRow(items) ||
-        (items.State() != dsBrowse && items.State() != dsEdit) || !LabelsAtBranch())
+    if (!column)
+        return true;
+    if (column->ReadOnly() || dbgItemProduto->ReadOnlyGrid() ||
+        (index >= 0 && index < dbgItemProduto->Columns().size() &&
+         dbgItemProduto->Columns().at(index).ReadOnly))
+        return false;
+    const QString name = column->FieldName();
+    // The origin's quantity, and the values an item brought from its origin invoice, are only
+    // moved through: typing there would alter what the origin recorded.
+    const bool originValue = (name == u"VRUNITITEM" || name == u"VRTOTAITEM") &&
+                             TipoOper(14) == u"S" && TrimmedText(items, "IDITEMORIGEM") == u"S";
+    if (name == u"QTITEMORIG" || originValue)
+        return false;
+    // CST and CFOP are codes of digits only.
+    if (name == u"CDSITUTRIBPR" || name == u"CDFISOPEITEM")
+        return key.isDigit();
+    if (name != u"QTITEMPROD" || !records::HasCurrentRow(items) ||
+        (items.State() != dsBrowse && items.State() != dsEdit) || boBloqueia || !LabelsAtBranch())
         return true;
     switch (CurrentItemLabels()) {
     case ItemLabels::None:

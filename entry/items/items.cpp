@@ -481,28 +481,29 @@ void TfrmLancNFEntrada::requireAFWhenBlocked() {
         RefuseItem("CDARVPROD", msg("Prod_LancAF"));
 }
 
-void TfrmLancNFEntrada::checkCstAndCfop() {
+void TfrmLancNFEntrada::checkCstAndCfop(CodeChecks which, const char* grid) {
     auto& items = records_.cdsItemProduto;
     const InvoiceView v(records_);
-    if (TipoOper(0) == u"S" || v.operType() == u"03" || boImportaAF || boNFImpNFe ||
-        TipoOper(8) != u"N")
-        return;
-    if (!UtilizaControleFiscal())
-        return;
-    if (FieldText(cdsParamForne, "IDSIMPLESNACIONAL") != u"S" && TipoOper(10) == u"S") {
-        const QString cst = TrimmedText(items, "CDSITUTRIBPR");
-        if (cst.isEmpty())
-            RefuseItem("CDSITUTRIBPR", msg2("Cst_Inf"));
-        if (cst.size() != 3)
-            RefuseItem("CDSITUTRIBPR", msg2("Cst_Inv"));
-    }
-    if (TipoOper(11) == u"S") {
-        const QString cfop = TrimmedText(items, "CDFISOPEITEM");
-        if (cfop.isEmpty())
-            RefuseItem("CDFISOPEITEM", msg2("Cfop_Inf"));
-        if (cfop.size() != 4)
-            RefuseItem("CDFISOPEITEM", msg2("Cfop_Inv"));
-    }
+    const QString cst = TrimmedText(items, "CDSITUTRIBPR");
+    const QString cfop = TrimmedText(items, "CDFISOPEITEM");
+    const bool checkCst = which != CodeChecks::Cfop, checkCfop = which != CodeChecks::Cst;
+    const bool typeAsks = TipoOper(0) != u"S" && v.operType() != u"03" && !boImportaAF &&
+                          !boNFImpNFe && TipoOper(8) == u"N";
+    const bool cstAsked = typeAsks && checkCst &&
+                          FieldText(cdsParamForne, "IDSIMPLESNACIONAL") != u"S" &&
+                          TipoOper(10) == u"S";
+    const bool cfopAsked =
+        typeAsks && checkCfop && TipoOper(11) == u"S" && TrimmedText(items, "IDDELETE") != u"S";
+    const bool control = (cstAsked || cfopAsked) && UtilizaControleFiscal();
+    // A code typed at all must have its length, whatever the branch's fiscal control says.
+    if (checkCst && cst.isEmpty() && control && cstAsked)
+        RefuseItem("CDSITUTRIBPR", msg2("Cst_Inf"), grid);
+    if (checkCst && !cst.isEmpty() && cst.size() != 3)
+        RefuseItem("CDSITUTRIBPR", msg2("Cst_Inv"), grid);
+    if (checkCfop && cfop.isEmpty() && control && cfopAsked)
+        RefuseItem("CDFISOPEITEM", msg2("Cfop_Inf"), grid);
+    if (checkCfop && !cfop.isEmpty() && cfop.size() != 4)
+        RefuseItem("CDFISOPEITEM", msg2("Cfop_Inv"), grid);
 }
 
 void TfrmLancNFEntrada::ItemProdutoAfterPost() {

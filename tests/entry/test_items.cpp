@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -408,12 +409,53 @@ TEST_F(Items, FiscalCodesAreRequiredOnlyWhereTheBranchKeepsFiscalControl) {
         TClientDataSet& items = s.Records().cdsItemProduto;
         typeItem(s, product(), 1, 10);
         items.SetFieldValue(QStringLiteral("CDSITUTRIBPR"), QString());
-        EXPECT_EQ(refusal([&] { items.Post(); }),
-                  control == QLatin1String("S")
-                      ? QStringLiteral("Situação tributária (CST) do item deve ser informada.")
-                      : QString())
+        const QString required = control == QLatin1String("S")
+                                     ? QStringLiteral("Situação tributária (CST) do item deve "
+                                                      "ser informada.")
+                                     : QString();
+        s.dbgItemProduto->SetSelectedIndex(
+            host::IndiceCol(*s.dbgItemProduto, QStringLiteral("CDSITUTRIBPR")));
+        EXPECT_EQ(refusal([&] { s.dbgItemProdutoColExit(); }), required) << "leaving the column";
+        EXPECT_EQ(refusal([&] { items.Post(); }), required)
             << dialogs.log().join('\n').toStdString();
     }
+}
+
+// Codes take digits only, read-only columns take nothing, and the filter holds inside the open
+// cell editor as well as on the grid.
+TEST_F(Items, TheItemGridDropsCharactersAColumnCannotHold) {
+    TfrmLancNFEntrada& s = newPurchase();
+    typeItem(s, product(), 1, 10);
+    host::TDBGrid& grid = *s.dbgItemProduto;
+    const auto passes = [&](const char* column, QChar key) {
+        grid.SetSelectedIndex(host::IndiceCol(grid, QString::fromLatin1(column)));
+        bool passed = false;
+        host::guard([&] { passed = s.dbgItemProdutoKeyPress(key); });
+        return passed;
+    };
+    const struct {
+        const char* column;
+        char key;
+        bool passes;
+    } cases[] = {
+        {"CDSITUTRIBPR", '0', true},  {"CDSITUTRIBPR", '%', false}, {"CDSITUTRIBPR", 'a', false},
+        {"CDFISOPEITEM", '.', false}, {"CDFISOPEITEM", '5', true},  {"QTITEMPROD", ',', true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(passes(c.column, QChar::fromLatin1(c.key)), c.passes) << c.column << " " << c.key;
+    // The first column is typed only while its item is new.
+    const QByteArray first = grid.Column(0).FieldName.toLatin1();
+    EXPECT_TRUE(passes(first.constData(), u'1')) << "while the item is new";
+    ASSERT_EQ(refusal([&] { s.Records().cdsItemProduto.Post(); }), QString());
+    EXPECT_FALSE(passes(first.constData(), u'1'));
+
+    grid.SetSelectedIndex(host::IndiceCol(grid, QStringLiteral("CDSITUTRIBPR")));
+    grid.edit(grid.currentIndex());
+    auto* editor = grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->clear();
+    QTest::keyClicks(editor, QStringLiteral("0a6%0"));
+    EXPECT_EQ(editor->text(), "060");
 }
 
 // At a branch that keeps stock, a product kept in batches takes the AF's batch or asks for one;

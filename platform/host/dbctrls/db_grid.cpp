@@ -87,6 +87,14 @@ public:
         });
     }
 
+protected:
+    // Characters typed in the open cell editor are offered to the grid's key hook as well.
+    bool eventFilter(QObject* editor, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && !grid_.acceptsKey(*static_cast<QKeyEvent*>(event)))
+            return true;
+        return QStyledItemDelegate::eventFilter(editor, event);
+    }
+
 private:
     TDBGrid& grid_;
     mutable QString reopenText_;
@@ -173,7 +181,20 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
     }
 }
 
+bool TDBGrid::acceptsKey(const QKeyEvent& event) {
+    const QString text = event.text();
+    if (!OnKeyPress || text.isEmpty() || !text.at(0).isPrint())
+        return true;
+    bool accepted = false;
+    guard([&] { accepted = OnKeyPress(*this, text.at(0)); });
+    return accepted;
+}
+
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    if (!acceptsKey(*event)) {
+        event->accept();
+        return;
+    }
     TClientDataSet* ds = model_->dataSet();
     const bool canChange = ds && !readOnly_ && DataSource()->AutoEdit();
     const bool lastRow = currentIndex().row() == model_->rowCount() - 1;

@@ -75,8 +75,12 @@ public:
     std::function<void(TDBGrid& grid)> OnEditButtonClick;
     std::function<void(TDBGrid& grid)> OnColEnter;
     std::function<void(TDBGrid& grid)> OnColExit;
+    // Asked for every character typed, in the grid or in its cell editor; false drops it.
+    std::function<bool(TDBGrid& grid, QChar key)> OnKeyPress;
 
     // For the model and the cell editors.
+    // True when OnKeyPress lets the event's character through (keys without one always pass).
+    bool acceptsKey(const QKeyEvent& event);
     TGridCell cellAt(const QModelIndex& index) const;
     bool canEdit(const QModelIndex& index) const;
     bool hasButton(int column) const;
