@@ -35,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <thread>
@@ -178,37 +179,57 @@ double percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-// Slow clients: each sends half a request, then a byte every few seconds, for the whole run.
-// Answers how many were still open at the end (held by the server without costing a worker).
-int slowClients(int port, int count, Clock::time_point end) {
-    std::vector<int> fds;
+// Slow clients: each sends half a request, then a byte every few seconds, for the whole run; one
+// the server cuts (its request deadline) is opened again at once, so the attack never lets up.
+struct SlowClients {
+    int openAtEnd = 0; // still connected when the run ended
+    int cut = 0;       // closed by the server and opened again
+};
+
+int openSlowClient(const sockaddr_in& address) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    const std::string half = "POST /rpc HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{";
+    (void)!::write(fd, half.data(), half.size());
+    return fd;
+}
+
+// True while the server keeps the connection: nothing to read (no answer, no close).
+bool stillHeld(int fd) {
+    char c;
+    return ::recv(fd, &c, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+}
+
+SlowClients slowClients(int port, int count, Clock::time_point end) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(uint16_t(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < count; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-            const std::string half =
-                "POST /rpc HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{";
-            (void)!::write(fd, half.data(), half.size());
-            fds.push_back(fd);
-        } else {
-            ::close(fd);
-        }
-    }
+    std::vector<int> fds;
+    for (int i = 0; i < count; ++i)
+        fds.push_back(openSlowClient(a));
+    SlowClients out;
     while (Clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::seconds(5));
-        for (int fd : fds)
-            (void)!::send(fd, "x", 1, MSG_NOSIGNAL);
+        for (int& fd : fds) {
+            if (fd >= 0 && stillHeld(fd) && ::send(fd, "x", 1, MSG_NOSIGNAL) == 1)
+                continue;
+            if (fd >= 0) {
+                ::close(fd);
+                ++out.cut;
+            }
+            fd = openSlowClient(a);
+        }
     }
-    int open = 0;
     for (int fd : fds) {
-        char c;
-        open += ::recv(fd, &c, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
-        ::close(fd);
+        out.openAtEnd += fd >= 0 && stillHeld(fd);
+        if (fd >= 0)
+            ::close(fd);
     }
-    return open;
+    return out;
 }
 
 // Oversize requests: each declares a 1 TB body; a success of the attack is any answer other than
@@ -338,11 +359,11 @@ int main(int argc, char** argv) {
             }
         });
 
-    int slowHeld = -1;
+    std::optional<SlowClients> slow;
     Oversize oversize;
     std::vector<std::thread> attackers;
     if (cli.isSet(attack)) {
-        attackers.emplace_back([&] { slowHeld = slowClients(servers[0].port, 200, end); });
+        attackers.emplace_back([&] { slow = slowClients(servers[0].port, 200, end); });
         attackers.emplace_back([&] { oversizeAttacks(servers[0].port, oversize, end); });
     }
     for (std::thread& w : workers)
@@ -356,7 +377,7 @@ int main(int argc, char** argv) {
     const double rps = double(measuredCalls) / seconds;
     std::printf(
         "| servers | hosts | think ms | hosts answered | calls/s | read p50 ms | read p99 ms | "
-        "write p50 ms | write p99 ms | refused | errors | slow clients held | oversize "
+        "write p50 ms | write p99 ms | refused | errors | slow clients open at end/cut | oversize "
         "refused/sent | "
         "attacks that succeeded |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
@@ -365,8 +386,8 @@ int main(int argc, char** argv) {
         serverCount, hosts, think, held, rps, percentile(stats.reads, 0.5),
         percentile(stats.reads, 0.99), percentile(stats.writes, 0.5),
         percentile(stats.writes, 0.99), stats.refused.load(), stats.errors.load(),
-        slowHeld < 0 ? "-" : qPrintable(QString::number(slowHeld)), oversize.refused.load(),
-        oversize.sent.load(), oversize.succeeded.load());
+        slow ? qPrintable(QStringLiteral("%1/%2").arg(slow->openAtEnd).arg(slow->cut)) : "-",
+        oversize.refused.load(), oversize.sent.load(), oversize.succeeded.load());
     for (const QString& e : stats.firstErrors)
         std::fprintf(stderr, "erro: %s\n", qPrintable(e));
 
