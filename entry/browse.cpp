@@ -87,7 +87,7 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
         currentOperType = type;
     }
     ShowColumn(dbgItemProduto, QStringLiteral("QTITEMORIG"), TipoOper(14) == u"S",
-               QStringLiteral("Qtde. Origem"));
+               records_.cdsItemProduto.FieldByName(QStringLiteral("QTITEMORIG")).DisplayLabel());
     boSeqItProd = true;
     // A list refreshed by the closing keeps the screen as the closing left it.
     if (boAtuaRoma || !row.Active())

@@ -17,6 +17,7 @@
 
 class QBoxLayout;
 class QFrame;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -551,6 +552,10 @@ public:
     // A key typed in the item grid; false drops it (labels already printed for the item block a
     // new quantity, or the clerk chose not to regenerate them).
     bool dbgItemProdutoKeyPress(QChar key);
+    // The grid keys of an item: Ctrl+Delete, Insert, and Enter on its last column; true when the
+    // key was taken.
+    bool dbgItemProdutoKeyDown(host::TDBGrid& grid, const QKeyEvent& key);
+    void dbgItemProdutoColEnter(host::TDBGrid& grid);
     // What the server answers about the items: the last purchase cost, the batch control, the
     // invoice's labels, an item's audits, the AF items the invoice came from, and the AF item in
     // hand while an AF is imported.

@@ -7,6 +7,7 @@
 
 #include <QGroupBox>
 #include <QStackedWidget>
+#include <algorithm>
 
 using namespace entry_layout;
 
@@ -16,6 +17,33 @@ namespace {
 void SearchOnFirstColumn(host::TDBGrid* grid) {
     grid->Column(0).ButtonStyle = host::cbsEllipsis;
     grid->ColumnsChanged();
+}
+
+// An item is typed left to right: its code (with the search), what the product fills in, the
+// quantity and values, the fiscal codes, and last the discount, where Enter posts the item.
+void InTypingOrder(host::TDBGrid* grid, const nfe::data::TClientDataSet& items) {
+    static const char* const order[] = {"CDARVPROD",    "NMPRODUTO",  "SGUNIDADE",   "QTITEMPROD",
+                                        "QTITEMORIG",   "VRUNITITEM", "VRTOTAITEM",  "CDSITUTRIBPR",
+                                        "CDFISOPEITEM", "VRDESCITEM", "VRDESPERITEM"};
+    QVector<host::TColumn> rest = grid->Columns(), ordered;
+    for (const char* name : order) {
+        const auto at = std::find_if(rest.begin(), rest.end(), [&](const host::TColumn& c) {
+            return c.FieldName == QLatin1String(name);
+        });
+        if (at != rest.end()) {
+            ordered.append(*at);
+            rest.erase(at);
+        } else if (const nfe::data::TField* field = items.FindField(QString::fromLatin1(name));
+                   field && QLatin1String(name) == QLatin1String("QTITEMORIG")) {
+            // The origin's quantity shows only for the types that return against an origin.
+            host::TColumn origin;
+            origin.FieldName = field->FieldName();
+            origin.Title = field->DisplayLabel();
+            origin.Visible = false;
+            ordered.append(origin);
+        }
+    }
+    grid->SetColumns(ordered + rest);
 }
 
 } // namespace
@@ -29,10 +57,12 @@ QWidget* TfrmLancNFEntrada::buildItems(QWidget* parent) {
 
     // One discount column: the branch parameters say whether it shows the value or the percentage.
     dbgItemProduto = Grid(nbkItensNF, "dbgItemProduto", dtsItemProduto, {"VRDESPERITEM"});
+    InTypingOrder(dbgItemProduto, records_.cdsItemProduto);
     SearchOnFirstColumn(dbgItemProduto);
     dbgItemNotaFisc = Grid(nbkItensNF, "dbgItemNotaFisc", dtsItemNotaFisc);
     SearchOnFirstColumn(dbgItemNotaFisc);
     dbgItemsNFForn = Grid(nbkItensNF, "dbgItemsNFForn", dtsItemProduto, {"VRDESPERITEM"});
+    InTypingOrder(dbgItemsNFForn, records_.cdsItemProduto);
     for (host::TDBGrid* grid : {dbgItemProduto, dbgItemNotaFisc, dbgItemsNFForn})
         nbkItensNF->addWidget(grid);
     return grbDadosProd;

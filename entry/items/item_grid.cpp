@@ -5,6 +5,7 @@
 #include "entry/items/item_support.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
+#include "entry/records/field_text.h"
 #include "package/lookup_db.h"
 #include "package/module_vars.h"
 #include "platform/host/business/products.h"
@@ -14,6 +15,7 @@
 #include "platform/host/pictures.h"
 #include "platform/host/searches.h"
 
+#include <QKeyEvent>
 #include <QStyleOptionViewItem>
 
 using namespace Cli_dfe99000;
@@ -22,6 +24,7 @@ using entry_items::number;
 using entry_loading::msg;
 using entry_loading::msg2;
 using entry_loading::TrimmedText;
+using nfe::data::dsBrowse;
 using nfe::data::dsInsert;
 
 void TfrmLancNFEntrada::installItemGrids() {
@@ -47,6 +50,58 @@ void TfrmLancNFEntrada::installItemGrids() {
     dbgItemProduto->OnKeyPress = [this](host::TDBGrid&, QChar key) {
         return dbgItemProdutoKeyPress(key);
     };
+    for (host::TDBGrid* grid : {dbgItemProduto, dbgItemsNFForn}) {
+        grid->OnKeyDown = [this](host::TDBGrid& g, const QKeyEvent& key) {
+            return dbgItemProdutoKeyDown(g, key);
+        };
+        grid->OnColEnter = [this](host::TDBGrid& g) { dbgItemProdutoColEnter(g); };
+    }
+}
+
+bool TfrmLancNFEntrada::dbgItemProdutoKeyDown(host::TDBGrid& grid, const QKeyEvent& key) {
+    auto& items = records_.cdsItemProduto;
+    const QString type = InvoiceView(records_).operType();
+    const bool control = key.modifiers() == Qt::ControlModifier;
+    const bool fromFile = entry_items::totalsFromFile(records_, boNFImpNFe);
+    // The unit price and total of an invoice bound to its XML are the file's: nothing is pasted
+    // over them.
+    if (fromFile && key.matches(QKeySequence::Paste) && grid.SelectedField() &&
+        (grid.SelectedField()->FieldName() == u"VRUNITITEM" ||
+         grid.SelectedField()->FieldName() == u"VRTOTAITEM"))
+        return true;
+    // The items of an invoice built from its XML or NF-e are the file's: none is removed.
+    if (control && key.key() == Qt::Key_Delete)
+        return fromFile || TrimmedText(records_.cdsNotaFiscal, "IDNFGERADAVIAXML") == u"S";
+    // Insert adds the new item after the last one, where the sequence puts it anyway.
+    if (key.key() == Qt::Key_Insert && key.modifiers() == Qt::NoModifier) {
+        if (grid.ReadOnlyGrid() || !grid.DataSource() || !grid.DataSource()->AutoEdit() ||
+            items.State() != dsBrowse)
+            return false;
+        items.Append();
+        return true;
+    }
+    // Enter on an item's last column posts it, as the clerk expects at the end of a line.
+    const bool enter = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+    if (!enter || &grid != dbgItemProduto || !items.Editing() ||
+        entry_items::isOneOf(type, {"05", "07", "09", "10"}))
+        return false;
+    const nfe::data::TField* column = grid.SelectedField();
+    const QString last = type == u"03" ? QStringLiteral("VRTOTAITEM") : stColunaDesc;
+    if (!column || column->FieldName() != last)
+        return false;
+    grid.CommitEdit();
+    items.Post();
+    return true;
+}
+
+void TfrmLancNFEntrada::dbgItemProdutoColEnter(host::TDBGrid& grid) {
+    // An item is started from its code: without one, the clerk is taken back to it.
+    auto& items = records_.cdsItemProduto;
+    const nfe::data::TField* column = grid.SelectedField();
+    if (grid.SelectedIndex() == 0 || !column || !records::HasCurrentRow(items))
+        return;
+    if (TrimmedText(items, "CDARVPROD").isEmpty() || column->FieldName() == u"NRSEQITPROD")
+        grid.SetSelectedIndex(0);
 }
 
 void TfrmLancNFEntrada::dbgItemProdutoColExit() {

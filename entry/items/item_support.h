@@ -56,4 +56,12 @@ inline bool totalsFromFile(const TLancNFEntradaRecords& r, bool importedNow) {
            records::FieldText(r.cdsNotaFiscal, "IDNFGERADAVIAXML") == u"S";
 }
 
+// True when value is one of the codes (operation types, mostly).
+inline bool isOneOf(const QString& value, std::initializer_list<const char*> codes) {
+    for (const char* c : codes)
+        if (value == QLatin1String(c))
+            return true;
+    return false;
+}
+
 } // namespace entry_items

@@ -69,13 +69,6 @@ SELECT P.IDBLOQNFSAF, PR.CDARVPROD
    AND P.CDPRODUTO = PR.CDPRODUTO
  ORDER BY PR.CDARVPROD DESC)";
 
-bool isOneOf(const QString& value, std::initializer_list<const char*> codes) {
-    for (const char* c : codes)
-        if (value == QLatin1String(c))
-            return true;
-    return false;
-}
-
 } // namespace
 
 // ---- setting up
@@ -510,7 +503,7 @@ void TfrmLancNFEntrada::ItemProdutoAfterPost() {
     auto& items = records_.cdsItemProduto;
     if (!boAtuaNovoCod && TrimmedText(items, "IDDELETE") != u"S") {
         const QString type = InvoiceView(records_).operType();
-        if (!isOneOf(type, {"05", "07", "09", "10"})) {
+        if (!entry_items::isOneOf(type, {"05", "07", "09", "10"})) {
             if (boAlteraNF || type == u"14") {
                 if (boImportaAF && !boNFImpNFe)
                     CriaImpostosServ();

@@ -55,7 +55,7 @@ void TLancNFEntradaRecords::declareItemRecords() {
                       {"CDARVPROD", "Código"},
                       {"CDFISOPEITEM", "CFOP"},
                       calc("VRFATODEVO", ftFloat, Hidden),
-                      {"QTITEMORIG", nullptr, Hidden, "#####0.000"},
+                      {"QTITEMORIG", "Qtde. Origem", Hidden, "#####0.000"},
                       {"VRCONTIORIG", nullptr, Hidden},
                       {"VRDESCORIG", nullptr, Hidden},
                       {"VRFATOCONV", nullptr, Hidden, "#,##0.000"},

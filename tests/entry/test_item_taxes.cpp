@@ -116,6 +116,7 @@ TEST_F(ItemTaxes, BeforeClosingOnlyTheFirstLiveItemWithoutCstOrCfopIsReported) {
     for (const auto& r : stored) {
         rows.Append();
         rows.SetFieldValue(QStringLiteral("NRSEQITPROD"), r.seq);
+        rows.SetFieldValue(QStringLiteral("CDARVPROD"), product());
         rows.SetFieldValue(QStringLiteral("CDSITUTRIBPR"), r.cst);
         rows.SetFieldValue(QStringLiteral("CDFISOPEITEM"), r.cfop);
         rows.SetFieldValue(QStringLiteral("IDDELETE"), r.deleted);

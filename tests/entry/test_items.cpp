@@ -458,6 +458,44 @@ TEST_F(Items, TheItemGridDropsCharactersAColumnCannotHold) {
     EXPECT_EQ(editor->text(), "060");
 }
 
+// Enter on an item's last column posts it from the open cell; Ctrl+Delete asks to delete an
+// item, except on an invoice bound to its XML, whose items are the file's.
+TEST_F(Items, EnterOnTheLastColumnPostsAndCtrlDeleteSparesAnXmlInvoicesItems) {
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    host::TDBGrid& grid = *s.dbgItemProduto;
+    s.nbkItensNF->setCurrentWidget(&grid);
+    typeItem(s, product(), 2, 5);
+    grid.SetSelectedIndex(host::IndiceCol(grid, Cli_dfe99000::stColunaDesc));
+    grid.edit(grid.currentIndex());
+    auto* editor = grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("1"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty())
+        << dialogs.log().join('\n').toStdString();
+    ASSERT_TRUE(items.Locate(QStringLiteral("NRSEQITPROD"), QStringLiteral("0001")))
+        << "posted, with its sequence";
+    EXPECT_DOUBLE_EQ(items.FieldByName(QStringLiteral("VRDESCITEM")).AsFloat(), 1.0)
+        << "with the discount typed in the open cell";
+
+    for (const char* xml : {"N", "S"}) {
+        SCOPED_TRACE(xml);
+        const bool bound = QLatin1String(xml) == QLatin1String("S");
+        s.Records().cdsNotaFiscal.SetFieldValue(QStringLiteral("IDNFGERADAVIAXML"),
+                                                QString::fromLatin1(xml));
+        ASSERT_TRUE(items.Locate(QStringLiteral("NRSEQITPROD"), QStringLiteral("0001")));
+        grid.setFocus();
+        dialogs.clear();
+        if (!bound)
+            dialogs.answerMessage(host::mrNo);
+        QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(dialogs.shown(QStringLiteral("message")).size(), bound ? 0 : 1)
+            << dialogs.log().join('\n').toStdString();
+        EXPECT_NE(items.FieldByName(QStringLiteral("IDDELETE")).AsString(), "S");
+    }
+}
+
 // At a branch that keeps stock, a product kept in batches takes the AF's batch or asks for one;
 // the others take the blank batch.
 TEST_F(Items, ABatchControlledItemTakesTheAFsBatchOrAsksForOne) {

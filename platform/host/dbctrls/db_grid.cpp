@@ -90,8 +90,11 @@ public:
 protected:
     // Characters typed in the open cell editor are offered to the grid's key hook as well.
     bool eventFilter(QObject* editor, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress && !grid_.acceptsKey(*static_cast<QKeyEvent*>(event)))
-            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const auto& key = *static_cast<QKeyEvent*>(event);
+            if (grid_.tookKey(key) || !grid_.acceptsKey(key))
+                return true;
+        }
         return QStyledItemDelegate::eventFilter(editor, event);
     }
 
@@ -190,8 +193,25 @@ bool TDBGrid::acceptsKey(const QKeyEvent& event) {
     return accepted;
 }
 
+bool TDBGrid::tookKey(const QKeyEvent& event) {
+    if (!OnKeyDown)
+        return false;
+    // A handler stopped by a refusal has taken its key all the same.
+    bool took = false;
+    return !guard([&] { took = OnKeyDown(*this, event); }) || took;
+}
+
+void TDBGrid::CommitEdit() {
+    if (state() != EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
-    if (!acceptsKey(*event)) {
+    if (tookKey(*event) || !acceptsKey(*event)) {
         event->accept();
         return;
     }

@@ -77,10 +77,18 @@ public:
     std::function<void(TDBGrid& grid)> OnColExit;
     // Asked for every character typed, in the grid or in its cell editor; false drops it.
     std::function<bool(TDBGrid& grid, QChar key)> OnKeyPress;
+    // Asked first for every key pressed, in the grid or in its cell editor; true when it took
+    // the key, which then goes no further.
+    std::function<bool(TDBGrid& grid, const QKeyEvent& key)> OnKeyDown;
+    // Writes the open cell editor's text into its field and closes the editor; nothing when no
+    // cell is being edited.
+    void CommitEdit();
 
     // For the model and the cell editors.
     // True when OnKeyPress lets the event's character through (keys without one always pass).
     bool acceptsKey(const QKeyEvent& event);
+    // True when OnKeyDown took the key.
+    bool tookKey(const QKeyEvent& event);
     TGridCell cellAt(const QModelIndex& index) const;
     bool canEdit(const QModelIndex& index) const;
     bool hasButton(int column) const;
