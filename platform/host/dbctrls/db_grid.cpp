@@ -175,13 +175,30 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
         });
         QTimer::singleShot(0, this, [this] { followDataSet(); }); // a refused move snaps back
     }
-    if (current.column() != lastColumn_) {
-        if (lastColumn_ >= 0 && OnColExit)
-            guard([&] { OnColExit(*this); });
-        lastColumn_ = current.column();
-        if (OnColEnter)
-            guard([&] { OnColEnter(*this); });
+    if (current.column() == lastColumn_ || exitingColumn_ >= 0 || leaving_)
+        return; // a move made by code, or by the exit handler itself, is not another exit
+    if (lastColumn_ >= 0 && OnColExit) {
+        // The handler checks the column being left, so that is the selected one while it runs;
+        // it may move the cursor on (the product's exit goes to the quantity) or back (a refusal).
+        exitingColumn_ = lastColumn_;
+        leaving_ = true;
+        guard([&] { OnColExit(*this); });
+        exitingColumn_ = -1;
+        leaving_ = false;
     }
+    lastColumn_ = currentIndex().isValid() ? currentIndex().column() : current.column();
+    if (OnColEnter)
+        guard([&] { OnColEnter(*this); });
+}
+
+bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // Tab out of an open cell asks for the next cell's editor after the column exit ran; when that
+    // exit moved the cursor elsewhere on the row, the editor opens where the cursor now is.
+    const QModelIndex current = currentIndex();
+    if (trigger == AllEditTriggers && current.isValid() && index.isValid() && index != current &&
+        index.row() == current.row())
+        return QTableView::edit(current, trigger, event);
+    return QTableView::edit(index, trigger, event);
 }
 
 bool TDBGrid::acceptsKey(const QKeyEvent& event) {
@@ -243,13 +260,21 @@ void TDBGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 int TDBGrid::SelectedIndex() const {
+    if (exitingColumn_ >= 0)
+        return exitingColumn_;
     return currentIndex().isValid() ? currentIndex().column() : lastColumn_;
 }
 
 void TDBGrid::SetSelectedIndex(int index) {
+    // A move made by code (to show a refused column, to skip to the quantity) is not the clerk
+    // leaving a column: no exit or enter handler runs for it.
+    exitingColumn_ = -1;
+    const bool wasLeaving = leaving_;
+    leaving_ = true;
     const int row = std::max(model_->cursorRow(), 0);
     if (index >= 0 && index < model_->columnCount())
         setCurrentIndex(model_->index(row, index));
+    leaving_ = wasLeaving;
     lastColumn_ = index;
 }
 

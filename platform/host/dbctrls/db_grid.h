@@ -57,10 +57,12 @@ public:
     bool ReadOnlyGrid() const { return readOnly_; }
     void SetReadOnlyGrid(bool readOnly) { readOnly_ = readOnly; }
 
-    // The column the user is in, counted over all columns (hidden ones included).
+    // The column the user is in, counted over all columns (hidden ones included); inside
+    // OnColExit, the column being left.
     int SelectedIndex() const;
     void SetSelectedIndex(int index);
     nfe::data::TField* SelectedField() const;
+    using QTableView::edit;
 
     // Changes how a cell looks (its colours and font) from its record, e.g. deleted items in red.
     std::function<void(TDBGrid& grid, const TGridCell& cell, QStyleOptionViewItem& option)>
@@ -98,6 +100,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void followDataSet();
@@ -109,6 +112,8 @@ private:
     bool readOnly_ = false;
     bool following_ = false;
     int lastColumn_ = -1;
+    int exitingColumn_ = -1; // the column being left, while OnColExit runs
+    bool leaving_ = false;   // OnColExit is running, or code is moving the cursor
 };
 
 // The index of the grid column showing fieldName, -1 when none does.

@@ -177,3 +177,30 @@ TEST_F(DBGrid, CellStylesSeeTheirOwnRecord) {
     grid.grab();
     EXPECT_EQ(inactive, QStringList{QStringLiteral("0002")});
 }
+
+// A column exit sees the column being left, as it checks that column; when it moves the cursor on
+// (as the product's exit goes to the quantity), Tab's editor opens where it moved, once.
+TEST_F(DBGrid, TheColumnExitSeesTheColumnLeftAndTabFollowsWhereItMoves) {
+    QStringList left;
+    grid.OnColExit = [&](host::TDBGrid& g) {
+        left << g.SelectedField()->FieldName();
+        if (g.SelectedField()->FieldName() == QLatin1String("NMFORNECED"))
+            g.SetSelectedIndex(3);
+    };
+    grid.show();
+    grid.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&grid));
+    grid.setCurrentIndex(grid.model()->index(0, 1));
+    left.clear();
+    grid.edit(grid.currentIndex());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(left, QStringList{QStringLiteral("NMFORNECED")});
+    EXPECT_EQ(grid.currentIndex().column(), 3);
+    EXPECT_EQ(grid.SelectedField()->FieldName(), QStringLiteral("VRLIMITE"));
+    editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && editor->parentWidget() == grid.viewport());
+    EXPECT_EQ(editor->geometry().x(), grid.visualRect(grid.currentIndex()).x());
+}
