@@ -365,6 +365,17 @@ TEST_F(HeaderChecks, TypingASupplierAndTabbingOutFillsTheHeader) {
     // check waits until the series and number are left too.
     EXPECT_TRUE(s.dbeSerie->hasFocus());
     EXPECT_EQ(dialogs.shown(QStringLiteral("error")).size(), 1);
+    // Series and number typed and tabbed out of: both are the invoice's, and nothing is refused.
+    QTest::keyClicks(s.dbeSerie, QStringLiteral("1"));
+    QTest::keyClick(s.dbeSerie, Qt::Key_Tab);
+    QApplication::processEvents();
+    ASSERT_TRUE(s.dbeNumero->hasFocus()) << dialogs.log().join('\n').toStdString();
+    QTest::keyClicks(s.dbeNumero, QStringLiteral("98765"));
+    QTest::keyClick(s.dbeNumero, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(header(s, "CDSERIEENTR"), QStringLiteral("1"));
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")).size(), 1)
+        << dialogs.log().join('\n').toStdString();
 }
 
 TEST_F(HeaderChecks, TheScreenFollowsTheOperationType) {
