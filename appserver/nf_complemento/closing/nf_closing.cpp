@@ -419,6 +419,10 @@ rpc::Value failed(Savepoint& sp, QList<ResultRecord> records) {
 
 rpc::Value closeInvoice(CallContext& c) {
     const ClosingArgs a = decodeArguments(c.args());
+    // The ten packets travel by reference but the screen never reads them back: answering them
+    // as they came would send the whole invoice back and keep a copy of it with the request id.
+    for (int i = 0; i < 10; ++i)
+        c.setRef(i, rpc::Value());
     const auto [branch, launch] = invoiceKey(a);
     requireBranch(c, branch);
     const bool isNew = isNewLaunch(launch);
