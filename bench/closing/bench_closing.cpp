@@ -1,9 +1,11 @@
 // Closing a typed invoice of 990 items (FechaNotaFiscal through the whole server: encode, HTTP,
 // session, every check of the closing, the stored invoice, its stock movements with the average
 // cost, and its payables), next to its baseline measured in the same run:
-//   RawInserts: the same header, items, item taxes and 12 instalments written by multi-row
-//               inserts in one transaction, without a check or a stock movement: the least any
-//               store of the invoice must do.
+//   RawInserts: every row the closing writes, by multi-row statements in one transaction and
+//               without a check: the launch counters, the header, items, item taxes, tax totals,
+//               the charge, the 12 instalments, the 990 stock movements, the balance of each
+//               place and the average cost of each product (multi-row upserts) and the 12
+//               payable titles. The least any store of the invoice must do.
 // Always on SQLite; also on PostgreSQL when NFE_BENCH_PG names a server.
 
 #include "bench/support/bench_server.h"
@@ -11,6 +13,7 @@
 #include "tests/support/server/closing_args.h"
 
 #include <QCoreApplication>
+#include <QMap>
 #include <array>
 #include <benchmark/benchmark.h>
 
@@ -91,6 +94,10 @@ void Closing990_RawInserts(benchmark::State& state, bool postgres) {
     for (auto _ : state) {
         const QString launch = QStringLiteral("9%1").arg(b.number()).rightJustified(10, u'0');
         b.db.transaction();
+        // The two launch counters the closing moves (invoice and stock launch), in one statement.
+        QSqlQuery counters(b.db);
+        counters.exec(QStringLiteral("UPDATE SEQLANCTO SET NRULTIMO = NRULTIMO + 1 WHERE CDFILIAL "
+                                     "= '0001' AND IDSEQUENCIA IN ('NF', 'ES')"));
         QSqlQuery header(b.db);
         header.prepare(QStringLiteral(
             "INSERT INTO NOTAFISCAL (CDFILIAL, NRLANCTONF, CDFILIRECE, IDSTATUS, IDENTRSAIDOP, "
@@ -124,15 +131,80 @@ void Closing990_RawInserts(benchmark::State& state, bool postgres) {
         }
         items.flush();
         taxes.flush();
+        db::BulkInsert totals(b.db, QStringLiteral("IMPOSNFTOT"),
+                              {"CDFILIAL", "NRLANCTONF", "CDIMPOSTO", "VRTOTIMPONF"});
+        totals.after(items);
+        QMap<QString, double> perTax;
+        for (const Item& i : b.draft.items)
+            for (const QString& code : i.taxes)
+                perTax[code] += round2(round2(i.quantity * i.unit) * 0.18);
+        for (auto it = perTax.cbegin(); it != perTax.cend(); ++it)
+            totals.add({QStringLiteral("0001"), launch, it.key(), round2(it.value())});
+        totals.flush();
+        db::BulkInsert charge(b.db, QStringLiteral("ITEMENCARGO"),
+                              {"CDFILIAL", "NRLANCTONF", "CDENCARGO", "VRITEMENCA"});
+        charge.add({QStringLiteral("0001"), launch, QStringLiteral("01"), b.draft.freight});
+        charge.flush();
         db::BulkInsert payables(b.db, QStringLiteral("CONTAPAGAR"),
                                 {"CDFILIAL", "NRLANCTONF", "NRSEQVENPAG", "NRPARCELAPAG",
                                  "QTDIASVENPAG", "DTORIGVENPAG", "VRORIGPAG", "IDSTATPAG"});
-        for (int p = 1; p <= b.draft.instalments; ++p)
-            payables.add({QStringLiteral("0001"), launch,
-                          QString::number(p).rightJustified(2, u'0'),
-                          QString::number(p).rightJustified(2, u'0'), 30.0 * p, day.addDays(30 * p),
-                          invoiceValue(b.draft) / b.draft.instalments, QStringLiteral("A")});
+        db::BulkInsert titles(b.db, QStringLiteral("TITULOPAGAR"),
+                              {"CDFILIAL", "NRLANCTONF", "NRSEQVENPAG", "NRPARCELAPAG",
+                               "CDFORNECED", "DTVENCIMENTO", "VRTITULO", "IDSITUACAO",
+                               "DTHRREGISTRO"});
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int p = 1; p <= b.draft.instalments; ++p) {
+            const QString seq = QString::number(p).rightJustified(2, u'0');
+            const double part = invoiceValue(b.draft) / b.draft.instalments;
+            payables.add({QStringLiteral("0001"), launch, seq, seq, 30.0 * p, day.addDays(30 * p),
+                          part, QStringLiteral("A")});
+            titles.add({QStringLiteral("0001"), launch, seq, seq, b.draft.supplier,
+                        day.addDays(30 * p), part, QStringLiteral("A"), now});
+        }
         payables.flush();
+        titles.flush();
+        // The stock: one movement per item, then each place's balance and each product's
+        // average cost moved once, by multi-row upserts.
+        db::BulkInsert movements(b.db, QStringLiteral("MOVESTOQUE"),
+                                 {"CDFILIAL", "NRLANCTONF", "NRLANCESTQ", "NRSEQITPROD",
+                                  "CDPRODUTO", "CDALMOXARIFE", "CDLOCALESTOQ", "NRLOTEESTQ",
+                                  "NRSUBLOTE", "DTMOVESTQ", "QTMOVESTQ", "VRCUSTOMOV", "IDTIPOMOV",
+                                  "IDESTORNADO", "CDOPERADOR", "DTHRREGISTRO"});
+        QMap<QString, std::pair<double, double>> perProduct; // quantity, cost
+        seq = 0;
+        for (const Item& i : b.draft.items) {
+            const QString s = QString::number(++seq).rightJustified(4, u'0');
+            const double cost = round2(i.quantity * i.unit);
+            movements.add({QStringLiteral("0001"), launch, launch, s, i.product,
+                           QStringLiteral("000001"), QStringLiteral("000001"), QStringLiteral(""),
+                           QStringLiteral(""), day, i.quantity, cost, QStringLiteral("E"),
+                           QStringLiteral("N"), QStringLiteral("DEMO"), now});
+            perProduct[i.product].first += i.quantity;
+            perProduct[i.product].second += cost;
+        }
+        movements.flush();
+        db::BulkInsert balances(b.db, QStringLiteral("SALDOESTOQUE"),
+                                {"CDFILIAL", "CDPRODUTO", "CDALMOXARIFE", "CDLOCALESTOQ",
+                                 "NRLOTEESTQ", "NRSUBLOTE", "QTSALDO"});
+        balances.setConflictClause(QStringLiteral(
+            "ON CONFLICT (CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, NRSUBLOTE) "
+            "DO UPDATE SET QTSALDO = SALDOESTOQUE.QTSALDO + EXCLUDED.QTSALDO"));
+        db::BulkInsert averages(
+            b.db, QStringLiteral("CUSTOMEDIO"),
+            {"CDFILIAL", "CDPRODUTO", "QTESTOQUE", "VRCUSTOMEDIO", "DTHRREGISTRO"});
+        averages.setConflictClause(QStringLiteral(
+            "ON CONFLICT (CDFILIAL, CDPRODUTO) DO UPDATE SET QTESTOQUE = CUSTOMEDIO.QTESTOQUE + "
+            "EXCLUDED.QTESTOQUE, VRCUSTOMEDIO = EXCLUDED.VRCUSTOMEDIO, DTHRREGISTRO = "
+            "EXCLUDED.DTHRREGISTRO"));
+        for (auto it = perProduct.cbegin(); it != perProduct.cend(); ++it) {
+            balances.add({QStringLiteral("0001"), it.key(), QStringLiteral("000001"),
+                          QStringLiteral("000001"), QStringLiteral(""), QStringLiteral(""),
+                          it->first});
+            averages.add(
+                {QStringLiteral("0001"), it.key(), it->first, it->second / it->first, now});
+        }
+        balances.flush();
+        averages.flush();
         b.db.commit();
     }
 }

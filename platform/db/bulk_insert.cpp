@@ -28,8 +28,11 @@ QString BulkInsert::statementFor(int rows) const {
     QString one =
         QStringLiteral("(") + QStringList(columns_.size(), QStringLiteral("?")).join(',') + ')';
     QStringList all(rows, one);
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, columns_.join(',')) +
-           all.join(',');
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table_, columns_.join(',')) +
+                  all.join(',');
+    if (!conflict_.isEmpty())
+        sql += QLatin1Char(' ') + conflict_;
+    return sql;
 }
 
 void BulkInsert::execute(QSqlQuery& q, int rows) {

@@ -26,6 +26,9 @@ public:
     void flush();
     // Rows of this table refer to rows of `parent`: the parent's pending rows are written first.
     void after(BulkInsert& parent) { parent_ = &parent; }
+    // Appended to every statement ("ON CONFLICT (...) DO UPDATE SET ..."), before the first row:
+    // a multi-row upsert. One statement may not name the same key twice.
+    void setConflictClause(const QString& clause) { conflict_ = clause; }
     qint64 rowCount() const { return total_; }
 
 private:
@@ -40,6 +43,7 @@ private:
     std::optional<QSqlQuery> full_; // prepared once for full batches
     qint64 total_ = 0;
     BulkInsert* parent_ = nullptr;
+    QString conflict_;
 };
 
 } // namespace nfe::db

@@ -143,6 +143,16 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
         {"CFOP of another state", "1CFOPINV", [](Closing&, Draft& d) { d.cfop = "2102"; }},
         {"substitution without its CST", "CSTICMSST",
          [](Closing&, Draft& d) { d.substitution = 3.5; }},
+        {"stored invoice whose stock launch the stock never received", "LIB00200_5",
+         [](Closing& t, Draft& d) {
+             t.server_.exec("INSERT INTO NOTAFISCAL (CDFILIAL, NRLANCTONF, CDFILIRECE, IDSTATUS, "
+                            "IDENTRSAIDOP, CDTIPOOPER, NRLANCESTQ) VALUES ('0001', '8200000001', "
+                            "'0001', 'F', 'E', '01', '8200000001')");
+             t.server_.exec("INSERT INTO ITEMPRODUTO (CDFILIAL, NRLANCTONF, NRSEQITPROD, "
+                            "CDPRODUTO, QTITEMPROD) VALUES ('0001', '8200000001', '0001', 'T001', "
+                            "10)");
+             d.launch = "8200000001";
+         }},
         {"month's budget exceeded", "ORC1",
          [&](Closing& t, Draft&) {
              t.server_.exec(QString("INSERT INTO ORCAMENTO (CDFILIAL, CDCLASSFINA, NRANO, NRMES, "
@@ -177,16 +187,21 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
         server_.exec("UPDATE PRODUTO SET IDPRODATIVPR = 'S' WHERE CDPRODUTO LIKE 'T%'");
         server_.exec("UPDATE PARAMDFE SET DTINICINTEG = NULL");
         server_.exec("UPDATE TIPOOPERAC SET IDENTRTERCEIRO = 'N'");
+        server_.exec("DELETE FROM ITEMPRODUTO WHERE NRLANCTONF = '8200000001'");
+        server_.exec("DELETE FROM NOTAFISCAL WHERE NRLANCTONF = '8200000001'");
         Draft d = draft();
         c.setUp(*this, d);
-        const qint64 invoices = count("NOTAFISCAL");
+        const qint64 invoices = count("NOTAFISCAL"), movements = count("MOVESTOQUE"),
+                     titles = count("TITULOPAGAR");
         const Result r = desk_->close(d);
         EXPECT_TRUE(r.failed()) << r.codes.join(",").toStdString();
         EXPECT_TRUE(r.codes.contains(c.code)) << r.codes.join(",").toStdString();
         EXPECT_EQ(count("NOTAFISCAL"), invoices);
-        EXPECT_EQ(count("MOVESTOQUE"), 0);
-        EXPECT_EQ(count("TITULOPAGAR"), 0);
+        EXPECT_EQ(count("MOVESTOQUE"), movements);
+        EXPECT_EQ(count("TITULOPAGAR"), titles);
     }
+    server_.exec("DELETE FROM ITEMPRODUTO WHERE NRLANCTONF = '8200000001'");
+    server_.exec("DELETE FROM NOTAFISCAL WHERE NRLANCTONF = '8200000001'");
     // Nothing was numbered by the refused closings: the next one is the first number.
     server_.exec("DELETE FROM ORCAMENTO");
     server_.exec("DELETE FROM INVENTARIO");
@@ -314,12 +329,13 @@ TEST_F(Closing, SettledInstalmentBlocksChangingThePayables) {
 }
 
 TEST_F(Closing, ALostAnswerRetriedStoresOnce) {
+    const qint64 movements = count("MOVESTOQUE");
     const QString id = nextRequestId();
     const Result first = desk_->close(draft(), id);
     const Result retry = desk_->close(draft(), id);
     EXPECT_EQ(first.launch, retry.launch);
     EXPECT_EQ(count("NOTAFISCAL", "NRNOTAFISC = '777001'"), 1);
-    EXPECT_EQ(count("MOVESTOQUE"), 2);
+    EXPECT_EQ(count("MOVESTOQUE"), movements + 2);
     EXPECT_DOUBLE_EQ(balance("T001"), 10);
 }
 

@@ -11,10 +11,11 @@ namespace {
 
 using data::RowState;
 
-QHash<QString, QVariant> byName(const QList<data::FieldDesc>& fields, const QList<QVariant>& v) {
+QHash<QString, QVariant> byName(const QStringList& names, const QList<QVariant>& v) {
     QHash<QString, QVariant> out;
-    for (qsizetype i = 0; i < fields.size() && i < v.size(); ++i)
-        out.insert(fields[i].name.trimmed().toUpper(), v[i]);
+    out.reserve(names.size());
+    for (qsizetype i = 0; i < names.size() && i < v.size(); ++i)
+        out.insert(names[i], v[i]);
     return out;
 }
 
@@ -64,25 +65,41 @@ QString keyOf(const QHash<QString, QVariant>& values, const QStringList& key) {
     return parts.join(QChar(0x1f));
 }
 
+// Source name -> stored name; no two sources share a stored name.
+using Renaming = QHash<QString, QString>;
+
+Renaming renamingOf(const QList<std::pair<const char*, const char*>>& map) {
+    Renaming out;
+    for (const auto& [src, dst] : map)
+        out.insert(QString::fromLatin1(src), QString::fromLatin1(dst));
+    return out;
+}
+
 // Copies the named fields from one naming to another; fields the work row lacks stay absent.
-Row renamed(const Row& from, const QList<std::pair<const char*, const char*>>& map) {
+// Walks the row's own fields (a dozen) rather than the whole map (thirty-odd names).
+Row renamed(const Row& from, const Renaming& map) {
     Row out;
     out.state = from.state;
-    for (const auto& [src, dst] : map)
-        if (from.values.contains(QLatin1String(src)))
-            out.set(QLatin1String(dst), from.value(QLatin1String(src)));
+    out.values.reserve(from.values.size());
+    for (auto it = from.values.cbegin(); it != from.values.cend(); ++it)
+        if (const auto dst = map.constFind(it.key()); dst != map.cend())
+            out.values.insert(*dst, it.value());
     return out;
 }
 
 } // namespace
 
 Rows rowsOf(const data::DataPacket& packet) {
+    QStringList names; // normalised once per packet, not once per value
+    names.reserve(packet.fields.size());
+    for (const data::FieldDesc& f : packet.fields)
+        names << f.name.trimmed().toUpper();
     Rows rows;
     rows.reserve(packet.rows.size());
     for (const data::PacketRow& r : packet.rows)
-        rows.append(Row{r.state, byName(packet.fields, r.values),
-                        r.original.isEmpty() ? QHash<QString, QVariant>{}
-                                             : byName(packet.fields, r.original)});
+        rows.append(
+            Row{r.state, byName(names, r.values),
+                r.original.isEmpty() ? QHash<QString, QVariant>{} : byName(names, r.original)});
     return rows;
 }
 
@@ -184,12 +201,12 @@ Rows liveRows(const Rows& data) {
 }
 
 Rows itemTaxesFromWork(const Rows& work) {
-    static const auto map = [] {
+    static const Renaming map = [] {
         auto pairs = contract::layouts::itemTaxWorkFields();
         pairs.append(contract::layouts::FieldPairs{{"NRSEQITPRO", "NRITPROIMPOS"},
                                                    {"VR1REDBCIMPOIT", "VR1PERREDBCIT"},
                                                    {"IDTRATIMPO", "IDTRATIMPO"}});
-        return pairs;
+        return renamingOf(pairs);
     }();
     Rows out;
     for (const Row& r : liveRows(work)) {
@@ -202,10 +219,10 @@ Rows itemTaxesFromWork(const Rows& work) {
 }
 
 Rows taxTotalsFromWork(const Rows& work) {
-    static const auto map = [] {
+    static const Renaming map = [] {
         auto pairs = contract::layouts::taxTotalWorkFields();
         pairs.append(std::pair<const char*, const char*>{"VRBCALIMPTOT", "VRTOTBCALCNF"});
-        return pairs;
+        return renamingOf(pairs);
     }();
     Rows out;
     for (const Row& r : liveRows(work))

@@ -51,6 +51,10 @@ void stockRules(const ClosingArgs& args, const ClosingFacts& facts, QList<Result
     if (facts.implantationDone)
         out << record(QStringLiteral("LIB00200_2"), facts.branch, {}, {}, 0,
                       !args.released(QStringLiteral("LIB00200_2")));
+    // Re-closing would take back nothing and post the whole invoice again as if it were new:
+    // the stock and the invoice must first agree. No release lifts it.
+    if (!facts.stockLaunchNotPosted.isEmpty())
+        out << record(QStringLiteral("LIB00200_5"), facts.branch, facts.stockLaunchNotPosted);
     const bool negativeReleased =
         facts.negativeStockAllowed && args.released(QStringLiteral("LIB00200_3"));
     QStringList products = facts.lowestBalance.keys();

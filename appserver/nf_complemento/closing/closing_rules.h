@@ -43,6 +43,9 @@ struct ClosingFacts {
     bool outsideIntegration = false;          // entry date before the branch's integration start
     bool outsourcingWarehouseMissing = false; // return of processed goods without an agent
     bool implantationDone = false;
+    // Non-empty: the stock launch of the stored invoice, which the stock never received (no
+    // movement of the invoice at all, though it has items and its type moves stock).
+    QString stockLaunchNotPosted;
     bool negativeStockAllowed = false; // branch's IDPERMESTNEG
     QHash<QString, ProductFacts> products;
     // Per stock product: the lowest balance one of its places would be left with.

@@ -5,6 +5,7 @@
 #include "platform/db/dialect.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <map>
 
 namespace nfe::appserver::nf::closing {
@@ -96,53 +97,99 @@ QList<StockLine> storedMovements(QSqlDatabase& db, const QString& branch, const 
     return lines;
 }
 
-QHash<QString, double> balancesOf(QSqlDatabase& db, const QList<StockLine>& lines) {
-    QHash<QString, double> out;
-    for (const StockLine& l : lines) {
-        if (out.contains(l.place.key()))
-            continue;
-        QSqlQuery q = runQuery(
-            db,
-            QStringLiteral(
-                "SELECT QTSALDO FROM SALDOESTOQUE WHERE CDFILIAL = ? AND CDPRODUTO = ? "
-                "AND CDALMOXARIFE = COALESCE(?, '') AND CDLOCALESTOQ = COALESCE(?, '') AND "
-                "NRLOTEESTQ = COALESCE(?, '') AND NRSUBLOTE = COALESCE(?, '')") +
-                db::SqlDialect::of(db).forUpdate(),
-            {l.place.branch, l.place.product, l.place.warehouse, l.place.location, l.place.batch,
-             l.place.subBatch});
-        out.insert(l.place.key(), q.next() ? q.value(0).toDouble() : 0.0);
+namespace {
+
+// Placeholders for an IN list of n bound values.
+QString marks(qsizetype n) {
+    return QStringList(n, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+// The products of the lines, per branch, each once and in a stable order.
+std::map<QString, QStringList> productsByBranch(const QList<StockLine>& lines) {
+    std::map<QString, QStringList> out;
+    QSet<QString> seen;
+    for (const StockLine& l : lines)
+        if (!seen.contains(l.place.branch + QChar(0x1f) + l.place.product)) {
+            seen.insert(l.place.branch + QChar(0x1f) + l.place.product);
+            out[l.place.branch] << l.place.product;
+        }
+    return out;
+}
+
+// Runs sql once per chunk of a branch's products: the first bind is the branch, then the IN list
+// the sql's %1 stands for. One statement per few hundred products instead of one per place.
+// Rows read to be changed are locked (PostgreSQL; SQLite's write transaction holds the file).
+enum class Lock { None, ForUpdate };
+template <class OnRow>
+void perProductChunk(QSqlDatabase& db, Lock lock, QString sql, const QString& branch,
+                     const QStringList& products, OnRow onRow) {
+    if (lock == Lock::ForUpdate)
+        sql += db::SqlDialect::of(db).forUpdate();
+    constexpr qsizetype kChunk = 400;
+    for (qsizetype at = 0; at < products.size(); at += kChunk) {
+        const QStringList chunk = products.mid(at, kChunk);
+        QVariantList binds{branch};
+        for (const QString& p : chunk)
+            binds << p;
+        QSqlQuery q = runQuery(db, sql.arg(marks(chunk.size())), binds);
+        while (q.next())
+            onRow(q);
     }
+}
+
+} // namespace
+
+QHash<QString, double> balancesOf(QSqlDatabase& db, const QList<StockLine>& lines) {
+    QHash<QString, double> stored;
+    for (const auto& [branch, products] : productsByBranch(lines))
+        perProductChunk(db, Lock::ForUpdate,
+                        QStringLiteral("SELECT CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, "
+                                       "NRSUBLOTE, QTSALDO FROM SALDOESTOQUE WHERE CDFILIAL = ? "
+                                       "AND CDPRODUTO IN (%1)"),
+                        branch, products, [&, b = branch](QSqlQuery& q) {
+                            stored.insert(StockPlace{b, q.value(0).toString(),
+                                                     q.value(1).toString(), q.value(2).toString(),
+                                                     q.value(3).toString(), q.value(4).toString()}
+                                              .key(),
+                                          q.value(5).toDouble());
+                        });
+    QHash<QString, double> out;
+    for (const StockLine& l : lines)
+        out.insert(l.place.key(), stored.value(l.place.key(), 0.0));
     return out;
 }
 
 namespace {
 
-void moveBalance(QSqlDatabase& db, const StockPlace& p, double quantity) {
-    runQuery(db,
-             QStringLiteral(
-                 "INSERT INTO SALDOESTOQUE (CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, "
-                 "NRLOTEESTQ, NRSUBLOTE, QTSALDO) VALUES (?, ?, COALESCE(?, ''), COALESCE(?, ''), "
-                 "COALESCE(?, ''), COALESCE(?, ''), ?) ON CONFLICT "
-                 "(CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, NRSUBLOTE) DO "
-                 "UPDATE SET QTSALDO = SALDOESTOQUE.QTSALDO + EXCLUDED.QTSALDO"),
-             {p.branch, p.product, p.warehouse, p.location, p.batch, p.subBatch, quantity});
-}
+using CostKey = std::pair<QString, QString>; // branch, product
 
-AverageCost averageOf(QSqlDatabase& db, const QString& branch, const QString& product) {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT QTESTOQUE, VRCUSTOMEDIO FROM CUSTOMEDIO WHERE "
-                                          "CDFILIAL = ? AND CDPRODUTO = ?") +
-                               db::SqlDialect::of(db).forUpdate(),
-                           {branch, product});
-    if (q.next())
-        return {q.value(0).toDouble(), q.value(1).toDouble()};
-    // A product without a cost yet: its stock counts at the cost of the first entry seen.
-    QSqlQuery s =
-        runQuery(db,
-                 QStringLiteral(
-                     "SELECT SUM(QTSALDO) FROM SALDOESTOQUE WHERE CDFILIAL = ? AND CDPRODUTO = ?"),
-                 {branch, product});
-    return {s.next() ? s.value(0).toDouble() : 0.0, -1.0};
+// The average cost of every branch and product the lines name, read before any balance moves.
+// A product without a cost yet has its stock on hand counted at the cost of the first entry seen
+// (unit cost -1 marks it).
+std::map<CostKey, AverageCost> averagesOf(QSqlDatabase& db, const QList<StockLine>& lines) {
+    std::map<CostKey, AverageCost> out;
+    for (const auto& [branch, products] : productsByBranch(lines)) {
+        perProductChunk(
+            db, Lock::ForUpdate,
+            QStringLiteral("SELECT CDPRODUTO, QTESTOQUE, VRCUSTOMEDIO FROM CUSTOMEDIO "
+                           "WHERE CDFILIAL = ? AND CDPRODUTO IN (%1)"),
+            branch, products, [&, b = branch](QSqlQuery& q) {
+                out[{b, q.value(0).toString()}] = {q.value(1).toDouble(), q.value(2).toDouble()};
+            });
+        QStringList withoutCost;
+        for (const QString& p : products)
+            if (!out.count({branch, p}))
+                withoutCost << p;
+        for (const QString& p : withoutCost)
+            out[{branch, p}] = {0.0, -1.0};
+        perProductChunk(db, Lock::None,
+                        QStringLiteral("SELECT CDPRODUTO, SUM(QTSALDO) FROM SALDOESTOQUE WHERE "
+                                       "CDFILIAL = ? AND CDPRODUTO IN (%1) GROUP BY CDPRODUTO"),
+                        branch, withoutCost, [&, b = branch](QSqlQuery& q) {
+                            out[{b, q.value(0).toString()}].quantity = q.value(1).toDouble();
+                        });
+    }
+    return out;
 }
 
 } // namespace
@@ -152,14 +199,11 @@ void postStock(QSqlDatabase& db, const QString& branch, const QString& launch,
                const QList<StockLine>& lines, const QString& operatorCode) {
     const QDateTime now = QDateTime::currentDateTime();
     const QDateTime day(date.isValid() ? date : now.date(), QTime(0, 0));
-    // Costs move per branch and product, in the order reversals first, entries after.
-    std::map<std::pair<QString, QString>, AverageCost> costs;
+    // Costs move per branch and product, in the order reversals first, entries after; they are
+    // read before any balance moves (an unknown cost takes the stock on hand).
+    std::map<CostKey, AverageCost> costs = averagesOf(db, previous + lines);
     const auto costOf = [&](const StockPlace& p) -> AverageCost& {
-        const auto k = std::make_pair(p.branch, p.product);
-        auto it = costs.find(k);
-        if (it == costs.end())
-            it = costs.emplace(k, averageOf(db, p.branch, p.product)).first;
-        return it->second;
+        return costs[{p.branch, p.product}];
     };
     // Movements go in multi-row statements and each place's balance moves once by the sum of
     // its lines: one statement per line made a large invoice wait on thousands of round trips.
@@ -200,16 +244,29 @@ void postStock(QSqlDatabase& db, const QString& branch, const QString& launch,
         c = afterEntry(c, l.quantity, l.cost);
     }
     movements.flush();
-    for (const auto& [key, placeAndQuantity] : moved)
-        moveBalance(db, placeAndQuantity.first, placeAndQuantity.second);
+    // Each place's balance moves once by the sum of its lines, and each cost is written once, in
+    // multi-row upserts.
+    db::BulkInsert balances(db, QStringLiteral("SALDOESTOQUE"),
+                            {"CDFILIAL", "CDPRODUTO", "CDALMOXARIFE", "CDLOCALESTOQ", "NRLOTEESTQ",
+                             "NRSUBLOTE", "QTSALDO"});
+    balances.setConflictClause(QStringLiteral(
+        "ON CONFLICT (CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, NRSUBLOTE) DO "
+        "UPDATE SET QTSALDO = SALDOESTOQUE.QTSALDO + EXCLUDED.QTSALDO"));
+    const auto text = [](const QString& part) { return part.isNull() ? QStringLiteral("") : part; };
+    for (const auto& [key, placeAndQuantity] : moved) {
+        const StockPlace& p = placeAndQuantity.first;
+        balances.add({p.branch, p.product, text(p.warehouse), text(p.location), text(p.batch),
+                      text(p.subBatch), placeAndQuantity.second});
+    }
+    balances.flush();
+    db::BulkInsert averages(db, QStringLiteral("CUSTOMEDIO"),
+                            {"CDFILIAL", "CDPRODUTO", "QTESTOQUE", "VRCUSTOMEDIO", "DTHRREGISTRO"});
+    averages.setConflictClause(QStringLiteral(
+        "ON CONFLICT (CDFILIAL, CDPRODUTO) DO UPDATE SET QTESTOQUE = EXCLUDED.QTESTOQUE, "
+        "VRCUSTOMEDIO = EXCLUDED.VRCUSTOMEDIO, DTHRREGISTRO = EXCLUDED.DTHRREGISTRO"));
     for (const auto& [key, c] : costs)
-        runQuery(db,
-                 QStringLiteral("INSERT INTO CUSTOMEDIO (CDFILIAL, CDPRODUTO, QTESTOQUE, "
-                                "VRCUSTOMEDIO, DTHRREGISTRO) VALUES (?, ?, ?, ?, ?) ON CONFLICT "
-                                "(CDFILIAL, CDPRODUTO) DO UPDATE SET QTESTOQUE = "
-                                "EXCLUDED.QTESTOQUE, VRCUSTOMEDIO = EXCLUDED.VRCUSTOMEDIO, "
-                                "DTHRREGISTRO = EXCLUDED.DTHRREGISTRO"),
-                 {key.first, key.second, c.quantity, std::max(0.0, c.unitCost), now});
+        averages.add({key.first, key.second, c.quantity, std::max(0.0, c.unitCost), now});
+    averages.flush();
 }
 
 } // namespace nfe::appserver::nf::closing

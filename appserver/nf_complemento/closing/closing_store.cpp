@@ -72,60 +72,22 @@ const QStringList kLabelColumns =
                    "QTTOTALPRODETIQ IDSTATUSETIQ CDCODBARRAETIQ NRPEDEXOL")
         .split(QLatin1Char(' '));
 
-bool isNumberColumn(const QString& c) {
-    return c.startsWith(QLatin1String("VR")) || c.startsWith(QLatin1String("QT"));
-}
-bool isDateColumn(const QString& c) {
-    return c.startsWith(QLatin1String("DT"));
-}
+enum class ColumnKind { Number, Date, Text };
 
-Rows selectRows(QSqlDatabase& db, const QString& table, const QStringList& columns,
-                const QString& branch, const QString& launch) {
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT %1 FROM %2 WHERE CDFILIAL = ? AND NRLANCTONF = ?")
-                               .arg(columns.join(QStringLiteral(", ")), table),
-                           {branch, launch});
-    Rows rows;
-    while (q.next()) {
-        Row r;
-        for (int i = 0; i < columns.size(); ++i)
-            r.set(columns[i], columnValue(columns[i], q.value(i)));
-        rows.append(r);
-    }
-    return rows;
+ColumnKind kindOf(const QString& c) {
+    if (c.startsWith(QLatin1String("VR")) || c.startsWith(QLatin1String("QT")))
+        return ColumnKind::Number;
+    return c.startsWith(QLatin1String("DT")) ? ColumnKind::Date : ColumnKind::Text;
 }
 
-void insertRows(QSqlDatabase& db, const QString& table, const QStringList& columns,
-                const Rows& rows) {
-    if (rows.isEmpty())
-        return;
-    db::BulkInsert insert(db, table, columns);
-    for (const Row& r : rows) {
-        QVariantList values;
-        values.reserve(columns.size());
-        for (const QString& c : columns)
-            values << columnValue(c, r.value(c));
-        insert.add(values);
-    }
-    insert.flush();
-}
-
-void deleteRows(QSqlDatabase& db, const QString& table, const QString& branch,
-                const QString& launch) {
-    runQuery(db, QStringLiteral("DELETE FROM %1 WHERE CDFILIAL = ? AND NRLANCTONF = ?").arg(table),
-             {branch, launch});
-}
-
-} // namespace
-
-QVariant columnValue(const QString& column, const QVariant& v) {
+QVariant valueOfKind(ColumnKind kind, const QVariant& v) {
     if (v.isNull() || !v.isValid())
-        return isNumberColumn(column) ? QVariant(QMetaType(QMetaType::Double))
-               : isDateColumn(column) ? QVariant(QMetaType(QMetaType::QDateTime))
-                                      : QVariant(QMetaType(QMetaType::QString));
-    if (isNumberColumn(column))
+        return kind == ColumnKind::Number ? QVariant(QMetaType(QMetaType::Double))
+               : kind == ColumnKind::Date ? QVariant(QMetaType(QMetaType::QDateTime))
+                                          : QVariant(QMetaType(QMetaType::QString));
+    if (kind == ColumnKind::Number)
         return v.toDouble();
-    if (isDateColumn(column)) {
+    if (kind == ColumnKind::Date) {
         if (v.typeId() == QMetaType::QDateTime)
             return v;
         const QString text = v.toString().trimmed();
@@ -148,6 +110,73 @@ QVariant columnValue(const QString& column, const QVariant& v) {
         v.typeId() == QMetaType::Int)
         return v.toString();
     return v;
+}
+
+Rows selectRows(QSqlDatabase& db, const QString& table, const QStringList& columns,
+                const QString& branch, const QString& launch) {
+    QSqlQuery q = runQuery(db,
+                           QStringLiteral("SELECT %1 FROM %2 WHERE CDFILIAL = ? AND NRLANCTONF = ?")
+                               .arg(columns.join(QStringLiteral(", ")), table),
+                           {branch, launch});
+    Rows rows;
+    while (q.next()) {
+        Row r;
+        for (int i = 0; i < columns.size(); ++i)
+            r.set(columns[i], columnValue(columns[i], q.value(i)));
+        rows.append(r);
+    }
+    return rows;
+}
+
+// The rows converted column by column. With leaveOutEmpty, the columns empty in every row are not
+// written: the invoice's child tables declare no column defaults, so a column left out stores the
+// same NULL, and the screen's rows leave most of their forty-odd columns empty. Bound values are
+// what a bulk statement pays for, on either database.
+void insertRows(QSqlDatabase& db, const QString& table, const QStringList& columns,
+                const Rows& rows, bool leaveOutEmpty = true) {
+    if (rows.isEmpty())
+        return;
+    const qsizetype width = columns.size();
+    QList<QVariant> values;
+    values.reserve(rows.size() * width);
+    QList<bool> used(width, false);
+    QList<ColumnKind> kinds;
+    kinds.reserve(width);
+    for (const QString& c : columns)
+        kinds << kindOf(c);
+    for (const Row& r : rows)
+        for (qsizetype i = 0; i < width; ++i) {
+            values << valueOfKind(kinds[i], r.value(columns[i]));
+            used[i] = used[i] || !leaveOutEmpty || !values.constLast().isNull();
+        }
+    if (!used.contains(true))
+        used.fill(true); // every row carries at least its key; never a statement of no columns
+    QStringList written;
+    for (qsizetype i = 0; i < width; ++i)
+        if (used[i])
+            written << columns[i];
+    db::BulkInsert insert(db, table, written);
+    QVariantList row;
+    for (qsizetype at = 0; at < values.size(); at += width) {
+        row.clear();
+        for (qsizetype i = 0; i < width; ++i)
+            if (used[i])
+                row << values[at + i];
+        insert.add(row);
+    }
+    insert.flush();
+}
+
+void deleteRows(QSqlDatabase& db, const QString& table, const QString& branch,
+                const QString& launch) {
+    runQuery(db, QStringLiteral("DELETE FROM %1 WHERE CDFILIAL = ? AND NRLANCTONF = ?").arg(table),
+             {branch, launch});
+}
+
+} // namespace
+
+QVariant columnValue(const QString& column, const QVariant& v) {
+    return valueOfKind(kindOf(column), v);
 }
 
 Invoice loadStored(QSqlDatabase& db, const QString& branch, const QString& launch) {
@@ -213,7 +242,7 @@ void writeInvoice(QSqlDatabase& db, const Invoice& inv, bool exists) {
                      .arg(sets.join(QStringLiteral(", "))),
                  binds);
     } else {
-        insertRows(db, QStringLiteral("NOTAFISCAL"), kHeaderColumns, {inv.header});
+        insertRows(db, QStringLiteral("NOTAFISCAL"), kHeaderColumns, {inv.header}, false);
     }
 
     // Labels hang on items by a cascading key: keep those of the items that stay.
@@ -239,7 +268,7 @@ void writeInvoice(QSqlDatabase& db, const Invoice& inv, bool exists) {
     for (const Row& l : labels)
         if (kept.contains(l.text(QStringLiteral("NRSEQITPROD"))))
             keptLabels.append(l);
-    insertRows(db, QStringLiteral("ETIQUETA"), kLabelColumns, keptLabels);
+    insertRows(db, QStringLiteral("ETIQUETA"), kLabelColumns, keptLabels, false);
 }
 
 } // namespace nfe::appserver::nf::closing

@@ -358,6 +358,28 @@ QStringList auditedItemsRemoved(QSqlDatabase& db, const Invoice& inv, const Invo
     return removed;
 }
 
+// The stock launch of a stored invoice that the stock never received: one with items, of a type
+// that moves stock, holding a stock launch, and without a single movement (live or reversed) at
+// its branch or receiving branch. Empty when the stock has it or it never had to.
+QString stockLaunchNotPosted(QSqlDatabase& db, const Invoice& stored, const OperationType& now,
+                             const QString& nowType) {
+    const Row& h = stored.header;
+    const QString stockLaunch = h.text(QStringLiteral("NRLANCESTQ"));
+    if (stored.items.isEmpty() || stockLaunch.isEmpty() || isNewLaunch(stockLaunch))
+        return {};
+    const QString storedType = h.text(QStringLiteral("CDTIPOOPER"));
+    if (!(storedType == nowType ? now : operationType(db, storedType)).movesStock)
+        return {};
+    const bool moved =
+        runQuery(db,
+                 QStringLiteral("SELECT 1 FROM MOVESTOQUE WHERE NRLANCTONF = ? AND "
+                                "CDFILIAL IN (?, ?)"),
+                 {h.text(QStringLiteral("NRLANCTONF")), h.text(QStringLiteral("CDFILIAL")),
+                  h.text(QStringLiteral("CDFILIRECE"))})
+            .next();
+    return moved ? QString() : stockLaunch;
+}
+
 // The AF deliveries follow the invoice's relations: what the stored invoice counted is given
 // back and what the new one relates is counted. A total write-off the clerk chose at an earlier
 // closing stays for the AF items the invoice still relates, now over the new quantities.
@@ -419,6 +441,10 @@ rpc::Value failed(Savepoint& sp, QList<ResultRecord> records) {
 
 rpc::Value closeInvoice(CallContext& c) {
     const ClosingArgs a = decodeArguments(c.args());
+    // The ten packets travel by reference but the screen never reads them back: answering them
+    // as they came would send the whole invoice back and keep a copy of it with the request id.
+    for (int i = 0; i < 10; ++i)
+        c.setRef(i, rpc::Value());
     const auto [branch, launch] = invoiceKey(a);
     requireBranch(c, branch);
     const bool isNew = isNewLaunch(launch);
@@ -551,6 +577,9 @@ rpc::Value closeInvoice(CallContext& c) {
                      {receiving, QDateTime(stockDay, QTime(0, 0)),
                       QDateTime(stockDay.addDays(1), QTime(0, 0))})
                 .next();
+        if (!isNew && previous.isEmpty())
+            f.stockLaunchNotPosted = stockLaunchNotPosted(
+                c.db, stored, type, inv.header.text(QStringLiteral("CDTIPOOPER")));
     }
     if (!previous.isEmpty() || !lines.isEmpty()) {
         // What each place would hold once the old movements are taken back and the new posted.

@@ -87,6 +87,20 @@ TEST_P(SeededDatabase, HoldsTheShapeTheScreensNeed) {
                "C.NRLANCTONF = N.NRLANCTONF)) > 0.001")
             .value(0),
         "0");
+    // Every item of a closed invoice is in stock (entered, and reversed when cancelled), and
+    // every balance is the sum of its place's movements.
+    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM ITEMPRODUTO I WHERE NOT EXISTS (SELECT 1 FROM "
+                           "MOVESTOQUE M WHERE M.CDFILIAL = I.CDFILIAL AND M.NRLANCTONF = "
+                           "I.NRLANCTONF AND M.NRSEQITPROD = I.NRSEQITPROD AND M.IDTIPOMOV = 'E')")
+                  .value(0),
+              "0");
+    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM SALDOESTOQUE S WHERE ABS(S.QTSALDO - (SELECT "
+                           "SUM(M.QTMOVESTQ) FROM MOVESTOQUE M WHERE M.CDFILIAL = S.CDFILIAL AND "
+                           "M.CDPRODUTO = S.CDPRODUTO AND M.CDALMOXARIFE = S.CDALMOXARIFE AND "
+                           "M.CDLOCALESTOQ = S.CDLOCALESTOQ)) > 0.001")
+                  .value(0),
+              "0");
+    EXPECT_NE(column(db(), "SELECT COUNT(*) FROM CUSTOMEDIO").value(0), "0");
 }
 
 TEST_P(SeededDatabase, DemoOperatorsLogInWithTheirDocumentedPasswords) {
