@@ -169,7 +169,7 @@ void Closing990_RawInserts(benchmark::State& state, bool postgres) {
                                  {"CDFILIAL", "NRLANCTONF", "NRLANCESTQ", "NRSEQITPROD",
                                   "CDPRODUTO", "CDALMOXARIFE", "CDLOCALESTOQ", "NRLOTEESTQ",
                                   "NRSUBLOTE", "DTMOVESTQ", "QTMOVESTQ", "VRCUSTOMOV", "IDTIPOMOV",
-                                  "IDESTORNADO", "CDOPERADOR", "DTHRREGISTRO"});
+                                  "IDESTORNADO", "CDOPERADOR", "DTHRREGISTRO", "CDFILIALNF"});
         QMap<QString, std::pair<double, double>> perProduct; // quantity, cost
         seq = 0;
         for (const Item& i : b.draft.items) {
@@ -178,7 +178,8 @@ void Closing990_RawInserts(benchmark::State& state, bool postgres) {
             movements.add({QStringLiteral("0001"), launch, launch, s, i.product,
                            QStringLiteral("000001"), QStringLiteral("000001"), QStringLiteral(""),
                            QStringLiteral(""), day, i.quantity, cost, QStringLiteral("E"),
-                           QStringLiteral("N"), QStringLiteral("DEMO"), now});
+                           QStringLiteral("N"), QStringLiteral("DEMO"), now,
+                           QStringLiteral("0001")});
             perProduct[i.product].first += i.quantity;
             perProduct[i.product].second += cost;
         }

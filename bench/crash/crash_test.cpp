@@ -100,7 +100,7 @@ Report check(QSqlDatabase& db, const Run& run, int items, int first) {
                        "COUNT(*) FROM ITEMPROIMPOS T WHERE T.CDFILIAL = N.CDFILIAL AND "
                        "T.NRLANCTONF = N.NRLANCTONF), (SELECT COUNT(*) FROM CONTAPAGAR P "
                        "WHERE P.CDFILIAL = N.CDFILIAL AND P.NRLANCTONF = N.NRLANCTONF), "
-                       "(SELECT COUNT(*) FROM MOVESTOQUE M WHERE M.CDFILIAL = N.CDFILIAL AND "
+                       "(SELECT COUNT(*) FROM MOVESTOQUE M WHERE M.CDFILIALNF = N.CDFILIAL AND "
                        "M.NRLANCTONF = N.NRLANCTONF) FROM NOTAFISCAL N WHERE N.CDFILIAL = "
                        "'0001' AND N.CDFORNECED = ? AND N.NRNOTAFISC >= ?"),
         {run.draft.supplier, QString::number(first)});
@@ -125,7 +125,7 @@ Report check(QSqlDatabase& db, const Run& run, int items, int first) {
         QStringLiteral("SELECT M.CDPRODUTO || '|' || M.CDALMOXARIFE || '|' || "
                        "M.CDLOCALESTOQ || '|' || M.NRLOTEESTQ || '|' || M.NRSUBLOTE, "
                        "SUM(M.QTMOVESTQ) FROM MOVESTOQUE M JOIN NOTAFISCAL N ON N.CDFILIAL = "
-                       "M.CDFILIAL AND N.NRLANCTONF = M.NRLANCTONF WHERE M.CDFILIAL = '0001' "
+                       "M.CDFILIALNF AND N.NRLANCTONF = M.NRLANCTONF WHERE M.CDFILIAL = '0001' "
                        "AND N.CDFORNECED = ? AND N.NRNOTAFISC >= ? GROUP BY 1"),
         {run.draft.supplier, QString::number(first)});
     while (m.next())

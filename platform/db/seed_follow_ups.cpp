@@ -171,6 +171,7 @@ void seedInvoiceFromAf(SeedContext& c) {
 void seedStock(SeedContext& c) {
     struct Line {
         QVariantList movement; // without quantity and cost
+        QVariant invoiceBranch;
         QString invoice, place, costKey;
         QVariantList placeKey;
         double quantity = 0, net = 0, added = 0, charges = 0, cost = 0;
@@ -212,6 +213,7 @@ void seedStock(SeedContext& c) {
             l.charges = q.value(11).toDouble();
             l.cancelled = q.value(12).toString() == QLatin1String("C");
             l.movement << q.value(13);
+            l.invoiceBranch = q.value(14);
             lines.append(l);
         }
     }
@@ -238,14 +240,15 @@ void seedStock(SeedContext& c) {
                          {"CDFILIAL", "NRLANCTONF", "NRLANCESTQ", "NRSEQITPROD", "CDPRODUTO",
                           "CDALMOXARIFE", "CDLOCALESTOQ", "NRLOTEESTQ", "NRSUBLOTE", "DTMOVESTQ",
                           "DTHRREGISTRO", "QTMOVESTQ", "VRCUSTOMOV", "IDTIPOMOV", "IDESTORNADO",
-                          "CDOPERADOR"});
+                          "CDOPERADOR", "CDFILIALNF"});
     QMap<QString, std::pair<QVariantList, double>> balances;
     QMap<QString, std::pair<double, double>> costs; // quantity, cost
     for (const Line& l : lines) {
-        movements.add(l.movement +
-                      QVariantList{l.quantity, l.cost, "E", l.cancelled ? "S" : "N", "DEMO"});
+        movements.add(l.movement + QVariantList{l.quantity, l.cost, "E", l.cancelled ? "S" : "N",
+                                                "DEMO", l.invoiceBranch});
         if (l.cancelled) {
-            movements.add(l.movement + QVariantList{-l.quantity, -l.cost, "R", "N", "DEMO"});
+            movements.add(l.movement +
+                          QVariantList{-l.quantity, -l.cost, "R", "N", "DEMO", l.invoiceBranch});
             continue;
         }
         balances[l.place].first = l.placeKey;

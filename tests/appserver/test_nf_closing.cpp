@@ -1,3 +1,4 @@
+#include "appserver/nf_complemento/closing/closing_stock.h"
 #include "tests/support/server/closing_calls.h"
 
 #include <functional>
@@ -88,6 +89,41 @@ TEST_F(Closing, ReclosingAnAlteredInvoiceReversesItsMovementsAndReplacesItsTitle
 
     EXPECT_EQ(count("TITULOPAGAR", key), 1);
     EXPECT_DOUBLE_EQ(number("SELECT VRTITULO FROM TITULOPAGAR WHERE " + key), 31.0);
+}
+
+// Goods received at another branch move that branch's stock but stay the invoice's: a re-closing
+// finds and reverses them, and leaves alone the movements of that branch's own invoice under the
+// same launch number.
+TEST_F(Closing, MovementsAtTheReceivingBranchAreFoundAgainByTheInvoice) {
+    using appserver::nf::closing::StockLine;
+    {
+        QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(server_.url()), "stock");
+        const auto line = [](const char* branch, double quantity) {
+            return StockLine{"0001", {branch, "T001", "", "", "", ""}, quantity, quantity * 2};
+        };
+        const QDate day = QDate::currentDate();
+        namespace closing = appserver::nf::closing;
+        // Invoice 0001/0000000900 received at 0002; 0002's own 0000000900 received at home.
+        closing::postStock(db, "0001", "0000000900", "0000000900", day, {}, {line("0002", 5)},
+                           "DEMO");
+        closing::postStock(db, "0002", "0000000900", "0000000900", day, {}, {line("0002", 3)},
+                           "DEMO");
+        const QList<StockLine> stored = closing::storedMovements(db, "0001", "0000000900");
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].place.branch, "0002");
+        EXPECT_DOUBLE_EQ(stored[0].quantity, 5);
+        closing::postStock(db, "0001", "0000000900", "0000000900", day, stored, {line("0002", 4)},
+                           "DEMO");
+        EXPECT_EQ(closing::storedMovements(db, "0002", "0000000900").size(), 1);
+    }
+    QSqlDatabase::removeDatabase("stock");
+    EXPECT_DOUBLE_EQ(number("SELECT SUM(QTSALDO) FROM SALDOESTOQUE WHERE CDFILIAL = '0002' AND "
+                            "CDPRODUTO = 'T001'"),
+                     number("SELECT SUM(QTMOVESTQ) FROM MOVESTOQUE WHERE CDFILIAL = '0002' AND "
+                            "CDPRODUTO = 'T001'"));
+    EXPECT_DOUBLE_EQ(number("SELECT SUM(QTMOVESTQ) FROM MOVESTOQUE WHERE CDFILIAL = '0002' AND "
+                            "CDPRODUTO = 'T001' AND NRLANCTONF = '0000000900'"),
+                     4 + 3);
 }
 
 // Each rule, set up on the database or the invoice, answers its code and stores nothing.

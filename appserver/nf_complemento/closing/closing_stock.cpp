@@ -84,7 +84,8 @@ QList<StockLine> storedMovements(QSqlDatabase& db, const QString& branch, const 
         db,
         QStringLiteral("SELECT NRSEQITPROD, CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, "
                        "NRLOTEESTQ, NRSUBLOTE, QTMOVESTQ, VRCUSTOMOV FROM MOVESTOQUE WHERE "
-                       "CDFILIAL = ? AND NRLANCTONF = ? AND IDTIPOMOV = 'E' AND IDESTORNADO = 'N' "
+                       "CDFILIALNF = ? AND NRLANCTONF = ? AND IDTIPOMOV = 'E' AND "
+                       "IDESTORNADO = 'N' "
                        "ORDER BY NRMOVESTQ"),
         {branch, launch});
     QList<StockLine> lines;
@@ -208,17 +209,17 @@ void postStock(QSqlDatabase& db, const QString& branch, const QString& launch,
     // Movements go in multi-row statements and each place's balance moves once by the sum of
     // its lines: one statement per line made a large invoice wait on thousands of round trips.
     db::BulkInsert movements(db, QStringLiteral("MOVESTOQUE"),
-                             {"CDFILIAL", "NRLANCTONF", "NRLANCESTQ", "NRSEQITPROD", "CDPRODUTO",
-                              "CDALMOXARIFE", "CDLOCALESTOQ", "NRLOTEESTQ", "NRSUBLOTE",
-                              "DTMOVESTQ", "QTMOVESTQ", "VRCUSTOMOV", "IDTIPOMOV", "IDESTORNADO",
-                              "CDOPERADOR", "DTHRREGISTRO"});
+                             {"CDFILIAL", "CDFILIALNF", "NRLANCTONF", "NRLANCESTQ", "NRSEQITPROD",
+                              "CDPRODUTO", "CDALMOXARIFE", "CDLOCALESTOQ", "NRLOTEESTQ",
+                              "NRSUBLOTE", "DTMOVESTQ", "QTMOVESTQ", "VRCUSTOMOV", "IDTIPOMOV",
+                              "IDESTORNADO", "CDOPERADOR", "DTHRREGISTRO"});
     std::map<QString, std::pair<StockPlace, double>> moved; // by place key
     const auto move = [&](const StockLine& l, double quantity, double cost, const char* kind) {
         // A place without warehouse, location or batch is keyed by empty texts, never nulls.
         const auto key = [](const QString& part) {
             return part.isNull() ? QStringLiteral("") : part;
         };
-        movements.add({l.place.branch, launch, stockLaunch, l.item, l.place.product,
+        movements.add({l.place.branch, branch, launch, stockLaunch, l.item, l.place.product,
                        key(l.place.warehouse), key(l.place.location), key(l.place.batch),
                        key(l.place.subBatch), day, quantity, cost, QString::fromLatin1(kind),
                        QStringLiteral("N"), operatorCode, now});
@@ -227,7 +228,7 @@ void postStock(QSqlDatabase& db, const QString& branch, const QString& launch,
     };
     if (!previous.isEmpty())
         runQuery(db,
-                 QStringLiteral("UPDATE MOVESTOQUE SET IDESTORNADO = 'S' WHERE CDFILIAL = ? AND "
+                 QStringLiteral("UPDATE MOVESTOQUE SET IDESTORNADO = 'S' WHERE CDFILIALNF = ? AND "
                                 "NRLANCTONF = ? AND IDTIPOMOV = 'E' AND IDESTORNADO = 'N'"),
                  {branch, launch});
     // Costs are read before any balance moves: an unknown cost takes the stock on hand.

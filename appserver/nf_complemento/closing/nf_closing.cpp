@@ -372,10 +372,9 @@ QString stockLaunchNotPosted(QSqlDatabase& db, const Invoice& stored, const Oper
         return {};
     const bool moved =
         runQuery(db,
-                 QStringLiteral("SELECT 1 FROM MOVESTOQUE WHERE NRLANCTONF = ? AND "
-                                "CDFILIAL IN (?, ?)"),
-                 {h.text(QStringLiteral("NRLANCTONF")), h.text(QStringLiteral("CDFILIAL")),
-                  h.text(QStringLiteral("CDFILIRECE"))})
+                 QStringLiteral("SELECT 1 FROM MOVESTOQUE WHERE CDFILIALNF = ? AND "
+                                "NRLANCTONF = ?"),
+                 {h.text(QStringLiteral("CDFILIAL")), h.text(QStringLiteral("NRLANCTONF"))})
             .next();
     return moved ? QString() : stockLaunch;
 }

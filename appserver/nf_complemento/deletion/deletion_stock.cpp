@@ -85,15 +85,16 @@ void reverseStock(QSqlDatabase& db, const QString& branch, const QString& launch
         const AverageCost now{cost.value(0).toDouble(), cost.value(1).toDouble()};
         QSqlQuery q = runQuery(
             db,
-            QStringLiteral("SELECT M.QTMOVESTQ, M.VRCUSTOMOV, M.NRLANCTONF FROM MOVESTOQUE M "
-                           "WHERE M.CDFILIAL = ? AND M.CDPRODUTO = ? AND NOT EXISTS (SELECT 1 "
-                           "FROM NOTAEXCLUIDA X WHERE X.CDFILIAL = M.CDFILIAL AND X.NRLANCTONF = "
-                           "M.NRLANCTONF) ORDER BY M.NRMOVESTQ"),
+            QStringLiteral("SELECT M.QTMOVESTQ, M.VRCUSTOMOV, M.CDFILIALNF, M.NRLANCTONF FROM "
+                           "MOVESTOQUE M WHERE M.CDFILIAL = ? AND M.CDPRODUTO = ? AND NOT EXISTS "
+                           "(SELECT 1 FROM NOTAEXCLUIDA X WHERE X.CDFILIAL = M.CDFILIALNF AND "
+                           "X.NRLANCTONF = M.NRLANCTONF) ORDER BY M.NRMOVESTQ"),
             {b, product});
         QList<Movement> history;
         while (q.next())
             history.append({q.value(0).toDouble(), q.value(1).toDouble(),
-                            q.value(2).toString().trimmed() == launch});
+                            q.value(2).toString().trimmed() == branch &&
+                                q.value(3).toString().trimmed() == launch});
         const bool others = std::any_of(history.begin(), history.end(),
                                         [](const Movement& m) { return !m.dropped; });
         revalued.append({b, product, withoutDropped(now, history), others});
