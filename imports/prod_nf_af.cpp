@@ -168,7 +168,7 @@ void TfrmProdNFAF::FormCreate() {
                 cdsProdNF);
     if (TfrmLancNFEntrada* entry = pickers::entryScreen()) {
         const TClientDataSet& item = entry->Records().cdsItemProduto;
-        if (item.Active() && (item.Editing() || !item.IsEmpty())) {
+        if (item.Active() && !item.IsEmpty()) {
             cdsProdNF.Append();
             for (const char* field : {"CDARVPROD", "NMPRODUTO"})
                 cdsProdNF.FieldByName(QString::fromLatin1(field))

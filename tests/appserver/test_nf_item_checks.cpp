@@ -1,9 +1,12 @@
 // What the entry screen asks the server about an item: the last purchase cost, batch and fiscal
-// control, labels, audits and the AFs an invoice came from; and the audit's hold on an item.
+// control, labels, audits, the AFs an invoice came from and the AF products an item may stand
+// for; and the audit's hold on an item.
 
 #include "tests/support/server/closing_calls.h"
 #include "tests/support/server/nf_calls.h"
 
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace nfe;
