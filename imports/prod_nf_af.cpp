@@ -99,9 +99,6 @@ TfrmProdNFAF::TfrmProdNFAF(QWidget* parent) : host::TfrmRotiGeral(parent) {
         source->SetAutoEdit(false);
 
     buildGrids();
-    // The buttons are reached by Tab, so Enter on a grid never confirms by accident.
-    for (QPushButton* b : {sbtConfirmar, sbtCancelar})
-        b->setFocusPolicy(Qt::TabFocus);
     host::SetTabOrder({dbgProdNF, dbgProdAF, sbtConfirmar, sbtCancelar});
     resize(sizeHint().expandedTo(QSize(640, 380)));
 }
