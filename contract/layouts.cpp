@@ -575,6 +575,21 @@ const Layout& verifLote() {
     return fields;
 }
 
+const Layout& prodNF() {
+    static const Layout fields{{"CDARVPROD", FieldKind::String, 20},
+                               {"NRSEQITPROD", FieldKind::String, 4},
+                               {"NMPRODUTO", FieldKind::String, 50}};
+    return fields;
+}
+
+const Layout& prodAF() {
+    static const Layout fields{{"IDCHECK", FieldKind::String, 1},
+                               {"CDARVPROD", FieldKind::String, 20},
+                               {"CDMARCA", FieldKind::String, 5},
+                               {"NMPRODUTO", FieldKind::String, 50}};
+    return fields;
+}
+
 const Layout& rateioNF() {
     static const Layout fields{
         {"CDFILIAL", FieldKind::String, 4},    {"NRLANCTONF", FieldKind::String, 10},
@@ -633,6 +648,8 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsVd_ProdAudit", vdProdAudit},
         {"cdsVerifNFImpAF", verifNFImpAF},
         {"cdsVerifLote", verifLote},
+        {"cdsProdNF", prodNF},
+        {"cdsProdAF", prodAF},
         {"cdsRateioNF", rateioNF},
     };
     return named;

@@ -60,6 +60,8 @@ const Layout& etiqRegera();   // cdsEtiqRegera: the labels printed for an invoic
 const Layout& vdProdAudit();  // cdsVd_ProdAudit: the audits of one item
 const Layout& verifNFImpAF(); // cdsVerifNFImpAF: the AF products an invoice was imported from
 const Layout& verifLote();    // cdsVerifLote: whether a product is kept in batches at a branch
+const Layout& prodNF();       // cdsProdNF: the invoice's product an AF product is chosen for
+const Layout& prodAF();       // cdsProdAF: the AF products an invoice's product may stand for
 const Layout& rateioNF();     // cdsRateioNF: an invoice's cost apportionment
 
 // Every layout by the name its answers go by (the dataset's, where a screen holds one), in the

@@ -102,11 +102,11 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetParamForn, "S", Read, -1, Built)                                                          \
     X(GetParamIntegra, "", Read, -1, Planned)                                                      \
     X(GetPrimDigCfop, "S S S", Read, -1, Planned)                                                  \
-    X(GetProdAF, "S S", Read, -1, Planned)                                                         \
+    X(GetProdAF, "S S", Read, 0, Built)                                                            \
     X(GetProdAlmoLoca, "S S", Read, 0, Built)                                                      \
     X(GetProdAudit, "S S S", Read, 0, Built)                                                       \
     X(GetProdFili, "S S", Read, -1, Built)                                                         \
-    X(GetProdNF, "", Read, -1, Planned)                                                            \
+    X(GetProdNF, "", Read, -1, Built)                                                              \
     X(GetProdutoOL, "", Read, -1, Planned)                                                         \
     X(GetProxCodProd, "S", Write, 0, Built)                                                        \
     X(GetQualifForn, "S S D", Read, -1, Built)                                                     \

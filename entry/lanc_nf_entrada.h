@@ -626,8 +626,10 @@ private:
     QString MovementBranch();
     // The price-irregularity warning; false when the clerk abandons the item.
     bool ConfirmPrice();
-    // Asks which AF product the item stands for when the invoice came from AFs; true when one
-    // was chosen (cdsVerifNFImpAF is then on it).
+    // Asks which AF product the item stands for when the invoice came from AFs (the products-of-AF
+    // dialog); true when one was chosen (cdsVerifNFImpAF is then on it). While a new item is
+    // posted it asks only when the item neither is nor already names an AF product, and a choice
+    // writes the formatted code into CDPRODEMIS and cancels the post, so the clerk posts again.
     bool ChooseAFProduct();
     // The labels of the current item: fetched once per invoice; "none", "some still available"
     // or "all used".

@@ -16,7 +16,3 @@ TfrmInfoNFE::TfrmInfoNFE(QWidget* parent)
 
 TfrmConsisteAF::TfrmConsisteAF(QWidget* parent)
     : TScreenShell(QStringLiteral("frmConsisteAF"), QStringLiteral("Consistência de AF"), parent) {}
-
-TfrmProdNFAF::TfrmProdNFAF(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmProdNFAF"), QStringLiteral("Produto NF/Produtos AF"),
-                   parent) {}

@@ -2,6 +2,7 @@
 
 // The screens that build an invoice from purchase authorisations and electronic invoices.
 
+#include "imports/prod_nf_af.h"
 #include "screens/screen_shell.h"
 
 class TfrmImportaAF : public TScreenShell {
@@ -32,10 +33,4 @@ class TfrmConsisteAF : public TScreenShell {
     Q_OBJECT
 public:
     explicit TfrmConsisteAF(QWidget* parent = nullptr);
-};
-
-class TfrmProdNFAF : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmProdNFAF(QWidget* parent = nullptr);
 };

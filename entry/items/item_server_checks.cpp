@@ -1,6 +1,7 @@
-// What the item rules ask the server: whether the invoice came from AFs (and whether one of them
-// goes to the pilot warehouse), whether the branch keeps fiscal control, the last purchase cost
-// behind the price-irregularity warning, and the labels printed for the invoice's items.
+// What the item rules ask the server: whether the invoice came from AFs (which AF product an item
+// stands for, and whether one of them goes to the pilot warehouse), whether the branch keeps
+// fiscal control, the last purchase cost behind the price-irregularity warning, and the labels
+// printed for the invoice's items.
 
 #include "contract/methods.h"
 #include "entry/edit_modes_support.h"
@@ -8,6 +9,8 @@
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
 #include "entry/records/field_text.h"
+#include "imports/prod_nf_af.h"
+#include "package/creators.h"
 #include "package/module_vars.h"
 #include "platform/data/display_format.h"
 #include "platform/host/dbctrls/data_source.h"
@@ -91,6 +94,34 @@ QString TfrmLancNFEntrada::MovementBranch() {
 
 // ---- the AF products the invoice came from
 
+namespace {
+
+// Whether the item already is, or already names, one of the invoice's AF products: its own
+// product is an AF's, or its issuer's code is an AF product's code (as a choice made before the
+// clerk posted again leaves it).
+bool namesAFProduct(const nfe::data::TClientDataSet& item, nfe::data::TClientDataSet& afItems) {
+    const QString product = TrimmedText(item, "CDPRODUTO");
+    const QString emitted = TrimmedText(item, "CDPRODEMIS").remove(u'.');
+    for (afItems.First(); !afItems.Eof(); afItems.Next())
+        if (TrimmedText(afItems, "CDPRODUTO") == product ||
+            (!emitted.isEmpty() && TrimmedText(afItems, "CDARVPROD").remove(u'.') == emitted))
+            return true;
+    return false;
+}
+
+// Puts the AF items on the chosen product and brand (or, failing the brand, the product).
+bool locateChoice(nfe::data::TClientDataSet& afItems, const QString& product,
+                  const QString& brand) {
+    for (const bool withBrand : {true, false})
+        for (afItems.First(); !afItems.Eof(); afItems.Next())
+            if (TrimmedText(afItems, "CDARVPROD") == product &&
+                (!withBrand || TrimmedText(afItems, "CDMARCA") == brand))
+                return true;
+    return false;
+}
+
+} // namespace
+
 bool TfrmLancNFEntrada::ChooseAFProduct() {
     followInvoiceForItemChecks();
     if (!afItemsLoaded_) {
@@ -101,8 +132,22 @@ bool TfrmLancNFEntrada::ChooseAFProduct() {
     }
     if (!cdsVerifNFImpAF.Active() || cdsVerifNFImpAF.IsEmpty())
         return false;
-    host::TDataSource source(nullptr, &cdsVerifNFImpAF);
-    return host::Pesquisar(source, QStringLiteral("Produto NF/Produtos AF|") + msg("Produto"));
+    auto& items = records_.cdsItemProduto;
+    const bool posting = items.State() == dsInsert;
+    if (posting && namesAFProduct(items, cdsVerifNFImpAF))
+        return false;
+    Cli_dfe99900::CriaProdNFAF();
+    const TfrmProdNFAF* dialog = Cli_dfe99900::frmProdNFAF.data();
+    if (!dialog || !dialog->boEscolhido ||
+        !locateChoice(cdsVerifNFImpAF, Cli_dfe99900::stProd, Cli_dfe99900::stMarca))
+        return false;
+    if (posting) {
+        // The item stays open under the AF product's code: the clerk sees it and posts again.
+        items.SetFieldValue(QStringLiteral("CDPRODEMIS"),
+                            host::DBPictObj(host::kPictProduto).Formata(Cli_dfe99900::stProd));
+        throw host::EAbort();
+    }
+    return true;
 }
 
 // ---- the price warning

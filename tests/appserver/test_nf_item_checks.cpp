@@ -1,9 +1,12 @@
 // What the entry screen asks the server about an item: the last purchase cost, batch and fiscal
-// control, labels, audits and the AFs an invoice came from; and the audit's hold on an item.
+// control, labels, audits, the AFs an invoice came from and the AF products an item may stand
+// for; and the audit's hold on an item.
 
 #include "tests/support/server/closing_calls.h"
 #include "tests/support/server/nf_calls.h"
 
+#include <QSet>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace nfe;
@@ -126,6 +129,65 @@ TEST_F(ItemChecks, LabelsAuditsAndAfsOfAStoredInvoice) {
     };
     for (const auto& c : refused)
         EXPECT_EQ(ask(c.method, c.args).error, ErrorCode::Refused) << c.method;
+}
+
+// The products an item of an invoice from AFs may be said to stand for: each product and brand of
+// the invoice's AFs once, none marked; the item's own row comes as an empty structure.
+TEST_F(ItemChecks, AFProductsToChooseFromAreEachProductAndBrandOfTheInvoicesAFsOnce) {
+    const QString fromAf = launchOf("0002", "NFRELACAF");
+    const QString where = "CDFILIAL = '0002' AND NRLANCTONF = '" + fromAf + "'";
+    const QString lanc = text("SELECT CDFILLANC FROM NFRELACAF WHERE " + where);
+    const QString af = text("SELECT NRAUTOFORN FROM NFRELACAF WHERE " + where);
+    const QString product = text("SELECT CDPRODUTO FROM NFRELACAF WHERE " + where);
+    const QString brand = text("SELECT CDMARCA FROM NFRELACAF WHERE " + where);
+    // A second AF the invoice also received from holds the first one's product and brand again,
+    // and T002.
+    server_.exec("INSERT INTO AUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, DTAUTOFORN, CDFORNECED, "
+                 "CDEMPRESA) SELECT CDFILDEST, CDFILLANC, 'AF2', DTAUTOFORN, CDFORNECED, CDEMPRESA "
+                 "FROM AUTOFORNE WHERE CDFILDEST = '0002' AND CDFILLANC = '" +
+                 lanc + "' AND NRAUTOFORN = '" + af + "'");
+    for (const QString& item : {product, QStringLiteral("T002")})
+        server_.exec("INSERT INTO ITEMAUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, CDPRODUTO, "
+                     "CDMARCA, QTITEMAF, VRPREUNIAF, VRITEMTOTA) VALUES ('0002', '" +
+                     lanc + "', 'AF2', '" + item + "', '" + brand + "', 1, 1, 1)");
+    server_.exec("INSERT INTO NFRELACAF (CDFILIAL, CDFILLANC, NRLANCTONF, CDFILDEST, NRAUTOFORN, "
+                 "CDPRODUTO, CDMARCA, QTNFRELACAF, VRNFRELACAF) VALUES ('0002', '" +
+                 lanc + "', '" + fromAf + "', '0002', 'AF2', 'T002', '" + brand + "', 1, 1)");
+
+    const Answer choices = ask("GetProdAF", {"0002", fromAf});
+    const QStringList codes = fixture::packetColumn(choices, "CDARVPROD");
+    const QStringList brands = fixture::packetColumn(choices, "CDMARCA");
+    QStringList pairs;
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        pairs << codes[i] + '/' + brands[i];
+    const QString repeated =
+        text("SELECT CDARVPROD FROM PRODUTO WHERE CDPRODUTO = '" + product + "'") + '/' + brand;
+    EXPECT_EQ(pairs.count(repeated), 1) << pairs.join(' ').toStdString();
+    EXPECT_TRUE(codes.contains(text("SELECT CDARVPROD FROM PRODUTO WHERE CDPRODUTO = 'T002'")));
+    EXPECT_EQ(pairs.size(), QSet<QString>(pairs.begin(), pairs.end()).size());
+    QStringList sorted = codes;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(codes, sorted);
+    EXPECT_EQ(fixture::packetColumn(choices, "IDCHECK"), QStringList(codes.size(), "N"));
+    EXPECT_FALSE(fixture::packetColumn(choices, "NMPRODUTO").contains(QString()));
+    EXPECT_LT(codes.size(),
+              fixture::packetColumn(ask("GetVerifNFImpAF", {"0002", fromAf}), "CDARVPROD").size());
+    EXPECT_TRUE(
+        fixture::packetColumn(ask("GetProdAF", {"0001", "NOVOCODIGO"}), "CDARVPROD").isEmpty());
+
+    const Answer structure = ask("GetProdNF", {});
+    ASSERT_FALSE(structure.failed()) << structure.message.toStdString();
+    const data::DataPacket empty = structure.result.toPacket();
+    QStringList fields;
+    for (const data::FieldDesc& f : empty.fields)
+        fields << f.name + QString::number(f.size);
+    EXPECT_EQ(fields, (QStringList{"CDARVPROD20", "NRSEQITPROD4", "NMPRODUTO50"}));
+    EXPECT_TRUE(empty.rows.isEmpty());
+
+    // Nothing of a launch the branch does not hold, nor of a branch the operator does not work at.
+    EXPECT_EQ(ask("GetProdAF", {"0002", "9999999999"}).error, ErrorCode::Refused);
+    server_.exec("DELETE FROM OPERFILIAL WHERE CDOPERADOR = 'DEMO' AND CDFILIAL = '0002'");
+    EXPECT_EQ(ask("GetProdAF", {"0002", fromAf}).error, ErrorCode::Refused);
 }
 
 TEST_F(ItemChecks, AnAuditedItemStaysAndKeepsItsInvoice) {

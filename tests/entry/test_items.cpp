@@ -348,56 +348,6 @@ TEST_F(Items, AnAuditedItemIsNotDeleted) {
     EXPECT_EQ(items.RecordCount(), 1);
 }
 
-// Where the branch compares items with AF products, an item of an invoice that came from an AF
-// names the AF product it stands for: a new item on posting, an item being deleted instead of
-// going.
-TEST_F(Items, AnItemOfAnInvoiceFromAnAFNamesTheAFProductItStandsFor) {
-    addProductT001();
-    const QString launch = storedPurchaseOfT001(QStringLiteral("881301"), {5});
-    const QString supplier =
-        scalar(QStringLiteral("SELECT CDFORNECED FROM NOTAFISCAL WHERE CDFILIAL = '0001' AND "
-                              "NRLANCTONF = '%1'")
-                   .arg(launch));
-    const QString brand = scalar(QStringLiteral("SELECT MIN(CDMARCA) FROM MARCA"));
-    for (const QString& sql :
-         {QStringLiteral("UPDATE PARAMDFE SET DSPARFILFIS = 'SN', IDBLOQCMPSAF = 'N' WHERE "
-                         "CDFILIAL = '0001'"),
-          // T001 moves its own stock, which the host's check asks of a changed item.
-          QStringLiteral("UPDATE PRODUTO SET CDPRODESTO = 'T001' WHERE CDPRODUTO = 'T001'"),
-          QStringLiteral("INSERT INTO PRODFILI (CDFILIAL, CDPRODUTO) VALUES ('0001', 'T001')"),
-          QStringLiteral("INSERT INTO AUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, DTAUTOFORN, "
-                         "CDFORNECED, CDEMPRESA) VALUES ('0001', '0001', 'AF9', '2024-06-01', "
-                         "'%1', '01')")
-              .arg(supplier),
-          QStringLiteral("INSERT INTO ITEMAUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, CDPRODUTO, "
-                         "CDMARCA, QTITEMAF, VRPREUNIAF, VRITEMTOTA) VALUES ('0001', '0001', "
-                         "'AF9', 'T001', '%1', 2, 5, 10)")
-              .arg(brand),
-          QStringLiteral("INSERT INTO NFRELACAF (CDFILIAL, CDFILLANC, NRLANCTONF, CDFILDEST, "
-                         "NRAUTOFORN, CDPRODUTO, CDMARCA, QTNFRELACAF, VRNFRELACAF) VALUES "
-                         "('0001', '0001', '%1', '0001', 'AF9', 'T001', '%2', 1, 5)")
-              .arg(launch, brand)})
-        server().exec(sql);
-    TfrmLancNFEntrada& s = changing(launch);
-    TClientDataSet& items = s.Records().cdsItemProduto;
-    // The AF product's code as the issuer's, without its picture's dots.
-    const QString afCode = QStringLiteral("9999001");
-
-    typeItem(s, QStringLiteral("9999001"), 1, 5);
-    items.SetFieldValue(QStringLiteral("CDPRODEMIS"), QStringLiteral("X-1"));
-    dialogs.pickRowWith(QStringLiteral("AF9"));
-    ASSERT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
-    EXPECT_EQ(dialogs.shown(QStringLiteral("search")).size(), 1);
-    EXPECT_EQ(items.FieldByName(QStringLiteral("CDPRODEMIS")).AsString(), afCode);
-
-    ASSERT_TRUE(items.Locate(QStringLiteral("NRSEQITPROD"), QStringLiteral("0001")));
-    dialogs.answerMessage(host::mrYes);
-    dialogs.pickRowWith(QStringLiteral("AF9"));
-    EXPECT_EQ(refusal([&] { items.Delete(); }), "(silent)");
-    EXPECT_EQ(items.FieldByName(QStringLiteral("IDDELETE")).AsString(), "N") << "kept";
-    EXPECT_EQ(items.FieldByName(QStringLiteral("CDPRODEMIS")).AsString(), afCode);
-}
-
 // The CST and CFOP are asked only where the branch keeps fiscal control.
 TEST_F(Items, FiscalCodesAreRequiredOnlyWhereTheBranchKeepsFiscalControl) {
     for (const char* control : {"S", "N"}) {

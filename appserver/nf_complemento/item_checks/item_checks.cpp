@@ -119,18 +119,40 @@ rpc::Value toPilotWarehouse(CallContext& c) {
             .next());
 }
 
+// The items of every AF the invoice relates; the EXISTS keeps an AF item once however many of the
+// invoice's items it was received on.
+const QString kInvoiceAFItems = QStringLiteral(
+    " FROM ITEMAUTOFORNE I JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO WHERE EXISTS (SELECT 1 "
+    "FROM NFRELACAF R WHERE R.CDFILIAL = ? AND R.NRLANCTONF = ? AND R.CDFILDEST = I.CDFILDEST AND "
+    "R.CDFILLANC = I.CDFILLANC AND R.NRAUTOFORN = I.NRAUTOFORN)");
+
 rpc::Value afProducts(CallContext& c) {
     const QString branch = c.text(0).trimmed(), launch = c.text(1).trimmed();
     requireInvoice(c, branch, launch);
     static const QString sql =
         selectOf(layouts::verifNFImpAF(), QStringLiteral("I"),
                  {{"CDARVPROD", "P.CDARVPROD"}, {"NMPRODUTO", "P.NMPRODUTO"}}) +
-        QStringLiteral(" FROM ITEMAUTOFORNE I JOIN PRODUTO P ON P.CDPRODUTO = I.CDPRODUTO WHERE "
-                       "EXISTS (SELECT 1 FROM NFRELACAF R WHERE R.CDFILIAL = ? AND R.NRLANCTONF "
-                       "= ? AND R.CDFILDEST = I.CDFILDEST AND R.CDFILLANC = I.CDFILLANC AND "
-                       "R.NRAUTOFORN = I.NRAUTOFORN) ORDER BY I.CDFILDEST, I.CDFILLANC, "
-                       "I.NRAUTOFORN, P.CDARVPROD, I.CDMARCA");
+        kInvoiceAFItems +
+        QStringLiteral(" ORDER BY I.CDFILDEST, I.CDFILLANC, I.NRAUTOFORN, P.CDARVPROD, I.CDMARCA");
     return rpc::Value(queryPacket(c.db, sql, {branch, launch}, layouts::verifNFImpAF()));
+}
+
+// The AF products an item may be said to stand for: each product and brand once, however many of
+// the invoice's AFs hold it, none marked yet.
+rpc::Value afProductChoices(CallContext& c) {
+    const QString branch = c.text(0).trimmed(), launch = c.text(1).trimmed();
+    requireInvoice(c, branch, launch);
+    static const QString sql =
+        QStringLiteral("SELECT DISTINCT 'N' AS IDCHECK, P.CDARVPROD, I.CDMARCA, P.NMPRODUTO") +
+        kInvoiceAFItems + QStringLiteral(" ORDER BY P.CDARVPROD, I.CDMARCA");
+    return rpc::Value(queryPacket(c.db, sql, {branch, launch}, layouts::prodAF()));
+}
+
+// The screen fills the one row itself, from the item it is posting.
+rpc::Value nfProductStructure(CallContext&) {
+    data::DataPacket p;
+    p.fields = layouts::prodNF();
+    return rpc::Value(p);
 }
 
 rpc::Value fiscalControl(CallContext& c) {
@@ -151,6 +173,8 @@ Handlers itemCheckHandlers() {
             {"GetProdAudit", itemAudits},
             {"GetVerifAfPiloto", toPilotWarehouse},
             {"GetVerifNFImpAF", afProducts},
+            {"GetProdAF", afProductChoices},
+            {"GetProdNF", nfProductStructure},
             {"Utiliza_ControleFiscal", fiscalControl}};
 }
 
