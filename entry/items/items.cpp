@@ -395,11 +395,10 @@ void TfrmLancNFEntrada::ItemProdutoBeforePost() {
         }
         if (isNull("VRDESCITEM"))
             set("VRDESCITEM", 0.0);
-        // An item typed on an invoice that came from AFs names the AF product it stands for.
-        if (inserting && !boImportaAF && v.param("DSPARFILFIS").left(1) == u"S" &&
-            ChooseAFProduct())
-            set("CDPRODEMIS", host::DBPictObj(host::kPictProduto)
-                                  .Formata(TrimmedText(cdsVerifNFImpAF, "CDARVPROD")));
+        // An item typed on an invoice that came from AFs names the AF product it stands for: a
+        // choice writes it and stops the post, for the clerk to see it and post again.
+        if (inserting && !boImportaAF && v.param("DSPARFILFIS").left(1) == u"S")
+            ChooseAFProduct();
         if (inserting && TrimmedText(items, "CDMARCA").isEmpty()) {
             auto& relations = records_.cdsNFRelacAF;
             const QVariant brand =

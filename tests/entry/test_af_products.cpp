@@ -37,8 +37,9 @@ protected:
         const QString groceryId = scalar(
             QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDARVPROD = '%1'").arg(grocery_));
         for (const QString& sql :
-             {QStringLiteral("UPDATE PARAMDFE SET DSPARFILFIS = 'SN', IDBLOQCMPSAF = 'N' WHERE "
-                             "CDFILIAL = '0001'"),
+             {// No price warning: the stored purchase gives T001 a last cost.
+              QStringLiteral("UPDATE PARAMDFE SET DSPARFILFIS = 'SN', IDBLOQCMPSAF = 'N', "
+                             "VRPETOLEENTR = 0 WHERE CDFILIAL = '0001'"),
               // T001 moves its own stock, which the host's check asks of a changed item.
               QStringLiteral("UPDATE PRODUTO SET CDPRODESTO = 'T001' WHERE CDPRODUTO = 'T001'"),
               QStringLiteral("INSERT INTO PRODFILI (CDFILIAL, CDPRODUTO) VALUES ('0001', 'T001')"),
@@ -66,8 +67,14 @@ protected:
     // Acts on the dialog once it is the active window, so keys and clicks reach its grids.
     static void whenDialogShows(std::function<void(TfrmProdNFAF*)> act) {
         host::test::whenModalShows<TfrmProdNFAF>([act](TfrmProdNFAF* d) {
-            d->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            // The offscreen platform may hand activation back to the screen below once the
+            // dialog's loading progress window has gone; the test waits until the dialog keeps it.
+            for (int tries = 0; tries < 20 && QApplication::activeWindow() != d; ++tries) {
+                d->activateWindow();
+                QTest::qWaitForWindowActive(d);
+                QTest::qWait(10);
+            }
+            EXPECT_EQ(QApplication::activeWindow(), d);
             act(d);
         });
     }
@@ -160,6 +167,7 @@ TEST_F(AFProducts, ANewItemTakesTheOneAFProductMarkedAndOnlyAnItemNamingNoneAsks
             QApplication::processEvents();
             EXPECT_TRUE(d->grab().save(QDir(folder).filePath(QStringLiteral("prod-nf-af.png"))));
         }
+        dialogs.clear(); // the dialog's own refusals are checked above; the post's come next
         d->sbtConfirmar->click();
     });
     // The post stops with the AF product's code in the issuer's code, for the clerk to see.
