@@ -210,19 +210,13 @@ void Closing990_RawInserts(benchmark::State& state, bool postgres) {
     }
 }
 
-void registerAll(const char* backend, bool postgres) {
-    const auto add = [&](const char* name, bench::BenchFn fn) {
-        bench::addTimed(backend, name, fn, postgres);
-    };
-    add("Closing990_FechaNotaFiscal", Closing990_FechaNotaFiscal);
-    add("Closing990_RawInserts", Closing990_RawInserts);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::runOnBackends(argc, argv, registerAll, [] {
-        for (auto& s : setups)
-            s.reset();
-    });
+    return bench::runOnBackends(argc, argv,
+                                {
+                                    {"Closing990_FechaNotaFiscal", Closing990_FechaNotaFiscal},
+                                    {"Closing990_RawInserts", Closing990_RawInserts},
+                                },
+                                [] { setups = {}; });
 }

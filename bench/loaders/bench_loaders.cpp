@@ -285,29 +285,24 @@ void ListStep_SetData(benchmark::State& state, bool postgres) {
         b.cdsRomaneioNF.SetData(packet);
 }
 
-void registerAll(const char* backend, bool postgres) {
-    const auto add = [&](const char* name, bench::BenchFn fn) {
-        bench::addTimed(backend, name, fn, postgres);
-    };
-    add("OpenInvoice_GetNFDadosGerais", OpenInvoice_GetNFDadosGerais);
-    add("OpenInvoice_RawSelects", OpenInvoice_RawSelects);
-    add("OpenInvoiceStep_PreparedSelects", OpenInvoiceStep_PreparedSelects);
-    add("OpenInvoiceStep_Loaders", OpenInvoiceStep_Loaders);
-    add("OpenInvoiceStep_Codec", OpenInvoiceStep_Codec);
-    add("List_GetRomaneioNF", List_GetRomaneioNF);
-    add("List_RawSelect", List_RawSelect);
-    add("ListStep_QueryPacket", ListStep_QueryPacket);
-    add("ListStep_RawListSql", ListStep_RawListSql);
-    add("ListStep_Encode", ListStep_Encode);
-    add("ListStep_Decode", ListStep_Decode);
-    add("ListStep_SetData", ListStep_SetData);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::runOnBackends(argc, argv, registerAll, [] {
-        for (auto& s : setups)
-            s.reset();
-    });
+    return bench::runOnBackends(
+        argc, argv,
+        {
+            {"OpenInvoice_GetNFDadosGerais", OpenInvoice_GetNFDadosGerais},
+            {"OpenInvoice_RawSelects", OpenInvoice_RawSelects},
+            {"OpenInvoiceStep_PreparedSelects", OpenInvoiceStep_PreparedSelects},
+            {"OpenInvoiceStep_Loaders", OpenInvoiceStep_Loaders},
+            {"OpenInvoiceStep_Codec", OpenInvoiceStep_Codec},
+            {"List_GetRomaneioNF", List_GetRomaneioNF},
+            {"List_RawSelect", List_RawSelect},
+            {"ListStep_QueryPacket", ListStep_QueryPacket},
+            {"ListStep_RawListSql", ListStep_RawListSql},
+            {"ListStep_Encode", ListStep_Encode},
+            {"ListStep_Decode", ListStep_Decode},
+            {"ListStep_SetData", ListStep_SetData},
+        },
+        [] { setups = {}; });
 }

@@ -21,7 +21,9 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace nfe::bench {
 
@@ -114,15 +116,24 @@ inline void addTimed(const char* backend, const char* name, BenchFn fn, bool pos
         });
 }
 
-// A benchmark program's main: registerAll on SQLite and, when NFE_BENCH_PG is set, on
+struct NamedBench {
+    const char* name;
+    BenchFn fn;
+};
+
+// A benchmark program's main: every benchmark on SQLite and, when NFE_BENCH_PG is set, on
 // PostgreSQL; teardown runs before the application object goes.
-inline int runOnBackends(int argc, char** argv, void (*registerAll)(const char*, bool),
+inline int runOnBackends(int argc, char** argv, std::initializer_list<NamedBench> benches,
                          const std::function<void()>& teardown) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    registerAll("SQLite", false);
-    if (!qEnvironmentVariableIsEmpty("NFE_BENCH_PG"))
-        registerAll("PostgreSQL", true);
+    const std::pair<const char*, bool> backends[] = {{"SQLite", false}, {"PostgreSQL", true}};
+    for (const auto& [backend, postgres] : backends) {
+        if (postgres && qEnvironmentVariableIsEmpty("NFE_BENCH_PG"))
+            continue;
+        for (const NamedBench& b : benches)
+            addTimed(backend, b.name, b.fn, postgres);
+    }
     benchmark::RunSpecifiedBenchmarks();
     teardown();
     return 0;

@@ -168,20 +168,14 @@ void Taxes990_EngineOnly(benchmark::State& state, bool postgres) {
         benchmark::DoNotOptimize(taxes::computeInvoice(purchase, items, charges).totals.size());
 }
 
-void registerAll(const char* backend, bool postgres) {
-    const auto add = [&](const char* name, bench::BenchFn fn) {
-        bench::addTimed(backend, name, fn, postgres);
-    };
-    add("Taxes990_GetImpoItem", Taxes990_GetImpoItem);
-    add("Taxes990_InProcess", Taxes990_InProcess);
-    add("Taxes990_EngineOnly", Taxes990_EngineOnly);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    return bench::runOnBackends(argc, argv, registerAll, [] {
-        for (auto& s : setups)
-            s.reset();
-    });
+    return bench::runOnBackends(argc, argv,
+                                {
+                                    {"Taxes990_GetImpoItem", Taxes990_GetImpoItem},
+                                    {"Taxes990_InProcess", Taxes990_InProcess},
+                                    {"Taxes990_EngineOnly", Taxes990_EngineOnly},
+                                },
+                                [] { setups = {}; });
 }
