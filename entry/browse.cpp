@@ -50,21 +50,10 @@ bool EntryDateLocked(const QDate& entry, const QDate& processing, const TClientD
     return entry > processing.addDays(days("NRDIASENTRPD"));
 }
 
-// Shows or hides field's column in grid, adding it when the layout left it out.
-void ShowColumn(host::TDBGrid* grid, const QString& field, bool visible, const QString& title) {
-    int column = host::IndiceCol(*grid, field);
-    if (column < 0) {
-        if (!visible)
-            return;
-        QVector<host::TColumn> columns = grid->Columns();
-        host::TColumn added;
-        added.FieldName = field;
-        added.Title = title;
-        columns.append(added);
-        grid->SetColumns(columns);
-        return;
-    }
-    if (grid->Columns()[column].Visible == visible)
+// Shows or hides field's column in grid.
+void ShowColumn(host::TDBGrid* grid, const QString& field, bool visible) {
+    const int column = host::IndiceCol(*grid, field);
+    if (column < 0 || grid->Columns()[column].Visible == visible)
         return;
     grid->Column(column).Visible = visible;
     grid->ColumnsChanged();
@@ -86,8 +75,7 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
         records_.lastOperType = type.isEmpty() ? QStringLiteral("00") : type;
         currentOperType = type;
     }
-    ShowColumn(dbgItemProduto, QStringLiteral("QTITEMORIG"), TipoOper(14) == u"S",
-               records_.cdsItemProduto.FieldByName(QStringLiteral("QTITEMORIG")).DisplayLabel());
+    ShowColumn(dbgItemProduto, QStringLiteral("QTITEMORIG"), TipoOper(14) == u"S");
     boSeqItProd = true;
     // A list refreshed by the closing keeps the screen as the closing left it.
     if (boAtuaRoma || !row.Active())

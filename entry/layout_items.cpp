@@ -33,12 +33,12 @@ void InTypingOrder(host::TDBGrid* grid, const nfe::data::TClientDataSet& items) 
         if (at != rest.end()) {
             ordered.append(*at);
             rest.erase(at);
-        } else if (const nfe::data::TField* field = items.FindField(QString::fromLatin1(name));
-                   field && QLatin1String(name) == QLatin1String("QTITEMORIG")) {
-            // The origin's quantity shows only for the types that return against an origin.
+        } else if (QLatin1String(name) == QLatin1String("QTITEMORIG")) {
+            // The origin's quantity, a hidden field, shows only for the types that return
+            // against an origin (the browse turns it on).
             host::TColumn origin;
-            origin.FieldName = field->FieldName();
-            origin.Title = field->DisplayLabel();
+            origin.FieldName = QString::fromLatin1(name);
+            origin.Title = items.FieldByName(origin.FieldName).DisplayLabel();
             origin.Visible = false;
             ordered.append(origin);
         }

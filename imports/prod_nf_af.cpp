@@ -22,7 +22,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStyleOption>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using nfe::data::TClientDataSet;
@@ -152,12 +151,6 @@ void TfrmProdNFAF::showEvent(QShowEvent* event) {
     host::TfrmRotiGeral::showEvent(event);
     // The dialog is kept between items: each opening starts again from the item in hand.
     host::guard([this] { FormCreate(); });
-    // Loading showed and hid the progress window, which hands activation back to the screen
-    // below: the dialog takes it again once it is up, with the clerk on the AF products.
-    QTimer::singleShot(0, this, [this] {
-        activateWindow();
-        dbgProdAF->setFocus(Qt::OtherFocusReason);
-    });
     dbgProdAF->setFocus(Qt::OtherFocusReason);
 }
 

@@ -224,13 +224,10 @@ TfrmLancNFEntrada::ItemLabels TfrmLancNFEntrada::CurrentItemLabels() {
 
 bool TfrmLancNFEntrada::dbgItemProdutoKeyPress(QChar key) {
     auto& items = records_.cdsItemProduto;
-    const int index = dbgItemProduto->SelectedIndex();
     const nfe::data::TField* column = dbgItemProduto->SelectedField();
     if (!column)
         return true;
-    if (column->ReadOnly() || dbgItemProduto->ReadOnlyGrid() ||
-        (index >= 0 && index < dbgItemProduto->Columns().size() &&
-         dbgItemProduto->Columns().at(index).ReadOnly))
+    if (!dbgItemProduto->canEdit(dbgItemProduto->currentIndex()))
         return false;
     const QString name = column->FieldName();
     // The origin's quantity, and the values an item brought from its origin invoice, are only

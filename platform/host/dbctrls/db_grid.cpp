@@ -175,7 +175,7 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
         });
         QTimer::singleShot(0, this, [this] { followDataSet(); }); // a refused move snaps back
     }
-    if (current.column() == lastColumn_ || exitingColumn_ >= 0 || leaving_)
+    if (current.column() == lastColumn_ || leaving_)
         return; // a move made by code, or by the exit handler itself, is not another exit
     if (lastColumn_ >= 0 && OnColExit) {
         // The handler checks the column being left, so that is the selected one while it runs;
