@@ -29,6 +29,8 @@ public:
 
     QCborStreamReader::Type type();
     bool atNull();
+    // Where the item at hand starts in the input.
+    qsizetype offset() const { return qsizetype(cbor_.currentOffset()); }
 
     // Enters a definite-length array and answers its item count, which is known to fit in the
     // input when each item takes at least minItemBytes.

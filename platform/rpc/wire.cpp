@@ -89,6 +89,8 @@ public:
 
     bool readBool(const char* name) { return in_.readBool(QString::fromUtf8(name)); }
 
+    qsizetype offset() const { return in_.offset(); }
+
     QString readText(qsizetype maxBytes, const char* name) {
         return in_.readText(QString::fromUtf8(name), maxBytes);
     }
@@ -214,7 +216,8 @@ QByteArray encodeRequest(const RemoteCall& call) {
     return out;
 }
 
-RemoteCall decodeRequest(QByteArrayView bytes, const WireLimits& limits) {
+RemoteCall decodeRequest(QByteArrayView bytes, const WireLimits& limits,
+                         QByteArrayView* encodedArgs) {
     Reader in(bytes, limits, "requisição");
     RemoteCall call;
     in.enterArray(6, 6, "requisição");
@@ -224,6 +227,8 @@ RemoteCall decodeRequest(QByteArrayView bytes, const WireLimits& limits) {
     call.method = in.readText(limits.maxNameBytes, "método");
     call.requestId = in.readText(limits.maxIdBytes, "id da requisição");
     call.token = in.readText(limits.maxIdBytes, "token");
+    // The arguments are the request's last item: from here to the end.
+    const qsizetype argsAt = in.offset();
     const qsizetype n = in.enterArray(0, limits.maxArgs, "argumentos");
     call.args.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
@@ -248,6 +253,8 @@ RemoteCall decodeRequest(QByteArrayView bytes, const WireLimits& limits) {
     in.expectEnd();
     if (call.requestId.isEmpty())
         in.fail(QStringLiteral("id da requisição vazio"));
+    if (encodedArgs)
+        *encodedArgs = bytes.sliced(argsAt);
     return call;
 }
 

@@ -34,7 +34,9 @@ struct WireLimits {
 WireLimits answerLimits();
 
 QByteArray encodeRequest(const RemoteCall& call);
-RemoteCall decodeRequest(QByteArrayView bytes, const WireLimits& limits = {});
+// encodedArgs, when given, receives the arguments' bytes as they arrived (a view into bytes).
+RemoteCall decodeRequest(QByteArrayView bytes, const WireLimits& limits = {},
+                         QByteArrayView* encodedArgs = nullptr);
 
 QByteArray encodeAnswer(const Answer& answer);
 Answer decodeAnswer(QByteArrayView bytes, const WireLimits& limits = answerLimits());

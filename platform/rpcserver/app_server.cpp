@@ -131,9 +131,10 @@ HttpReply AppServer::serveCall(const std::string& body) {
     QElapsedTimer timer;
     timer.start();
     rpc::RemoteCall call;
+    QByteArrayView encodedArgs;
     try {
         call = rpc::decodeRequest(QByteArrayView(body.data(), qsizetype(body.size())),
-                                  options_.limits);
+                                  options_.limits, &encodedArgs);
     } catch (const rpc::WireError& e) {
         log(QStringLiteral("rpc 400 %1").arg(QString::fromUtf8(e.what())));
         return {400, kText, std::string(e.what()) + "\n"};
@@ -146,7 +147,7 @@ HttpReply AppServer::serveCall(const std::string& body) {
     Outcome outcome;
     try {
         QSqlDatabase db = threadDatabase();
-        outcome = dispatcher_.dispatch(db, std::move(call));
+        outcome = dispatcher_.dispatch(db, std::move(call), encodedArgs);
     } catch (...) {
         outcome = failure(std::current_exception(), reference);
     }

@@ -54,9 +54,16 @@ bool isLogin(const rpc::RemoteCall& call) {
 // What a request id is bound to: the module, the method and the arguments as they arrived (the
 // token and the id left out), so only a true retry of the first call can be answered with its
 // stored answer.
-QString callDigest(const rpc::RemoteCall& call) {
-    const QByteArray bytes = rpc::encodeRequest({call.module, call.method, {}, {}, call.args});
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+// The arguments are hashed as the bytes that arrived: encoding them again would cost as much as
+// decoding them did.
+QString callDigest(const rpc::RemoteCall& call, QByteArrayView encodedArgs) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(call.module.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(call.method.toUtf8());
+    hash.addData(QByteArrayView("\0", 1));
+    hash.addData(encodedArgs);
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QString storedMethodName(const rpc::RemoteCall& call) {
@@ -113,7 +120,7 @@ const DataModule* Dispatcher::module(const QString& name) const {
     return nullptr;
 }
 
-Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
+Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call, QByteArrayView encodedArgs) {
     // The session comes first: a caller without one learns nothing of the modules, methods and
     // signatures the server has, not even whether the name it tried exists.
     std::optional<Session> session;
@@ -151,7 +158,7 @@ Outcome Dispatcher::dispatch(QSqlDatabase& db, rpc::RemoteCall call) {
         if (!entry->handler)
             return refuse(ErrorCode::NotImplemented, kNotImplemented);
         if (entry->access == Access::Write)
-            return runWrite(db, *entry, call, *session);
+            return runWrite(db, *entry, call, encodedArgs, *session);
         return run(db, *entry, call, &*session);
     } catch (...) {
         return failure(std::current_exception(), call.requestId);
@@ -204,9 +211,8 @@ Outcome Dispatcher::run(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteC
 }
 
 Outcome Dispatcher::runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
-                             const Session& session) {
-    // Taken before the handler runs: it writes the by-reference arguments' new values in place.
-    const QString digest = callDigest(call);
+                             QByteArrayView encodedArgs, const Session& session) {
+    const QString digest = callDigest(call, encodedArgs);
     Transaction tx(db, Access::Write);
     if (auto stored = storedAnswer(db, call, digest, session)) {
         tx.commit();

@@ -39,7 +39,8 @@ public:
     const DataModule* module(const QString& name) const;
     const std::vector<std::unique_ptr<DataModule>>& modules() const { return modules_; }
 
-    Outcome dispatch(QSqlDatabase& db, rpc::RemoteCall call);
+    // encodedArgs: the call's arguments as they arrived, which a write's request id is bound to.
+    Outcome dispatch(QSqlDatabase& db, rpc::RemoteCall call, QByteArrayView encodedArgs);
 
     // Runs before every method that declares a branch argument, with that argument's text; it
     // refuses (throws) when the session's operator may not work at the branch. The server knows
@@ -51,7 +52,7 @@ private:
     Outcome run(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
                 const Session* session);
     Outcome runWrite(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
-                     const Session& session);
+                     QByteArrayView encodedArgs, const Session& session);
     rpc::Answer invoke(QSqlDatabase& db, const MethodEntry& entry, rpc::RemoteCall& call,
                        const Session* session);
 

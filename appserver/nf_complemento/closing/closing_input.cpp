@@ -11,14 +11,6 @@ namespace {
 
 using data::RowState;
 
-QHash<QString, QVariant> byName(const QStringList& names, const QList<QVariant>& v) {
-    QHash<QString, QVariant> out;
-    out.reserve(names.size());
-    for (qsizetype i = 0; i < names.size() && i < v.size(); ++i)
-        out.insert(names[i], v[i]);
-    return out;
-}
-
 std::optional<Rows> packetAt(const QList<rpc::Arg>& args, int i) {
     const rpc::Value& v = args.at(i).value;
     if (v.isNull())
@@ -58,10 +50,11 @@ QString variantTextAt(const QList<rpc::Arg>& args, int i) {
     return v.type() == rpc::ValueType::String ? v.toString().trimmed() : QString();
 }
 
-QString keyOf(const QHash<QString, QVariant>& values, const QStringList& key) {
+// The row's key, from its original values when it has them (a Modified row's key may change).
+QString keyOf(const Row& row, const QStringList& key, bool original = false) {
     QStringList parts;
     for (const QString& k : key)
-        parts << values.value(k).toString().trimmed();
+        parts << (original ? row.originalValue(k) : row.value(k)).toString().trimmed();
     return parts.join(QChar(0x1f));
 }
 
@@ -75,33 +68,7 @@ Renaming renamingOf(const QList<std::pair<const char*, const char*>>& map) {
     return out;
 }
 
-// Copies the named fields from one naming to another; fields the work row lacks stay absent.
-// Walks the row's own fields (a dozen) rather than the whole map (thirty-odd names).
-Row renamed(const Row& from, const Renaming& map) {
-    Row out;
-    out.state = from.state;
-    out.values.reserve(from.values.size());
-    for (auto it = from.values.cbegin(); it != from.values.cend(); ++it)
-        if (const auto dst = map.constFind(it.key()); dst != map.cend())
-            out.values.insert(*dst, it.value());
-    return out;
-}
-
 } // namespace
-
-Rows rowsOf(const data::DataPacket& packet) {
-    QStringList names; // normalised once per packet, not once per value
-    names.reserve(packet.fields.size());
-    for (const data::FieldDesc& f : packet.fields)
-        names << f.name.trimmed().toUpper();
-    Rows rows;
-    rows.reserve(packet.rows.size());
-    for (const data::PacketRow& r : packet.rows)
-        rows.append(
-            Row{r.state, byName(names, r.values),
-                r.original.isEmpty() ? QHash<QString, QVariant>{} : byName(names, r.original)});
-    return rows;
-}
 
 bool ClosingArgs::released(const QString& code) const {
     return releaseList.split(QLatin1Char('#'), Qt::SkipEmptyParts).contains(code);
@@ -168,21 +135,21 @@ static QStringList afKey() {
 
 Rows applyDelta(Rows stored, const Rows& delta, const QStringList& key) {
     const auto remove = [&](const QString& k) {
-        stored.removeIf([&](const Row& r) { return keyOf(r.values, key) == k; });
+        stored.removeIf([&](const Row& r) { return keyOf(r, key) == k; });
     };
     for (const Row& d : delta) {
         switch (d.state) {
         case RowState::Inserted:
-            remove(keyOf(d.values, key));
-            stored.append(Row{RowState::Unchanged, d.values, {}});
+            remove(keyOf(d, key));
+            stored.append(d.asStored());
             break;
         case RowState::Modified:
-            remove(keyOf(d.original.isEmpty() ? d.values : d.original, key));
-            remove(keyOf(d.values, key));
-            stored.append(Row{RowState::Unchanged, d.values, {}});
+            remove(keyOf(d, key, d.hasOriginal()));
+            remove(keyOf(d, key));
+            stored.append(d.asStored());
             break;
         case RowState::Deleted:
-            remove(keyOf(d.values, key));
+            remove(keyOf(d, key));
             break;
         case RowState::Unchanged:
             break;
@@ -209,8 +176,9 @@ Rows itemTaxesFromWork(const Rows& work) {
         return renamingOf(pairs);
     }();
     Rows out;
+    RowRenamer renamed(map);
     for (const Row& r : liveRows(work)) {
-        Row t = renamed(r, map);
+        Row t = renamed(r);
         if (t.text(QStringLiteral("NRITPROIMPOS")).isEmpty())
             t.set(QStringLiteral("NRITPROIMPOS"), QStringLiteral("1"));
         out.append(t);
@@ -225,8 +193,9 @@ Rows taxTotalsFromWork(const Rows& work) {
         return renamingOf(pairs);
     }();
     Rows out;
+    RowRenamer renamed(map);
     for (const Row& r : liveRows(work))
-        out.append(renamed(r, map));
+        out.append(renamed(r));
     return out;
 }
 
@@ -237,8 +206,8 @@ Invoice buildInvoice(const ClosingArgs& args, const Invoice& stored, const QStri
     if (args.headerDelta)
         for (const Row& r : *args.headerDelta)
             if (r.state == RowState::Inserted || r.state == RowState::Modified)
-                for (auto it = r.values.cbegin(); it != r.values.cend(); ++it)
-                    inv.header.set(it.key(), it.value());
+                r.forEach(
+                    [&](const QString& field, const QVariant& v) { inv.header.set(field, v); });
     // The whole items travel with every closing; the item delta only says what changed.
     inv.items = args.itemData ? liveRows(*args.itemData)
                 : args.itemDelta

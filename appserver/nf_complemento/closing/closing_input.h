@@ -4,11 +4,10 @@
 // the changes the screen sent are laid over what is stored. Everything here is pure: the SQL
 // that reads the stored rows and writes the result lives in closing_store.
 
-#include "platform/data/packet.h"
+#include "appserver/nf_complemento/closing/closing_row.h"
 #include "platform/rpc/call.h"
 
 #include <QDate>
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,21 +15,6 @@
 #include <optional>
 
 namespace nfe::appserver::nf::closing {
-
-// One row of a packet, its values by upper-case field name.
-struct Row {
-    data::RowState state = data::RowState::Unchanged;
-    QHash<QString, QVariant> values;
-    QHash<QString, QVariant> original; // a Modified row's values before the change
-
-    QVariant value(const QString& field) const { return values.value(field); }
-    QString text(const QString& field) const { return values.value(field).toString().trimmed(); }
-    double number(const QString& field) const { return values.value(field).toDouble(); }
-    void set(const QString& field, const QVariant& v) { values.insert(field, v); }
-};
-using Rows = QList<Row>;
-
-Rows rowsOf(const data::DataPacket& packet);
 
 // Arguments in the order the screen sends them; packets are null when the screen had no change
 // to send ("delta or null"), whole data otherwise.

@@ -118,12 +118,14 @@ Rows selectRows(QSqlDatabase& db, const QString& table, const QStringList& colum
                            QStringLiteral("SELECT %1 FROM %2 WHERE CDFILIAL = ? AND NRLANCTONF = ?")
                                .arg(columns.join(QStringLiteral(", ")), table),
                            {branch, launch});
+    const auto fields = std::make_shared<const RowFields>(columns);
     Rows rows;
     while (q.next()) {
-        Row r;
+        QList<QVariant> values;
+        values.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i)
-            r.set(columns[i], columnValue(columns[i], q.value(i)));
-        rows.append(r);
+            values << columnValue(columns[i], q.value(i));
+        rows.append(Row(data::RowState::Unchanged, fields, std::move(values)));
     }
     return rows;
 }
@@ -144,9 +146,10 @@ void insertRows(QSqlDatabase& db, const QString& table, const QStringList& colum
     kinds.reserve(width);
     for (const QString& c : columns)
         kinds << kindOf(c);
+    FieldReader read(columns);
     for (const Row& r : rows)
         for (qsizetype i = 0; i < width; ++i) {
-            values << valueOfKind(kinds[i], r.value(columns[i]));
+            values << valueOfKind(kinds[i], read.value(r, i));
             used[i] = used[i] || !leaveOutEmpty || !values.constLast().isNull();
         }
     if (!used.contains(true))

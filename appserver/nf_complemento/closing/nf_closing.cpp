@@ -54,27 +54,27 @@ void requireUnchangedSinceLoad(const ClosingArgs& a, const Invoice& stored) {
     for (const Row& r : *a.headerDelta) {
         if (r.state != data::RowState::Modified)
             continue;
-        for (auto it = r.original.cbegin(); it != r.original.cend(); ++it) {
+        r.forEachOriginal([&](const QString& field, const QVariant& original) {
             // Fields the server itself writes at each closing say nothing of another clerk.
             static const QSet<QString> serverOwned = {"DTHRREGISTRO", "DTLANCAMENNF", "CDOPERADOR",
                                                       "IDSTATUS",     "NRLANCESTQ",   "NRLANCTONF",
                                                       "IDENTRSAIDOP"};
-            if (!stored.header.values.contains(it.key()) || serverOwned.contains(it.key()))
-                continue;
-            const QVariant was = columnValue(it.key(), it.value());
-            const QVariant now = stored.header.value(it.key());
+            if (!stored.header.has(field) || serverOwned.contains(field))
+                return;
+            const QVariant was = columnValue(field, original);
+            const QVariant now = stored.header.value(field);
             const bool same =
-                it.key().startsWith(QLatin1String("VR")) || it.key().startsWith(QLatin1String("QT"))
+                field.startsWith(QLatin1String("VR")) || field.startsWith(QLatin1String("QT"))
                     ? std::abs(was.toDouble() - now.toDouble()) < 0.005
-                : it.key().startsWith(QLatin1String("DT"))
+                : field.startsWith(QLatin1String("DT"))
                     ? was.toDateTime().date() == now.toDateTime().date()
                     : was.toString().trimmed() == now.toString().trimmed();
             if (!same)
                 refuse(QStringLiteral("Nota fiscal alterada por outro usuário depois de carregada "
                                       "(%1). Consulte-a novamente antes de fechar.")
-                           .arg(it.key()),
+                           .arg(field),
                        QStringLiteral("Lanc_Alterado"));
-        }
+        });
     }
 }
 

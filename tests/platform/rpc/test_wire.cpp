@@ -48,6 +48,28 @@ TEST(Wire, RequestRoundTripKeepsEveryKindAndMark) {
     EXPECT_EQ(back.args[2].value.toDateTime().time().msec(), 123);
 }
 
+// A write's request id is bound to the arguments' bytes: they must be the arguments alone, the
+// same whatever the id and token, and differ when one value does.
+TEST(Wire, TheEncodedArgumentsAreTheArgumentsAlone) {
+    const auto argsOf = [](const RemoteCall& call) {
+        const QByteArray bytes = encodeRequest(call);
+        QByteArrayView args;
+        decodeRequest(bytes, {}, &args);
+        EXPECT_TRUE(bytes.endsWith(args));
+        return args.toByteArray();
+    };
+    RemoteCall call = everyKind();
+    const QByteArray first = argsOf(call);
+    RemoteCall other = call;
+    other.requestId = QStringLiteral("another-id");
+    other.token = QStringLiteral("another-token");
+    EXPECT_EQ(argsOf(other), first);
+    other.args[4].value = Value(-0.2);
+    EXPECT_NE(argsOf(other), first);
+    // They start at the arguments' array header (a CBOR array of eleven), not after it.
+    EXPECT_EQ(quint8(first.at(0)), 0x80 + call.args.size());
+}
+
 TEST(Wire, AnswerRoundTrip) {
     Answer ok;
     ok.result = Value(smallPacket());
