@@ -91,6 +91,43 @@ TEST_F(Closing, ReclosingAnAlteredInvoiceReversesItsMovementsAndReplacesItsTitle
     EXPECT_DOUBLE_EQ(number("SELECT VRTITULO FROM TITULOPAGAR WHERE " + key), 31.0);
 }
 
+// The stock launch is the server's: a header that names one (another invoice's, or the new-record
+// mark) neither files a new invoice's movements under it nor renames a stored invoice's.
+TEST_F(Closing, TheStockLaunchTheHeaderSendsIsNotTaken) {
+    // A modified header's original value is the one stored.
+    const auto withStockLaunch = [](QList<Arg> args, const QString& stockLaunch,
+                                    const QString& stored = {}) {
+        data::DataPacket header = args[0].value.toPacket();
+        header.fields.append(field("NRLANCESTQ", stockLaunch));
+        header.rows[0].values.append(stockLaunch);
+        if (!header.rows[0].original.isEmpty())
+            header.rows[0].original.append(stored);
+        args[0].value = Value(header);
+        return args;
+    };
+    const Draft d = draft();
+    const Result first = resultOf(desk_->call(
+        "FechaNotaFiscal", withStockLaunch(closingArgs(d), QStringLiteral("NOVOCODIGO"))));
+    ASSERT_FALSE(first.failed()) << first.codes.join(",").toStdString();
+    EXPECT_EQ(first.stockLaunch.size(), 10);
+    const QString key = "CDFILIAL = '0001' AND NRLANCTONF = '" + first.launch + "'";
+    EXPECT_EQ(text("SELECT NRLANCESTQ FROM NOTAFISCAL WHERE " + key), first.stockLaunch);
+
+    Draft altered = d;
+    altered.launch = first.launch;
+    altered.headerState = data::RowState::Modified;
+    altered.original = loadedHeader(d, first.launch);
+    altered.items[0].quantity = 4;
+    altered.storedInstalments = altered.instalments;
+    const Result again = resultOf(desk_->call(
+        "FechaNotaFiscal",
+        withStockLaunch(closingArgs(altered), QStringLiteral("0000000001"), first.stockLaunch)));
+    ASSERT_FALSE(again.failed()) << again.codes.join(",").toStdString();
+    EXPECT_EQ(again.stockLaunch, first.stockLaunch);
+    EXPECT_EQ(text("SELECT NRLANCESTQ FROM NOTAFISCAL WHERE " + key), first.stockLaunch);
+    EXPECT_EQ(count("MOVESTOQUE", key + " AND NRLANCESTQ <> '" + first.stockLaunch + "'"), 0);
+}
+
 // Goods received at another branch move that branch's stock but stay the invoice's: a re-closing
 // finds and reverses them, and leaves alone the movements of that branch's own invoice under the
 // same launch number.

@@ -608,7 +608,12 @@ rpc::Value closeInvoice(CallContext& c) {
     if (anyBlocking(records))
         return failed(sp, records);
 
-    QString stockLaunch = inv.header.text(QStringLiteral("NRLANCESTQ"));
+    // The stock launch is the server's, like the invoice's own number: the stored one, or a new
+    // one when the stock moves for the first time. What the header sent is never taken, or a
+    // client could file this invoice's movements under another invoice's launch.
+    QString stockLaunch = isNew ? QString() : stored.header.text(QStringLiteral("NRLANCESTQ"));
+    if (isNewLaunch(stockLaunch))
+        stockLaunch.clear();
     if (stockLaunch.isEmpty() && f.movesStock)
         stockLaunch = nextNumber(c.db, branch, QStringLiteral("ES"));
     inv.header.set(QStringLiteral("NRLANCESTQ"), stockLaunch);
