@@ -1,11 +1,12 @@
 // Closing a typed invoice of 990 items (FechaNotaFiscal through the whole server: encode, HTTP,
 // session, every check of the closing, the stored invoice, its stock movements with the average
 // cost, and its payables), next to its baseline measured in the same run:
-//   RawInserts: every row the closing writes, by multi-row statements in one transaction and
-//               without a check: the launch counters, the header, items, item taxes, tax totals,
-//               the charge, the 12 instalments, the 990 stock movements, the balance of each
-//               place and the average cost of each product (multi-row upserts) and the 12
-//               payable titles. The least any store of the invoice must do.
+//   RawInserts: every row the closing writes, with the columns it fills, by multi-row
+//               statements in one transaction and without a check: the launch counters, the
+//               header, items, item taxes, tax totals, the charge, the 12 instalments, the 990
+//               stock movements, the balance of each place and the average cost of each product
+//               (multi-row upserts) and the 12 payable titles. The least any store of the
+//               invoice must do.
 // Always on SQLite; also on PostgreSQL when NFE_BENCH_PG names a server.
 
 #include "bench/support/bench_server.h"
@@ -14,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QMap>
+#include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
 
@@ -58,6 +60,24 @@ struct Setup : bench::BenchServer {
     }
 
     QString number() { return QString::number(++nextNumber); }
+
+    // The call's arguments are built once: what is timed is the closing (the client's encoding,
+    // the server's work), not the test fixture assembling its packets. Each closing only takes
+    // a document number of its own.
+    QList<rpc::Arg> args() {
+        if (built.isEmpty())
+            built = closingArgs(draft);
+        QList<rpc::Arg> out = built;
+        data::DataPacket header = out[0].value.toPacket();
+        const qsizetype at =
+            std::find_if(header.fields.cbegin(), header.fields.cend(),
+                         [](const data::FieldDesc& f) { return f.name == u"NRNOTAFISC"; }) -
+            header.fields.cbegin();
+        header.rows[0].values[at] = number();
+        out[0].value = rpc::Value(std::move(header));
+        return out;
+    }
+    QList<rpc::Arg> built;
 };
 
 std::array<std::unique_ptr<Setup>, 2> setups;
@@ -72,11 +92,9 @@ Setup& setup(bool postgres) {
 void Closing990_FechaNotaFiscal(benchmark::State& state, bool postgres) {
     Setup& b = setup(postgres);
     for (auto _ : state) {
-        Draft d = b.draft;
-        d.number = b.number();
         const rpc::Answer a =
             b.transport->call({kModule, QStringLiteral("FechaNotaFiscal"), rpc::nextRequestId(),
-                               b.session.token(), closingArgs(d)});
+                               b.session.token(), b.args()});
         if (a.failed() || a.result.type() != rpc::ValueType::Packet) {
             state.SkipWithError(qPrintable(a.message));
             return;
@@ -102,9 +120,11 @@ void Closing990_RawInserts(benchmark::State& state, bool postgres) {
         header.prepare(QStringLiteral(
             "INSERT INTO NOTAFISCAL (CDFILIAL, NRLANCTONF, CDFILIRECE, IDSTATUS, IDENTRSAIDOP, "
             "CDTIPOOPER, IDORIGDESTNF, IDTPIJURNF, NRINSJURNF, CDFORNECED, CDSERIEENTR, "
-            "NRNOTAFISC, DTEMISSAO, DTENTRSAID, VRNOTAFISC) VALUES ('0001', ?, '0001', 'F', 'E', "
-            "'01', 'F', 'J', ?, ?, '1', ?, ?, ?, ?)"));
+            "NRNOTAFISC, DTEMISSAO, DTENTRSAID, VRNOTAFISC, CDEMPRESA, CDMODDOCFISC, VRPRODUTOS, "
+            "NRLANCESTQ, CDOPERADOR, DTLANCAMENNF, DTHRREGISTRO) VALUES ('0001', ?, '0001', 'F', "
+            "'E', '01', 'F', 'J', ?, ?, '1', ?, ?, ?, ?, '01', '01', ?, ?, 'DEMO', ?, ?)"));
         const QDateTime day(QDate::currentDate(), QTime(0, 0));
+        const QDateTime now = QDateTime::currentDateTime();
         header.addBindValue(launch);
         header.addBindValue(b.draft.taxId);
         header.addBindValue(b.draft.supplier);
@@ -112,22 +132,30 @@ void Closing990_RawInserts(benchmark::State& state, bool postgres) {
         header.addBindValue(day);
         header.addBindValue(day);
         header.addBindValue(invoiceValue(b.draft));
+        header.addBindValue(invoiceValue(b.draft) - b.draft.freight);
+        header.addBindValue(launch);
+        header.addBindValue(now);
+        header.addBindValue(now);
         header.exec();
         db::BulkInsert items(b.db, QStringLiteral("ITEMPRODUTO"),
                              {"CDFILIAL", "NRLANCTONF", "NRSEQITPROD", "CDPRODUTO", "QTITEMPROD",
-                              "VRUNITITEM", "VRTOTAITEM"});
+                              "VRUNITITEM", "VRTOTAITEM", "VRDESCITEM", "CDFISOPEITEM",
+                              "VRFATOCONV"});
         db::BulkInsert taxes(b.db, QStringLiteral("ITEMPROIMPOS"),
                              {"CDFILIAL", "NRLANCTONF", "NRSEQITPROD", "CDIMPOSTO", "NRITPROIMPOS",
-                              "CDPRODUTO", "VRBASECALCIT", "VRALIQITEM", "VRIMPOSTOIT"});
+                              "CDPRODUTO", "VRBASECALCIT", "VRALIQITEM", "VRIMPOSTOIT",
+                              "CDFISCALIT", "CDSITUTRIBIT"});
         taxes.after(items);
         int seq = 0;
         for (const Item& i : b.draft.items) {
             const QString s = QString::number(++seq).rightJustified(4, u'0');
             const double total = round2(i.quantity * i.unit);
-            items.add({QStringLiteral("0001"), launch, s, i.product, i.quantity, i.unit, total});
+            items.add({QStringLiteral("0001"), launch, s, i.product, i.quantity, i.unit, total, 0.0,
+                       b.draft.cfop, 1.0});
             for (const QString& code : i.taxes)
                 taxes.add({QStringLiteral("0001"), launch, s, code, QStringLiteral("1"), i.product,
-                           total, 18.0, round2(total * 0.18)});
+                           total, 18.0, round2(total * 0.18), QStringLiteral("1"),
+                           QStringLiteral("000")});
         }
         items.flush();
         taxes.flush();
@@ -147,17 +175,17 @@ void Closing990_RawInserts(benchmark::State& state, bool postgres) {
         charge.flush();
         db::BulkInsert payables(b.db, QStringLiteral("CONTAPAGAR"),
                                 {"CDFILIAL", "NRLANCTONF", "NRSEQVENPAG", "NRPARCELAPAG",
-                                 "QTDIASVENPAG", "DTORIGVENPAG", "VRORIGPAG", "IDSTATPAG"});
+                                 "QTDIASVENPAG", "DTORIGVENPAG", "VRORIGPAG", "IDSTATPAG",
+                                 "CDTPCTPAGAR", "CDCLASSFINA"});
         db::BulkInsert titles(b.db, QStringLiteral("TITULOPAGAR"),
                               {"CDFILIAL", "NRLANCTONF", "NRSEQVENPAG", "NRPARCELAPAG",
                                "CDFORNECED", "DTVENCIMENTO", "VRTITULO", "IDSITUACAO",
                                "DTHRREGISTRO"});
-        const QDateTime now = QDateTime::currentDateTime();
         for (int p = 1; p <= b.draft.instalments; ++p) {
             const QString seq = QString::number(p).rightJustified(2, u'0');
             const double part = invoiceValue(b.draft) / b.draft.instalments;
             payables.add({QStringLiteral("0001"), launch, seq, seq, 30.0 * p, day.addDays(30 * p),
-                          part, QStringLiteral("A")});
+                          part, QStringLiteral("A"), QStringLiteral("000001"), b.draft.account});
             titles.add({QStringLiteral("0001"), launch, seq, seq, b.draft.supplier,
                         day.addDays(30 * p), part, QStringLiteral("A"), now});
         }

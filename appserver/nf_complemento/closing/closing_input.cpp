@@ -176,7 +176,8 @@ Rows itemTaxesFromWork(const Rows& work) {
         return renamingOf(pairs);
     }();
     Rows out;
-    RowRenamer renamed(map);
+    RowRenamer renamed(map, {QStringLiteral("CDFILIAL"), QStringLiteral("NRLANCTONF"),
+                             QStringLiteral("NRITPROIMPOS")});
     for (const Row& r : liveRows(work)) {
         Row t = renamed(r);
         if (t.text(QStringLiteral("NRITPROIMPOS")).isEmpty())
@@ -193,7 +194,7 @@ Rows taxTotalsFromWork(const Rows& work) {
         return renamingOf(pairs);
     }();
     Rows out;
-    RowRenamer renamed(map);
+    RowRenamer renamed(map, {QStringLiteral("CDFILIAL"), QStringLiteral("NRLANCTONF")});
     for (const Row& r : liveRows(work))
         out.append(renamed(r));
     return out;

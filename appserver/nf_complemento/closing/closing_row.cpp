@@ -81,12 +81,17 @@ Row RowRenamer::operator()(const Row& from) {
                     targets << *dst;
                     sources_ << i;
                 }
+        for (const QString& name : added_)
+            if (!targets.contains(name)) {
+                targets << name;
+                sources_ << -1;
+            }
         target_ = std::make_shared<const RowFields>(targets);
     }
     QList<QVariant> values;
     values.reserve(sources_.size());
     for (const qsizetype i : sources_)
-        values << (i < from.values_.size() ? from.values_[i] : QVariant());
+        values << (i >= 0 && i < from.values_.size() ? from.values_[i] : QVariant());
     Row out(from.state, target_, std::move(values));
     // Fields set on the row itself; fields the source lacks stay absent.
     for (auto it = from.extra_.cbegin(); it != from.extra_.cend(); ++it)

@@ -92,14 +92,17 @@ private:
 };
 
 // Builds rows of the target names out of rows of other names, one packet's layout at a time.
-// Source name -> target name; no two sources share a target.
+// Source name -> target name; no two sources share a target. The added names are fields every
+// built row carries (null until set), so that setting them later costs no table of its own.
 class RowRenamer {
 public:
-    explicit RowRenamer(const QHash<QString, QString>& map) : map_(map) {}
+    explicit RowRenamer(const QHash<QString, QString>& map, QStringList added = {})
+        : map_(map), added_(std::move(added)) {}
     Row operator()(const Row& from);
 
 private:
     const QHash<QString, QString>& map_;
+    QStringList added_;
     RowFieldsPtr seen_;
     RowFieldsPtr target_;
     QList<qsizetype> sources_; // target i comes from source sources_[i]
