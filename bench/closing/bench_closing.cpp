@@ -65,19 +65,22 @@ struct Setup : bench::BenchServer {
     // the server's work), not the test fixture assembling its packets. Each closing only takes
     // a document number of its own.
     QList<rpc::Arg> args() {
-        if (built.isEmpty())
+        if (built.isEmpty()) {
             built = closingArgs(draft);
+            const QList<data::FieldDesc>& fields = built[0].value.toPacket().fields;
+            numberAt =
+                std::find_if(fields.cbegin(), fields.cend(),
+                             [](const data::FieldDesc& f) { return f.name == u"NRNOTAFISC"; }) -
+                fields.cbegin();
+        }
         QList<rpc::Arg> out = built;
         data::DataPacket header = out[0].value.toPacket();
-        const qsizetype at =
-            std::find_if(header.fields.cbegin(), header.fields.cend(),
-                         [](const data::FieldDesc& f) { return f.name == u"NRNOTAFISC"; }) -
-            header.fields.cbegin();
-        header.rows[0].values[at] = number();
+        header.rows[0].values[numberAt] = number();
         out[0].value = rpc::Value(std::move(header));
         return out;
     }
     QList<rpc::Arg> built;
+    qsizetype numberAt = 0; // the header's NRNOTAFISC
 };
 
 std::array<std::unique_ptr<Setup>, 2> setups;

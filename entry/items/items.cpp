@@ -488,11 +488,11 @@ void TfrmLancNFEntrada::checkCstAndCfop(CodeChecks which, const char* grid) {
         typeAsks && checkCfop && TipoOper(11) == u"S" && TrimmedText(items, "IDDELETE") != u"S";
     const bool control = (cstAsked || cfopAsked) && UtilizaControleFiscal();
     // A code typed at all must have its length, whatever the branch's fiscal control says.
-    if (checkCst && cst.isEmpty() && control && cstAsked)
+    if (cst.isEmpty() && control && cstAsked)
         RefuseItem("CDSITUTRIBPR", msg2("Cst_Inf"), grid);
     if (checkCst && !cst.isEmpty() && cst.size() != 3)
         RefuseItem("CDSITUTRIBPR", msg2("Cst_Inv"), grid);
-    if (checkCfop && cfop.isEmpty() && control && cfopAsked)
+    if (cfop.isEmpty() && control && cfopAsked)
         RefuseItem("CDFISOPEITEM", msg2("Cfop_Inf"), grid);
     if (checkCfop && !cfop.isEmpty() && cfop.size() != 4)
         RefuseItem("CDFISOPEITEM", msg2("Cfop_Inv"), grid);

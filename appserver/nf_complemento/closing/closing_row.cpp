@@ -15,18 +15,16 @@ Row::Row(data::RowState state, RowFieldsPtr fields, QList<QVariant> values,
       original_(std::move(original)) {}
 
 bool Row::has(const QString& field) const {
-    const qsizetype i = fields_ ? fields_->indexOf(field) : -1;
-    return (i >= 0 && i < values_.size()) || extra_.contains(field);
+    return at(field) >= 0 || extra_.contains(field);
 }
 
 QVariant Row::value(const QString& field) const {
-    if (const qsizetype i = fields_ ? fields_->indexOf(field) : -1; i >= 0 && i < values_.size())
-        return values_[i];
-    return extra_.value(field);
+    const qsizetype i = at(field);
+    return i >= 0 ? values_[i] : extra_.value(field);
 }
 
 void Row::set(const QString& field, const QVariant& v) {
-    if (const qsizetype i = fields_ ? fields_->indexOf(field) : -1; i >= 0 && i < values_.size())
+    if (const qsizetype i = at(field); i >= 0)
         values_[i] = v;
     else
         extra_.insert(field, v);

@@ -67,6 +67,12 @@ private:
     friend class FieldReader;
     friend class RowRenamer;
 
+    // Where the field sits among the row's values; -1 when the row's packet values lack it.
+    qsizetype at(const QString& field) const {
+        const qsizetype i = fields_ ? fields_->indexOf(field) : -1;
+        return i < values_.size() ? i : -1;
+    }
+
     RowFieldsPtr fields_;
     QList<QVariant> values_;
     QList<QVariant> original_;

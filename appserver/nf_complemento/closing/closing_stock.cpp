@@ -164,6 +164,11 @@ namespace {
 
 using CostKey = std::pair<QString, QString>; // branch, product
 
+// A place without warehouse, location or batch is keyed by empty texts, never nulls.
+QString placePart(const QString& part) {
+    return part.isNull() ? QStringLiteral("") : part;
+}
+
 // The average cost of every branch and product the lines name, read before any balance moves.
 // A product without a cost yet has its stock on hand counted at the cost of the first entry seen
 // (unit cost -1 marks it).
@@ -215,14 +220,10 @@ void postStock(QSqlDatabase& db, const QString& branch, const QString& launch,
                               "IDESTORNADO", "CDOPERADOR", "DTHRREGISTRO"});
     std::map<QString, std::pair<StockPlace, double>> moved; // by place key
     const auto move = [&](const StockLine& l, double quantity, double cost, const char* kind) {
-        // A place without warehouse, location or batch is keyed by empty texts, never nulls.
-        const auto key = [](const QString& part) {
-            return part.isNull() ? QStringLiteral("") : part;
-        };
         movements.add({l.place.branch, branch, launch, stockLaunch, l.item, l.place.product,
-                       key(l.place.warehouse), key(l.place.location), key(l.place.batch),
-                       key(l.place.subBatch), day, quantity, cost, QString::fromLatin1(kind),
-                       QStringLiteral("N"), operatorCode, now});
+                       placePart(l.place.warehouse), placePart(l.place.location),
+                       placePart(l.place.batch), placePart(l.place.subBatch), day, quantity, cost,
+                       QString::fromLatin1(kind), QStringLiteral("N"), operatorCode, now});
         auto [it, fresh] = moved.try_emplace(l.place.key(), l.place, 0.0);
         it->second.second += quantity;
     };
@@ -253,11 +254,10 @@ void postStock(QSqlDatabase& db, const QString& branch, const QString& launch,
     balances.setConflictClause(QStringLiteral(
         "ON CONFLICT (CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, NRSUBLOTE) DO "
         "UPDATE SET QTSALDO = SALDOESTOQUE.QTSALDO + EXCLUDED.QTSALDO"));
-    const auto text = [](const QString& part) { return part.isNull() ? QStringLiteral("") : part; };
     for (const auto& [key, placeAndQuantity] : moved) {
         const StockPlace& p = placeAndQuantity.first;
-        balances.add({p.branch, p.product, text(p.warehouse), text(p.location), text(p.batch),
-                      text(p.subBatch), placeAndQuantity.second});
+        balances.add({p.branch, p.product, placePart(p.warehouse), placePart(p.location),
+                      placePart(p.batch), placePart(p.subBatch), placeAndQuantity.second});
     }
     balances.flush();
     db::BulkInsert averages(db, QStringLiteral("CUSTOMEDIO"),
