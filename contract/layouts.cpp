@@ -522,6 +522,30 @@ const Layout& impoNFAF() {
     return fields;
 }
 
+// The item taxes the screen edits and sends to the closing, in its own names: the calculated
+// IDIMAGEM stays on the screen.
+const Layout& trabItProImpos() {
+    static const Layout fields{
+        {"CDFILIMPOIT", FieldKind::String, 4},     {"NRLANCIMPOIT", FieldKind::String, 10},
+        {"CDIMPOSTOIT", FieldKind::String, 2},     {"VRCONTIMPOIT", FieldKind::Float, 0},
+        {"VRREDBCIMPOIT", FieldKind::Float, 0},    {"VRBCALCIMPOIT", FieldKind::Float, 0},
+        {"VRALIQIMPOIT", FieldKind::Float, 0},     {"VRPDEDIMPOIT", FieldKind::Float, 0},
+        {"VRIMPOSIT", FieldKind::Float, 0},        {"CDFISCIMPOIT", FieldKind::String, 1},
+        {"CDSTRIBIMPOIT", FieldKind::String, 3},   {"IDERRIMPOIT", FieldKind::String, 5},
+        {"IDAVISIMPOIT", FieldKind::String, 5},    {"SGIMPOSTO", FieldKind::String, 10},
+        {"IDTRATIMPO", FieldKind::String, 1},      {"NRSEQITPRO", FieldKind::String, 1},
+        {"NRSEQIMPOIT", FieldKind::String, 4},     {"IDVALORINFO", FieldKind::String, 1},
+        {"IDPREIMPENTR", FieldKind::String, 1},    {"CDFOPERIMPOIT", FieldKind::String, 11},
+        {"CDSCFOPIMPOIT", FieldKind::String, 3},   {"CDPRODUTO", FieldKind::String, 10},
+        {"VR1REDBCIMPOIT", FieldKind::Float, 0},   {"IDTRIMPSTTI", FieldKind::String, 1},
+        {"CDSTRIBITNFE", FieldKind::String, 2},    {"IDMODBCITEMNFE", FieldKind::String, 1},
+        {"IDMODBCSTITENFE", FieldKind::String, 1}, {"CDTPCREDPICOITE", FieldKind::String, 3},
+        {"CDNATUBCALPCIT", FieldKind::String, 2},  {"VRIMPOSVISUIT", FieldKind::Float, 0},
+        {"CDENQLEGALIPI", FieldKind::String, 3},
+    };
+    return fields;
+}
+
 const Layout& enqLegalIPI() {
     static const Layout fields{{"CDENQLEGALIPI", FieldKind::String, 3},
                                {"DSENQLEGALIPI", FieldKind::String, 100}};
@@ -640,6 +664,7 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsRetornoFecha", retornoFecha},
         {"cdsImpoItemAF", impoItemAF},
         {"cdsImpoNFAF", impoNFAF},
+        {"cdsTrabItProImpos", trabItProImpos},
         {"cdsEnqLegalIPI", enqLegalIPI},
         {"cdsGrpImpInscEsta", grpImpInscEsta},
         {"cdsMovOcorr", movOcorr},

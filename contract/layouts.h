@@ -52,7 +52,8 @@ const Layout& retornoFecha();   // cdsRetornoFecha: the closing's result records
 const Layout& movOcorr();       // cdsMovOcorr: the service occurrences of an invoice
 const Layout& impoItemAF();     // cdsImpoItemAF: the taxes GetImpoItem computed for an item
 const Layout& impoNFAF(); // cdsImpoNFAF: the invoice's tax totals, as cdsTrabImposNFTot holds them
-const Layout& enqLegalIPI(); // cdsEnqLegalIPI: the IPI legal frameworks
+const Layout& trabItProImpos(); // cdsTrabItProImpos: the item taxes the closing takes (argument 7)
+const Layout& enqLegalIPI();    // cdsEnqLegalIPI: the IPI legal frameworks
 const Layout&
 grpImpInscEsta(); // cdsGrpImpInscEsta: the fiscal groups with incidences for a registration
 const Layout& custoCmpProd(); // cdsCustoCmpProd: a stock product's last purchase cost at a branch

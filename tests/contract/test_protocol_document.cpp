@@ -3,6 +3,7 @@
 // the two differ, and rewrites the section when NFE_WRITE_PROTOCOL_DOC is set.
 
 #include "contract/answers.h"
+#include "contract/closing_packets.h"
 #include "contract/layouts.h"
 #include "contract/methods.h"
 
@@ -118,9 +119,32 @@ QString generatedSection() {
             if (text(m.module) == module)
                 out += methodRow(m);
     }
+    out += QStringLiteral("\n### Packets of `FechaNotaFiscal`\n\n");
+    out += wrapped(QStringLiteral(
+        "The closing's packet arguments, numbered from 1 as in \"Closing an invoice\": the "
+        "layout each packet is in, whether it carries the dataset's whole content or only its "
+        "changes, and the fields every row must carry with a value (rows of whole content that "
+        "are deleted or marked `IDDELETE` \"S\" excepted). A field outside the layout, of "
+        "another kind (an integer passes for a float) or with a text longer than its size, and "
+        "a row without a value in a field of the last column, are refused with code 7 naming "
+        "the argument and the field; nothing is dropped unread. The layout's other fields may "
+        "be left out of a packet: a row then has no value for them, except that an altered "
+        "header keeps the stored values of the fields it leaves out."));
+    out += QStringLiteral("\n| argument | holds | layout | content | every row carries |\n"
+                          "|---|---|---|---|---|\n");
+    for (const contract::closing::PacketArgument& a : contract::closing::packetArguments()) {
+        QStringList required;
+        for (const QString& f : text(a.required).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            required << quoted(f);
+        out += QStringLiteral("| %1 | %2 | %3 | %4 | %5 |\n")
+                   .arg(QString::number(a.position), text(a.holds), quoted(text(a.layout)),
+                        a.wholeData ? QStringLiteral("whole data") : QStringLiteral("changes"),
+                        required.join(QStringLiteral(", ")));
+    }
     out += QStringLiteral("\n## Packet layouts\n\n");
     out += wrapped(QStringLiteral(
-        "The fields of each packet a built method answers, in order, with their kinds: `S` and "
+        "The fields of each packet a built method answers or takes, in order, with their kinds: "
+        "`S` and "
         "the size a String (kind 1; size 0 sets no maximum), `F` a Float (2), `I` an Integer "
         "(3), `B` a Boolean (4), `D` a DateTime (5). A name starting `cds` is the name of the "
         "entry screen's dataset that holds the packet."));
@@ -141,6 +165,8 @@ TEST(ProtocolDocument, EveryBuiltMethodSaysWhatItAnswersAndNoPlannedOneDoes) {
     std::set<std::string_view> layouts;
     for (const contract::layouts::NamedLayout& l : contract::layouts::allLayouts())
         layouts.insert(l.name);
+    for (const contract::closing::PacketArgument& a : contract::closing::packetArguments())
+        EXPECT_TRUE(layouts.count(a.layout)) << a.layout;
     size_t built = 0;
     for (const contract::RemoteMethod& m : contract::allMethods()) {
         SCOPED_TRACE(std::string(m.name));

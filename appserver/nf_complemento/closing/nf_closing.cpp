@@ -5,6 +5,7 @@
 #include "appserver/common/release_grants.h"
 #include "appserver/common/stock_sql.h"
 #include "appserver/nf_complemento/closing/af_deliveries.h"
+#include "appserver/nf_complemento/closing/closing_packets.h"
 #include "appserver/nf_complemento/closing/closing_related.h"
 #include "appserver/nf_complemento/closing/closing_rules.h"
 #include "appserver/nf_complemento/closing/closing_stock.h"
@@ -440,6 +441,7 @@ rpc::Value failed(Savepoint& sp, QList<ResultRecord> records) {
 
 rpc::Value closeInvoice(CallContext& c) {
     const ClosingArgs a = decodeArguments(c.args());
+    requireDocumentedPackets(c.args());
     // The ten packets travel by reference but the screen never reads them back: answering them
     // as they came would send the whole invoice back and keep a copy of it with the request id.
     for (int i = 0; i < 10; ++i)
