@@ -31,6 +31,7 @@ struct Product {
     QString code;
     QString unit;
     double price = 0;
+    double factor = 1; // units of its stock product in one of its own (12 for a box of twelve)
 };
 
 class SeedContext {

@@ -133,9 +133,10 @@ InvoiceRows makeInvoiceRows(SeedContext& c, int first, int count) {
             const QString cfop = type == "01"   ? (branch.state == "SP" ? "1102" : "2102")
                                  : type == "03" ? "1202"
                                                 : "1152";
-            rows.items.push_back({branch.code, launch, seq,   p.code, p.unit, qty,      p.price,
-                                  total,       0.0,    total, 0.0,    cfop,   "000",    p.code,
-                                  null(),      "S",    "S",   "N",    1.0,    "000001", "000001"});
+            rows.items.push_back({branch.code, launch,   seq,     p.code, p.unit, qty,
+                                  p.price,     total,    0.0,     total,  0.0,    cfop,
+                                  "000",       p.code,   null(),  "S",    "S",    "N",
+                                  p.factor,    "000001", "000001"});
             for (const TaxRule& t : kItemTaxes) {
                 const double value = round2(total * t.rate / 100.0);
                 rows.itemTaxes.push_back({branch.code, launch, seq, t.code, "1", p.code, total, 0.0,

@@ -337,9 +337,11 @@ void seedProducts(SeedContext& c) {
                                      QString::fromUtf8(qualifiers[c.between(0, 9)]) + ' ' +
                                      QString::number(p + 1);
                 // One product in ten moves the stock of another: a pack counted in its units.
-                const bool pack = p % 10 == 9 && !c.products.isEmpty();
+                // Counted over the whole register, so that a small one has packs too.
+                const bool pack = c.products.size() % 10 == 9;
+                leaf.factor = pack ? 12.0 : 1.0;
                 prod.add({leaf.code, sTree + pad(p + 1, 3), 3, name.left(50), leaf.unit,
-                          pack ? c.products.last().code : leaf.code, pack ? 12.0 : 1.0,
+                          pack ? c.products.last().code : leaf.code, leaf.factor,
                           p % 50 == 49 ? "N" : "S", "789" + c.digits(10), sCode});
                 c.products.push_back(leaf);
             }

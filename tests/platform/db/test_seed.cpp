@@ -101,6 +101,19 @@ TEST_P(SeededDatabase, HoldsTheShapeTheScreensNeed) {
                   .value(0),
               "0");
     EXPECT_NE(column(db(), "SELECT COUNT(*) FROM CUSTOMEDIO").value(0), "0");
+    // An item of a box carries the box's factor, as the screen copies it, and its entry counts
+    // the stock product's units: the item's factor is the one the stock reads.
+    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM ITEMPRODUTO I JOIN PRODUTO P ON P.CDPRODUTO = "
+                           "I.CDPRODUTO WHERE ABS(I.VRFATOCONV - P.VRFATOCONV) > 0.001")
+                  .value(0),
+              "0");
+    EXPECT_NE(column(db(), "SELECT COUNT(*) FROM ITEMPRODUTO WHERE VRFATOCONV = 12").value(0), "0");
+    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM ITEMPRODUTO I JOIN MOVESTOQUE M ON M.CDFILIAL = "
+                           "I.CDFILIAL AND M.NRLANCTONF = I.NRLANCTONF AND M.NRSEQITPROD = "
+                           "I.NRSEQITPROD AND M.IDTIPOMOV = 'E' WHERE ABS(M.QTMOVESTQ - "
+                           "I.QTITEMPROD * I.VRFATOCONV) > 0.001")
+                  .value(0),
+              "0");
 }
 
 TEST_P(SeededDatabase, DemoOperatorsLogInWithTheirDocumentedPasswords) {
