@@ -28,6 +28,11 @@ bool isIcms(const QString& acronym) {
     return acronym == QLatin1String("ICMS");
 }
 
+// The ST row carries the ICMS situation it was withheld under: origin + taxation, like the ICMS.
+bool hasIcmsCst(const QString& acronym) {
+    return isIcms(acronym) || acronym == QLatin1String("ICMSST");
+}
+
 void productRules(const Invoice& inv, const ClosingFacts& facts, QList<ResultRecord>& out) {
     QSet<QString> seen;
     for (const Row& item : inv.items) {
@@ -81,7 +86,7 @@ void taxRules(const Invoice& inv, const ClosingFacts& facts, QList<ResultRecord>
             continue;
         }
         const bool valid =
-            isIcms(acronym)
+            hasIcmsCst(acronym)
                 ? cst.size() == 3 && cst[0].isDigit() && kIcmsTaxations.contains(cst.right(2))
                 : cst.size() == 2 && cst[0].isDigit() && cst[1].isDigit();
         if (!valid)
