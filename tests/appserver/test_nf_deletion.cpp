@@ -129,23 +129,25 @@ TEST_F(Deletion, DeletingAClosedInvoiceLeavesEveryTableAsBeforeItWasClosed) {
 }
 
 TEST_F(Deletion, LaterEntriesOfTheSameProductAreValuedAgainWithoutTheDeletedOne) {
-    Draft first = draft(); // T001: 10 at 5,75 (with IPI and half the freight)
+    // Each cost is the net value (IPI added and credited again) less the credited ICMS 18%, PIS
+    // 1% and COFINS 1%.
+    Draft first = draft(); // T001: 50,00 + 5,00 of freight - 9,00 - 0,50 - 0,50 = 45,00
     const QString launch = closed(first);
     Draft second = draft();
     second.number = "777002";
     second.freight = 0;
-    second.items = {{"T001", 10, 8.0}}; // 10 x 8,00 + IPI 4,00: 8,40 a unit
+    second.items = {{"T001", 10, 8.0}}; // 80,00 - 14,40 - 0,80 - 0,80 = 64,00
     closed(second);
     Draft third = draft();
     third.number = "777003";
     third.freight = 0;
-    third.items = {{"T001", 5, 10.0}}; // 5 x 10,00 + IPI 2,50: 10,50 a unit
+    third.items = {{"T001", 5, 10.0}}; // 50,00 - 9,00 - 0,50 - 0,50 = 40,00
     closed(third);
-    EXPECT_NEAR(averageCost("T001"), (57.5 + 84 + 52.5) / 25, 1e-9);
+    EXPECT_NEAR(averageCost("T001"), (45 + 64 + 40) / 25.0, 1e-9);
 
     ASSERT_TRUE(codesOf(remove(launch)).isEmpty());
     EXPECT_DOUBLE_EQ(balance("T001"), 15);
-    EXPECT_NEAR(averageCost("T001"), (84 + 52.5) / 15, 1e-9);
+    EXPECT_NEAR(averageCost("T001"), (64 + 40) / 15.0, 1e-9);
     EXPECT_DOUBLE_EQ(number("SELECT QTESTOQUE FROM CUSTOMEDIO WHERE CDFILIAL = '0001' AND "
                             "CDPRODUTO = 'T001'"),
                      15);
