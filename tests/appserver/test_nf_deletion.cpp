@@ -216,6 +216,62 @@ TEST_F(Deletion, EachObstacleAnswersItsRecordAndDeletesNothing) {
     }
 }
 
+// What is refused outright, as an error and not a record: the call names an invoice the clerk may
+// not delete, or a stock date the screen could not have sent. Nothing changes, not even an audit.
+TEST_F(Deletion, RefusedOutrightChangingNothing) {
+    const QString launch = closed(draft());
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    struct Case {
+        const char* name;
+        std::function<QList<Arg>()> args;
+        QString message; // its start
+    };
+    const Case cases[] = {
+        {"a branch the operator does not work at",
+         [&] {
+             server_.exec("DELETE FROM OPERFILIAL WHERE CDOPERADOR = 'DEMO' AND CDFILIAL = "
+                          "'0001'");
+             return deletionArgs(launch);
+         },
+         "O operador DEMO não tem acesso à filial 0001."},
+        {"a launch never stored", [&] { return deletionArgs("0000999999"); },
+         "Lançamento 0000999999 não encontrado na filial 0001."},
+        {"the new-record mark", [&] { return deletionArgs("NOVOCODIGO"); },
+         "Lançamento não informado"},
+        {"a stock date after the entry date",
+         [&] {
+             QList<Arg> args = deletionArgs(launch);
+             args[5].value = Value(today.addDays(1));
+             return args;
+         },
+         "Data de estoque"},
+        {"a stock date before the entry and processing days",
+         [&] {
+             QList<Arg> args = deletionArgs(launch);
+             args[5].value = Value(today.addDays(-3));
+             return args;
+         },
+         "Data de estoque"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = dump();
+        const qint64 audits = count("AUDITLIBERACAO"), movements = count("MOVESTOQUE");
+        const Answer a = desk_->call("DeletaNotaFiscal", c.args());
+        EXPECT_EQ(int(a.error), int(ErrorCode::Refused)) << a.message.toStdString();
+        EXPECT_TRUE(a.message.startsWith(c.message)) << a.message.toStdString();
+        EXPECT_EQ(dump().toStdString(), before.toStdString());
+        EXPECT_EQ(count("AUDITLIBERACAO"), audits);
+        EXPECT_EQ(count("MOVESTOQUE"), movements);
+        EXPECT_EQ(count("NOTAEXCLUIDA"), 0);
+        server_.exec("INSERT INTO OPERFILIAL (CDOPERADOR, CDFILIAL) SELECT 'DEMO', '0001' WHERE "
+                     "NOT EXISTS (SELECT 1 FROM OPERFILIAL WHERE CDOPERADOR = 'DEMO' AND "
+                     "CDFILIAL = '0001')");
+    }
+    // The invoice itself could be deleted all along.
+    EXPECT_TRUE(codesOf(remove(launch)).isEmpty());
+}
+
 TEST_F(Deletion, NegativeStockPassesOnlyWhenTheBranchAllowsItAndTheClerkReleasesIt) {
     const QString launch = closed(draft());
     server_.exec("UPDATE SALDOESTOQUE SET QTSALDO = 4 WHERE CDFILIAL = '0001' AND CDPRODUTO = "
