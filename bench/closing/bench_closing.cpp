@@ -57,6 +57,11 @@ struct Setup : bench::BenchServer {
             draft.items << Item{products[i % products.size()], 1.0 + i % 7, 3.0 + (i % 37) * 0.5};
         draft.freight = 150;
         draft.instalments = 12;
+        // The draft is entered today: today is the branch's processing day, or the closing
+        // would refuse an entry date later than it.
+        q.prepare(QStringLiteral("UPDATE DATAPROCFILI SET DTPROCESSA = ?"));
+        q.addBindValue(QDateTime(QDate::currentDate(), QTime(0, 0)));
+        q.exec();
     }
 
     QString number() { return QString::number(++nextNumber); }

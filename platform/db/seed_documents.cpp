@@ -23,13 +23,8 @@ const Party& activeCompanySupplier(SeedContext& c) {
 }
 
 QString ufCode(const QString& uf) {
-    static const QHash<QString, QString> codes = {
-        {"AC", "12"}, {"AL", "27"}, {"AP", "16"}, {"AM", "13"}, {"BA", "29"}, {"CE", "23"},
-        {"DF", "53"}, {"ES", "32"}, {"GO", "52"}, {"MA", "21"}, {"MT", "51"}, {"MS", "50"},
-        {"MG", "31"}, {"PA", "15"}, {"PB", "25"}, {"PR", "41"}, {"PE", "26"}, {"PI", "22"},
-        {"RJ", "33"}, {"RN", "24"}, {"RS", "43"}, {"RO", "11"}, {"RR", "14"}, {"SC", "42"},
-        {"SP", "35"}, {"SE", "28"}, {"TO", "17"}};
-    return codes.value(uf, "35");
+    const QString code = fiscal::stateCodeOf(uf);
+    return code.isEmpty() ? QStringLiteral("35") : code;
 }
 
 QString accessKey(SeedContext& c, const Party& issuer, const QDate& issued, const QString& series,

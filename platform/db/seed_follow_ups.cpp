@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 #include "platform/db/seed_context.h"
 #include "platform/db/statements.h"
+#include "platform/fiscal/inventory_cost.h"
 
 #include <QMap>
 #include <QSqlQuery>
@@ -164,17 +165,18 @@ void seedInvoiceFromAf(SeedContext& c) {
 }
 
 // The stock the closed invoices brought, as the closing posts it: one entry movement per item of
-// a type that moves stock, costed at its net value plus the taxes added on top of the price plus
-// its share of the charges (the last item takes the rounding), and reversed at once for a
-// cancelled invoice. Balances and average costs are the sums of the live movements. A closed
-// invoice whose stock launch had no movement could not be altered (LIB00200_5).
+// a type that moves stock, at the inventory cost the closing gives it (net value, plus the taxes
+// added on top of the price, plus its share of the charges with the last item taking the
+// rounding, less the taxes credited), and reversed at once for a cancelled invoice. Balances and
+// average costs are the sums of the live movements. A closed invoice whose stock launch had no
+// movement could not be altered (LIB00200_5).
 void seedStock(SeedContext& c) {
     struct Line {
         QVariantList movement; // without quantity and cost
         QVariant invoiceBranch;
-        QString invoice, place, costKey;
+        QString invoice, item, place, costKey;
         QVariantList placeKey;
-        double quantity = 0, net = 0, added = 0, charges = 0, cost = 0;
+        double quantity = 0, net = 0, charges = 0, cost = 0;
         bool cancelled = false;
     };
     QList<Line> lines;
@@ -185,9 +187,7 @@ void seedStock(SeedContext& c) {
                    "COALESCE(P.CDPRODESTO, I.CDPRODUTO), COALESCE(I.CDALMOXARIFE, ''), "
                    "COALESCE(I.CDLOCALESTOQ, ''), N.DTENTRSAID, I.QTITEMPROD * "
                    "COALESCE(I.VRFATOCONV, 1), I.VRTOTAITEM - COALESCE(I.VRDESCITEM, 0), "
-                   "(SELECT SUM(X.VRIMPOSTOIT) FROM ITEMPROIMPOS X JOIN IMPOSTO M ON M.CDIMPOSTO = "
-                   "X.CDIMPOSTO WHERE X.CDFILIAL = I.CDFILIAL AND X.NRLANCTONF = I.NRLANCTONF AND "
-                   "X.NRSEQITPROD = I.NRSEQITPROD AND M.IDTRATIMPO = 'S'), (SELECT "
+                   "(SELECT "
                    "SUM(CASE WHEN E.IDENCARGO = 'D' THEN -G.VRITEMENCA ELSE G.VRITEMENCA END) "
                    "FROM ITEMENCARGO G JOIN ENCARGO E ON E.CDENCARGO = G.CDENCARGO WHERE "
                    "G.CDFILIAL = N.CDFILIAL AND G.NRLANCTONF = N.NRLANCTONF), N.IDSTATUS, "
@@ -202,38 +202,43 @@ void seedStock(SeedContext& c) {
             l.movement = {q.value(0), q.value(1), q.value(2),  q.value(3),  q.value(4),
                           q.value(5), q.value(6), QString(""), QString(""), day};
             l.placeKey = {q.value(0), q.value(4), q.value(5), q.value(6)};
-            l.invoice = q.value(14).toString() + u'|' + q.value(1).toString();
+            l.invoice = q.value(13).toString() + u'|' + q.value(1).toString();
+            l.item = l.invoice + u'|' + q.value(3).toString();
             l.place = QStringList{q.value(0).toString(), q.value(4).toString(),
                                   q.value(5).toString(), q.value(6).toString()}
                           .join(u'|');
             l.costKey = q.value(0).toString() + u'|' + q.value(4).toString();
             l.quantity = q.value(8).toDouble();
             l.net = q.value(9).toDouble();
-            l.added = q.value(10).toDouble();
-            l.charges = q.value(11).toDouble();
-            l.cancelled = q.value(12).toString() == QLatin1String("C");
-            l.movement << q.value(13);
-            l.invoiceBranch = q.value(14);
+            l.charges = q.value(10).toDouble();
+            l.cancelled = q.value(11).toString() == QLatin1String("C");
+            l.movement << q.value(12);
+            l.invoiceBranch = q.value(13);
             lines.append(l);
         }
+    }
+    QHash<QString, QList<fiscal::ItemTaxCost>> taxesOf; // branch|launch|item -> its taxes
+    {
+        QSqlQuery q = run(c, QStringLiteral("SELECT X.CDFILIAL, X.NRLANCTONF, X.NRSEQITPROD, "
+                                            "M.IDTRATIMPO, X.CDFISCALIT, X.VRIMPOSTOIT FROM "
+                                            "ITEMPROIMPOS X JOIN IMPOSTO M ON M.CDIMPOSTO = "
+                                            "X.CDIMPOSTO"));
+        while (q.next())
+            taxesOf[QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}
+                        .join(u'|')]
+                .append({q.value(3).toString().trimmed(), q.value(4).toString().trimmed(),
+                         q.value(5).toDouble()});
     }
     // The charges of each invoice apportioned by net value, as the closing does.
     for (qsizetype first = 0; first < lines.size();) {
         qsizetype end = first;
-        double netTotal = 0;
+        QList<double> nets;
         while (end < lines.size() && lines[end].invoice == lines[first].invoice)
-            netTotal += lines[end++].net;
-        double apportioned = 0;
-        for (qsizetype i = first; i < end; ++i) {
-            Line& l = lines[i];
-            const double share =
-                i + 1 == end
-                    ? l.charges - apportioned
-                    : (netTotal != 0 ? std::round(l.charges * l.net / netTotal * 100.0) / 100.0
-                                     : 0);
-            apportioned += share;
-            l.cost = l.net + l.added + share;
-        }
+            nets.append(lines[end++].net);
+        const QList<double> shares = fiscal::apportionByValue(nets, lines[first].charges);
+        for (qsizetype i = first; i < end; ++i)
+            lines[i].cost = fiscal::inventoryCost(lines[i].net, taxesOf.value(lines[i].item),
+                                                  shares[i - first]);
         first = end;
     }
     BulkInsert movements(c.db, "MOVESTOQUE",

@@ -1,5 +1,7 @@
 #include "platform/fiscal/brazil_ids.h"
 
+#include <QHash>
+
 namespace nfe::fiscal {
 namespace {
 
@@ -75,7 +77,35 @@ bool isValidCpf(const QString& cpf) {
 }
 
 bool isValidAccessKey(const QString& key) {
-    return key.size() == 44 && allDigits(key) && completeAccessKey(key.left(43)) == key;
+    if (key.size() != 44 || !allDigits(key.left(6)) || !allDigits(key.mid(20)))
+        return false;
+    for (QChar c : key.mid(6, 14))
+        if (!(c.isDigit() || (c >= u'A' && c <= u'Z')))
+            return false;
+    return completeAccessKey(key.left(43)) == key;
+}
+
+namespace {
+const QHash<QString, QString>& stateCodes() {
+    static const QHash<QString, QString> codes = {
+        {"AC", "12"}, {"AL", "27"}, {"AP", "16"}, {"AM", "13"}, {"BA", "29"}, {"CE", "23"},
+        {"DF", "53"}, {"ES", "32"}, {"GO", "52"}, {"MA", "21"}, {"MT", "51"}, {"MS", "50"},
+        {"MG", "31"}, {"PA", "15"}, {"PB", "25"}, {"PR", "41"}, {"PE", "26"}, {"PI", "22"},
+        {"RJ", "33"}, {"RN", "24"}, {"RS", "43"}, {"RO", "11"}, {"RR", "14"}, {"SC", "42"},
+        {"SP", "35"}, {"SE", "28"}, {"TO", "17"}};
+    return codes;
+}
+} // namespace
+
+bool isStateCode(const QString& code) {
+    for (const QString& c : stateCodes())
+        if (c == code)
+            return true;
+    return false;
+}
+
+QString stateCodeOf(const QString& uf) {
+    return stateCodes().value(uf);
 }
 
 } // namespace nfe::fiscal

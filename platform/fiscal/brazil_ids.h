@@ -11,11 +11,17 @@ namespace nfe::fiscal {
 // also letters A-Z valued at their code minus 48).
 QString completeCnpj(const QString& first12);
 QString completeCpf(const QString& first9);
-// Appends the check digit to the first 43 digits of an NF-e access key.
+// Appends the check digit to the first 43 characters of an NF-e access key (digits, and from July
+// 2026 letters in the issuer's CNPJ, characters 7 to 20, valued as in the CNPJ).
 QString completeAccessKey(const QString& first43);
 
 bool isValidCnpj(const QString& cnpj);
 bool isValidCpf(const QString& cpf);
 bool isValidAccessKey(const QString& key);
+
+// Whether a two-digit code is one of the 27 states' IBGE codes ("35" São Paulo).
+bool isStateCode(const QString& code);
+// The IBGE code of a state's acronym ("SP" -> "35"); empty for an unknown acronym.
+QString stateCodeOf(const QString& uf);
 
 } // namespace nfe::fiscal

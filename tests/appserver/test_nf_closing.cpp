@@ -39,11 +39,12 @@ TEST_F(Closing, NewInvoiceStoresEveryTableMovesStockAndOpensPayables) {
     EXPECT_EQ(count("ITEMENCARGO", key), 1);
     EXPECT_EQ(count("CONTAPAGAR", key), 2);
 
-    // Cost: net value + IPI (added on top of the price) + half the freight each.
+    // Cost: net value 50,00 + IPI 2,50 added on top of the price and credited again + half the
+    // freight 5,00 - the credited ICMS 9,00, PIS 0,50 and COFINS 0,50 = 45,00 each.
     EXPECT_DOUBLE_EQ(balance("T001"), 10);
     EXPECT_DOUBLE_EQ(balance("T002"), 20);
-    EXPECT_NEAR(averageCost("T001"), (50 + 2.5 + 5) / 10, 1e-9);
-    EXPECT_NEAR(averageCost("T002"), (50 + 2.5 + 5) / 20, 1e-9);
+    EXPECT_NEAR(averageCost("T001"), 4.5, 1e-9);
+    EXPECT_NEAR(averageCost("T002"), 2.25, 1e-9);
     EXPECT_EQ(count("MOVESTOQUE", key + " AND IDTIPOMOV = 'E'"), 2);
 
     EXPECT_EQ(count("TITULOPAGAR", key + " AND IDSITUACAO = 'A'"), 2);
@@ -83,7 +84,8 @@ TEST_F(Closing, ReclosingAnAlteredInvoiceReversesItsMovementsAndReplacesItsTitle
     EXPECT_EQ(count("MOVESTOQUE", key + " AND IDTIPOMOV = 'E' AND IDESTORNADO = 'N'"), 1);
     EXPECT_DOUBLE_EQ(balance("T001"), 4);
     EXPECT_DOUBLE_EQ(balance("T002"), 0);
-    EXPECT_NEAR(averageCost("T001"), (20 + 1 + 10) / 4.0, 1e-9);
+    // 20,00 + all the freight 10,00 - ICMS 3,60, PIS 0,20 and COFINS 0,20 (IPI 1,00 cancels).
+    EXPECT_NEAR(averageCost("T001"), 26.0 / 4, 1e-9);
     // Balances stay the sum of their movements.
     EXPECT_DOUBLE_EQ(number("SELECT SUM(QTMOVESTQ) FROM MOVESTOQUE WHERE CDPRODUTO = 'T001'"), 4);
 

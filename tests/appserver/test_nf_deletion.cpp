@@ -129,23 +129,25 @@ TEST_F(Deletion, DeletingAClosedInvoiceLeavesEveryTableAsBeforeItWasClosed) {
 }
 
 TEST_F(Deletion, LaterEntriesOfTheSameProductAreValuedAgainWithoutTheDeletedOne) {
-    Draft first = draft(); // T001: 10 at 5,75 (with IPI and half the freight)
+    // Each cost is the net value (IPI added and credited again) less the credited ICMS 18%, PIS
+    // 1% and COFINS 1%.
+    Draft first = draft(); // T001: 50,00 + 5,00 of freight - 9,00 - 0,50 - 0,50 = 45,00
     const QString launch = closed(first);
     Draft second = draft();
     second.number = "777002";
     second.freight = 0;
-    second.items = {{"T001", 10, 8.0}}; // 10 x 8,00 + IPI 4,00: 8,40 a unit
+    second.items = {{"T001", 10, 8.0}}; // 80,00 - 14,40 - 0,80 - 0,80 = 64,00
     closed(second);
     Draft third = draft();
     third.number = "777003";
     third.freight = 0;
-    third.items = {{"T001", 5, 10.0}}; // 5 x 10,00 + IPI 2,50: 10,50 a unit
+    third.items = {{"T001", 5, 10.0}}; // 50,00 - 9,00 - 0,50 - 0,50 = 40,00
     closed(third);
-    EXPECT_NEAR(averageCost("T001"), (57.5 + 84 + 52.5) / 25, 1e-9);
+    EXPECT_NEAR(averageCost("T001"), (45 + 64 + 40) / 25.0, 1e-9);
 
     ASSERT_TRUE(codesOf(remove(launch)).isEmpty());
     EXPECT_DOUBLE_EQ(balance("T001"), 15);
-    EXPECT_NEAR(averageCost("T001"), (84 + 52.5) / 15, 1e-9);
+    EXPECT_NEAR(averageCost("T001"), (64 + 40) / 15.0, 1e-9);
     EXPECT_DOUBLE_EQ(number("SELECT QTESTOQUE FROM CUSTOMEDIO WHERE CDFILIAL = '0001' AND "
                             "CDPRODUTO = 'T001'"),
                      15);
@@ -212,6 +214,62 @@ TEST_F(Deletion, EachObstacleAnswersItsRecordAndDeletesNothing) {
         EXPECT_EQ(count("AUDITLIBERACAO", "IDEVENTO = 'R'"), refusals + 1) << c.name;
         server_.exec("DELETE FROM IMPLANTESTQ");
     }
+}
+
+// What is refused outright, as an error and not a record: the call names an invoice the clerk may
+// not delete, or a stock date the screen could not have sent. Nothing changes, not even an audit.
+TEST_F(Deletion, RefusedOutrightChangingNothing) {
+    const QString launch = closed(draft());
+    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    struct Case {
+        const char* name;
+        std::function<QList<Arg>()> args;
+        QString message; // its start
+    };
+    const Case cases[] = {
+        {"a branch the operator does not work at",
+         [&] {
+             server_.exec("DELETE FROM OPERFILIAL WHERE CDOPERADOR = 'DEMO' AND CDFILIAL = "
+                          "'0001'");
+             return deletionArgs(launch);
+         },
+         "O operador DEMO não tem acesso à filial 0001."},
+        {"a launch never stored", [&] { return deletionArgs("0000999999"); },
+         "Lançamento 0000999999 não encontrado na filial 0001."},
+        {"the new-record mark", [&] { return deletionArgs("NOVOCODIGO"); },
+         "Lançamento não informado"},
+        {"a stock date after the entry date",
+         [&] {
+             QList<Arg> args = deletionArgs(launch);
+             args[5].value = Value(today.addDays(1));
+             return args;
+         },
+         "Data de estoque"},
+        {"a stock date before the entry and processing days",
+         [&] {
+             QList<Arg> args = deletionArgs(launch);
+             args[5].value = Value(today.addDays(-3));
+             return args;
+         },
+         "Data de estoque"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = dump();
+        const qint64 audits = count("AUDITLIBERACAO"), movements = count("MOVESTOQUE");
+        const Answer a = desk_->call("DeletaNotaFiscal", c.args());
+        EXPECT_EQ(int(a.error), int(ErrorCode::Refused)) << a.message.toStdString();
+        EXPECT_TRUE(a.message.startsWith(c.message)) << a.message.toStdString();
+        EXPECT_EQ(dump().toStdString(), before.toStdString());
+        EXPECT_EQ(count("AUDITLIBERACAO"), audits);
+        EXPECT_EQ(count("MOVESTOQUE"), movements);
+        EXPECT_EQ(count("NOTAEXCLUIDA"), 0);
+        server_.exec("INSERT INTO OPERFILIAL (CDOPERADOR, CDFILIAL) SELECT 'DEMO', '0001' WHERE "
+                     "NOT EXISTS (SELECT 1 FROM OPERFILIAL WHERE CDOPERADOR = 'DEMO' AND "
+                     "CDFILIAL = '0001')");
+    }
+    // The invoice itself could be deleted all along.
+    EXPECT_TRUE(codesOf(remove(launch)).isEmpty());
 }
 
 TEST_F(Deletion, NegativeStockPassesOnlyWhenTheBranchAllowsItAndTheClerkReleasesIt) {

@@ -2,6 +2,7 @@
 #include "tests/support/server/closing_calls.h"
 #include "tests/support/server/nf_calls.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace nfe;
@@ -83,12 +84,7 @@ public:
         return g;
     }
     Answer remove(const QString& launch, const QString& release) {
-        const QDateTime today(QDate::currentDate(), QTime(0, 0));
-        return desk_->call(
-            "DeletaNotaFiscal",
-            fixture::nfArgs("DeletaNotaFiscal",
-                            {kBranch, launch, "", kBranch, today, today, today, "S", release, "",
-                             "01", false, "", "", "", Value("N"), "DEMO"}));
+        return desk_->call("DeletaNotaFiscal", deletionArgs(launch, release));
     }
     static QString firstObject(const Answer& a) {
         if (a.failed())
@@ -161,6 +157,10 @@ TEST_F(Releases, ADeletionOutsideTheWindowTakesOnlyAValidGrantForItsOwnInvoice) 
     server_.exec("UPDATE LIBERACAONF SET DTHRVALIDADE = '2020-01-01' WHERE NRLIBERACAO = " +
                  QString::number(expired));
     const qint64 otherBranch = grant(b, "SUPERVISOR", "super", "0002").id;
+    // A grant for this invoice, made to another clerk.
+    const qint64 otherOperator = grant(b).id;
+    server_.exec("UPDATE LIBERACAONF SET CDOPERADOR = 'OUTRO' WHERE NRLIBERACAO = " +
+                 QString::number(otherOperator));
     const auto token = [](qint64 id) { return "0#LIBSUP=" + QString::number(id) + "#"; };
     struct Case {
         const char* name;
@@ -182,6 +182,8 @@ TEST_F(Releases, ADeletionOutsideTheWindowTakesOnlyAValidGrantForItsOwnInvoice) 
          "A liberação " + QString::number(otherBranch) +
              " foi concedida para outro lançamento "
              "ou filial."},
+        {"grant of another operator", token(otherOperator),
+         "A liberação " + QString::number(otherOperator) + " foi concedida a outro operador."},
     };
     for (const Case& c : cases) {
         const Answer refused = remove(b, c.release);
@@ -189,7 +191,10 @@ TEST_F(Releases, ADeletionOutsideTheWindowTakesOnlyAValidGrantForItsOwnInvoice) 
             << c.name << ": " << firstObject(refused).toStdString();
         EXPECT_EQ(count("NOTAFISCAL", "NRLANCTONF = '" + b + "'"), 1) << c.name;
     }
-    EXPECT_EQ(count("AUDITLIBERACAO", "IDEVENTO = 'R' AND NRLANCTONF = '" + b + "'"), 5);
+    EXPECT_EQ(count("AUDITLIBERACAO", "IDEVENTO = 'R' AND NRLANCTONF = '" + b + "'"), 6);
+    EXPECT_TRUE(text("SELECT DTHRUTILIZADA FROM LIBERACAONF WHERE NRLIBERACAO = " +
+                     QString::number(otherOperator))
+                    .isEmpty());
 
     const qint64 forB = grant(b).id;
     EXPECT_TRUE(firstObject(remove(b, token(forB))).isEmpty());
@@ -199,6 +204,72 @@ TEST_F(Releases, ADeletionOutsideTheWindowTakesOnlyAValidGrantForItsOwnInvoice) 
     EXPECT_FALSE(
         text("SELECT DTHRUTILIZADA FROM LIBERACAONF WHERE NRLIBERACAO = " + QString::number(forB))
             .isEmpty());
+}
+
+// A grant is spent only by the deletion it lets through: when something else refuses the
+// deletion the grant stays valid, and lets the deletion through once that obstacle is gone.
+TEST_F(Releases, AValidGrantIsNotSpentWhenAnotherObstacleRefusesTheDeletion) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& launch)> setUp;
+        QString cleanUp; // %1: the launch
+        QString code;    // the record that refuses
+    };
+    const auto sql = [this](const QString& text) {
+        return [this, text](const QString& launch) {
+            server_.exec(QString(text).replace("%1", launch));
+        };
+    };
+    const QDateTime entryDay(QDate::currentDate().addDays(-45), QTime(0, 0));
+    const Case cases[] = {
+        {"service occurrence",
+         sql("INSERT INTO MOVOCORR (NROCORRMOV, CDFILIAL, NRLANCTONF) VALUES ('%1', '0001', "
+             "'%1')"),
+         "DELETE FROM MOVOCORR WHERE NRLANCTONF = '%1'", "OCORR_ERRO"},
+        {"settled title",
+         sql("UPDATE TITULOPAGAR SET IDSITUACAO = 'B' WHERE NRLANCTONF = '%1' AND NRSEQVENPAG = "
+             "'01'"),
+         "UPDATE TITULOPAGAR SET IDSITUACAO = 'A' WHERE NRLANCTONF = '%1'", "OCORR_ERRO"},
+        {"implantation of the entry day",
+         [&](const QString&) {
+             bound("INSERT INTO IMPLANTESTQ (CDFILIAL, DTIMPLANT) VALUES ('0001', ?)", {entryDay});
+         },
+         "DELETE FROM IMPLANTESTQ", "LIB00200_2"},
+        {"negative stock",
+         sql("UPDATE SALDOESTOQUE SET QTSALDO = 4 WHERE CDFILIAL = '0001' AND CDPRODUTO = "
+             "'T001'"),
+         "UPDATE SALDOESTOQUE SET QTSALDO = 10 WHERE CDFILIAL = '0001' AND CDPRODUTO = 'T001'",
+         "LIB00200_3"},
+        {"audited item",
+         [&](const QString& launch) {
+             bound("INSERT INTO AUDITITEMNF (CDFILIAL, NRLANCTONF, NRSEQITPROD, NRAUDITORIA, "
+                   "DTAUDITORIA) VALUES ('0001', ?, '0001', '0000000001', ?)",
+                   {launch, entryDay});
+         },
+         "DELETE FROM AUDITITEMNF WHERE NRLANCTONF = '%1'", "Nao_Excl"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString launch = oldInvoice(QString::number(777200 + ++n));
+        const qint64 id = grant(launch).id;
+        const QString release = "0#LIBSUP=" + QString::number(id) + "#";
+        const QString spent =
+            "SELECT DTHRUTILIZADA FROM LIBERACAONF WHERE NRLIBERACAO = " + QString::number(id);
+        c.setUp(launch);
+        const Answer refused = remove(launch, release);
+        ASSERT_FALSE(refused.failed()) << refused.message.toStdString();
+        ASSERT_FALSE(refused.result.toPacket().rows.isEmpty());
+        EXPECT_EQ(refused.result.toPacket().rows.first().values[0].toString(), c.code);
+        EXPECT_TRUE(text(spent).isEmpty());
+        EXPECT_EQ(
+            count("AUDITLIBERACAO", "IDEVENTO = 'U' AND NRLIBERACAO = " + QString::number(id)), 0);
+
+        server_.exec(QString(c.cleanUp).replace("%1", launch));
+        EXPECT_TRUE(firstObject(remove(launch, release)).isEmpty());
+        EXPECT_EQ(count("NOTAFISCAL", "NRLANCTONF = '" + launch + "'"), 0);
+        EXPECT_FALSE(text(spent).isEmpty());
+    }
 }
 
 } // namespace

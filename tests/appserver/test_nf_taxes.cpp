@@ -287,3 +287,119 @@ TEST_F(NfTaxes, ApportionsAStoredInvoicesChargesWithTheRemainderOnTheLastItem) {
         EXPECT_DOUBLE_EQ(rows.FieldByName("VRIMPOSIT").AsFloat(), icms); // 12% from Minas Gerais
     }
 }
+
+// Per tax the most specific rule of the registry applies. Products of the grocery group (IPI 0%
+// by their classification) bought from Minas Gerais at 12%: 1.000,00 gives ICMS 120,00 and PIS
+// and COFINS on 880,00 (14,52 and 66,88 by the incidences of every product).
+TEST_F(NfTaxes, TheMostSpecificRuleOfTheRegistryApplies) {
+    QStringList products;
+    for (int i = 0; i < 4; ++i)
+        products << text(QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE CDNVPRODUTO = 3 AND "
+                                        "IDPRODATIVPR = 'S' AND CDARVPROD LIKE '01%' ORDER BY "
+                                        "CDPRODUTO LIMIT 1 OFFSET %1")
+                             .arg(i)
+                             .toLatin1()
+                             .constData());
+    const auto incidence = [](const QString& product, const char* group, const char* tax,
+                              double rate) {
+        return QStringLiteral("INSERT INTO INCIDENCIA (IDENTRSAIDIN, CDEMPRESA, CDINSCESTA, "
+                              "CDTIPOOPER, CDGRUPOFISC, CDIMPOSTO, CDPRODUTO, VRALIQUOTA, "
+                              "CDSITUTRIB) VALUES ('E', '01', '110042490114', '01', %1, '%2', "
+                              "'%3', %4, '50')")
+            .arg(group ? QStringLiteral("'%1'").arg(QLatin1String(group)) : QStringLiteral("NULL"),
+                 QLatin1String(tax), product)
+            .arg(rate);
+    };
+    const auto ncmRate = [](const char* ncm, double rate) {
+        return QStringLiteral("INSERT INTO ALIQIMPNCM (CDIMPOSTO, CDNCM, VRALIQUOTA) VALUES "
+                              "('02', '%1', %2)")
+            .arg(QLatin1String(ncm))
+            .arg(rate);
+    };
+    const struct {
+        const char* name;
+        QStringList setup;
+        int product;
+        const char* group;
+        const char* origin; // the item's IDORIGEMPROD
+        const char* tax;
+        double value;
+        const char* cst; // empty: not checked
+    } cases[] = {
+        // COFINS 3% of the product over 7,6% of every product: 880,00 x 3%.
+        {"the product's incidence over every product's",
+         {incidence(products[0], nullptr, "04", 3)},
+         0,
+         "001",
+         "",
+         "04",
+         26.40,
+         ""},
+        // PIS of the product in group 001 at 0,65% over its PIS without group at 1%.
+        {"the fiscal group's incidence over one without group",
+         {incidence(products[1], "001", "03", 0.65), incidence(products[1], nullptr, "03", 1)},
+         1,
+         "001",
+         "",
+         "03",
+         5.72,
+         ""},
+        // Without a group only incidences without one apply: no ICMS, PIS 1% on 1.000,00.
+        {"without a group, the incidence without group", {}, 1, "", "", "03", 10.00, ""},
+        // IPI by classification 99887766: of 8, 6, 4 and 2 digits the longest registered wins.
+        {"the whole classification",
+         {QStringLiteral("UPDATE PRODUTO SET CDNCM = '99887766' WHERE CDPRODUTO = '%1'")
+              .arg(products[2]),
+          ncmRate("99", 9), ncmRate("9988", 8), ncmRate("998877", 4), ncmRate("99887766", 2)},
+         2,
+         "001",
+         "",
+         "02",
+         20.00,
+         ""},
+        {"six digits without the whole one",
+         {"DELETE FROM ALIQIMPNCM WHERE CDNCM = '99887766'"},
+         2,
+         "001",
+         "",
+         "02",
+         40.00,
+         ""},
+        {"four digits without six",
+         {"DELETE FROM ALIQIMPNCM WHERE CDNCM = '998877'"},
+         2,
+         "001",
+         "",
+         "02",
+         80.00,
+         ""},
+        // An item declared imported travels between states at 4%, whatever the product says.
+        {"the item's origin over the product's", {}, 3, "001", "1", "01", 40.00, "100"},
+        {"the item's national origin over an imported product",
+         {QStringLiteral("UPDATE PRODUTO SET IDORIGMERC = '1' WHERE CDPRODUTO = '%1'")
+              .arg(products[3])},
+         3,
+         "001",
+         "0",
+         "01",
+         120.00,
+         "000"},
+        {"the product's origin when the item has none", {}, 3, "001", "", "01", 40.00, "100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& sql : c.setup)
+            server_.exec(sql);
+        QHash<int, Value> args = item(products[c.product], 100, 1000.0);
+        args.insert(4, c.group);
+        args.insert(32, c.origin);
+        const Answer a = call("GetImpoItem", args);
+        ASSERT_FALSE(a.failed()) << a.message.toStdString();
+        data::TClientDataSet rows;
+        rows.SetData(a.result.toArray()[0].toPacket());
+        ASSERT_TRUE(rows.Locate("CDIMPOSTOIT", c.tax));
+        EXPECT_DOUBLE_EQ(rows.FieldByName("VRIMPOSIT").AsFloat(), c.value);
+        if (*c.cst)
+            EXPECT_EQ(rows.FieldByName("CDSITUTRIBIT").AsString(), c.cst);
+    }
+}

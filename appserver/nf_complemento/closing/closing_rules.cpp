@@ -28,6 +28,11 @@ bool isIcms(const QString& acronym) {
     return acronym == QLatin1String("ICMS");
 }
 
+// The ST row carries the ICMS situation it was withheld under: origin + taxation, like the ICMS.
+bool hasIcmsCst(const QString& acronym) {
+    return isIcms(acronym) || acronym == QLatin1String("ICMSST");
+}
+
 void productRules(const Invoice& inv, const ClosingFacts& facts, QList<ResultRecord>& out) {
     QSet<QString> seen;
     for (const Row& item : inv.items) {
@@ -81,7 +86,7 @@ void taxRules(const Invoice& inv, const ClosingFacts& facts, QList<ResultRecord>
             continue;
         }
         const bool valid =
-            isIcms(acronym)
+            hasIcmsCst(acronym)
                 ? cst.size() == 3 && cst[0].isDigit() && kIcmsTaxations.contains(cst.right(2))
                 : cst.size() == 2 && cst[0].isDigit() && cst[1].isDigit();
         if (!valid)
@@ -198,22 +203,6 @@ QList<ResultRecord> checkClosing(const Invoice& inv, const ClosingArgs& args,
                       QStringLiteral("A parcela %1 já foi baixada no contas a pagar: as parcelas "
                                      "desta nota fiscal não podem ser alteradas.")
                           .arg(seq));
-    // Instalments that do not add up to the payable amount are worth a look, not a block: the
-    // screen's own split decides what is payable (withheld taxes, items outside the payables).
-    if (!inv.payables.isEmpty()) {
-        double sum = 0;
-        for (const Row& p : inv.payables)
-            sum += p.number(QStringLiteral("VRORIGPAG"));
-        const double invoiceValue = inv.header.number(QStringLiteral("VRNOTAFISC"));
-        if (std::abs(sum - invoiceValue) > 0.005)
-            out << ResultRecord{QStringLiteral("4"),
-                                QStringLiteral("VENC"),
-                                QString::number(sum, 'f', 2),
-                                QString::number(invoiceValue, 'f', 2),
-                                {},
-                                sum - invoiceValue,
-                                false};
-    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include "appserver/common/query_packet.h"
 #include "platform/db/bulk_insert.h"
 #include "platform/db/dialect.h"
+#include "platform/fiscal/inventory_cost.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -19,9 +20,9 @@ QList<StockLine> stockLines(const Invoice& inv, const StockSetup& setup) {
         return item.number(QStringLiteral("VRTOTAITEM")) -
                item.number(QStringLiteral("VRDESCITEM"));
     };
-    double netTotal = 0;
+    QList<double> nets;
     for (const Row& item : inv.items)
-        netTotal += net(item);
+        nets.append(net(item));
     double charges = 0;
     for (const Row& c : inv.charges) {
         const double v = c.number(QStringLiteral("VRITEMENCA"));
@@ -29,14 +30,15 @@ QList<StockLine> stockLines(const Invoice& inv, const StockSetup& setup) {
                        ? -v
                        : v;
     }
-    QHash<QString, double> addedTaxes; // item -> taxes added to its price
+    QHash<QString, QList<fiscal::ItemTaxCost>> taxesOf; // item -> its taxes
     for (const Row& t : inv.itemTaxes)
-        if (setup.taxTreatment.value(t.text(QStringLiteral("CDIMPOSTO"))) == QLatin1String("S"))
-            addedTaxes[t.text(QStringLiteral("NRSEQITPROD"))] +=
-                t.number(QStringLiteral("VRIMPOSTOIT"));
+        taxesOf[t.text(QStringLiteral("NRSEQITPROD"))].append(
+            {setup.taxTreatment.value(t.text(QStringLiteral("CDIMPOSTO"))),
+             t.text(QStringLiteral("CDFISCALIT")), t.number(QStringLiteral("VRIMPOSTOIT"))});
+    // The last item takes what rounding left, so the charges enter the stock whole.
+    const QList<double> shares = fiscal::apportionByValue(nets, charges);
 
     QList<StockLine> lines;
-    double apportioned = 0;
     for (qsizetype i = 0; i < inv.items.size(); ++i) {
         const Row& item = inv.items[i];
         const QString product = item.text(QStringLiteral("CDPRODUTO"));
@@ -53,13 +55,7 @@ QList<StockLine> stockLines(const Invoice& inv, const StockSetup& setup) {
         line.place.subBatch = item.text(QStringLiteral("NRSUBLOTE"));
         const double factor = item.number(QStringLiteral("VRFATOCONV"));
         line.quantity = item.number(QStringLiteral("QTITEMPROD")) * (factor > 0 ? factor : 1.0);
-        // The last item takes what rounding left, so the charges enter the stock whole.
-        const double share =
-            i + 1 == inv.items.size()
-                ? charges - apportioned
-                : (netTotal != 0 ? std::round(charges * net(item) / netTotal * 100.0) / 100.0 : 0);
-        apportioned += share;
-        line.cost = net(item) + addedTaxes.value(line.item) + share;
+        line.cost = fiscal::inventoryCost(nets[i], taxesOf.value(line.item), shares[i]);
         lines.append(line);
     }
     return lines;

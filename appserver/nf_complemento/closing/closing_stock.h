@@ -2,9 +2,9 @@
 
 // The stock effects of a closed invoice: one entry movement per item into its branch's
 // warehouse, location and batch, the balances and the branch's weighted average cost. The cost
-// of an item is its net value plus the taxes added on top of the price (which the company does
-// not recover) plus its share of the charges, apportioned by net value; a discount charge lowers
-// it.
+// of an item is the inventory cost of platform/fiscal/inventory_cost.h: net value, plus the taxes
+// added on top of the price, plus its share of the charges apportioned by net value (a discount
+// charge lowers it), less the taxes credited on it.
 
 #include "appserver/nf_complemento/closing/closing_input.h"
 

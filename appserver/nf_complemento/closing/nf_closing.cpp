@@ -5,17 +5,20 @@
 #include "appserver/common/release_grants.h"
 #include "appserver/common/stock_sql.h"
 #include "appserver/nf_complemento/closing/af_deliveries.h"
+#include "appserver/nf_complemento/closing/closing_checks.h"
 #include "appserver/nf_complemento/closing/closing_packets.h"
 #include "appserver/nf_complemento/closing/closing_related.h"
 #include "appserver/nf_complemento/closing/closing_rules.h"
 #include "appserver/nf_complemento/closing/closing_stock.h"
 #include "appserver/nf_complemento/closing/closing_store.h"
+#include "appserver/nf_complemento/closing/sent_facts.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
 #include "platform/db/database.h"
 #include "platform/db/statements.h"
 
 #include <QDateTime>
 #include <QSet>
+#include <cmath>
 
 namespace nfe::appserver::nf {
 
@@ -106,6 +109,14 @@ void ownHeader(Invoice& inv, const ClosingArgs& a, const QString& op, bool isNew
         h.set(QStringLiteral("DTENTRSAID"), QDateTime(a.entryDate, QTime(0, 0)));
     fill("VRNOTAFISC", a.invoiceValue);
     fill("VRPRODUTOS", a.productsValue);
+    // The products' value is the sum of the items': the screen's header holds whatever an edit
+    // left there (it touches the field so that the header travels with its children's changes).
+    if (!inv.items.isEmpty()) {
+        double products = 0;
+        for (const Row& item : inv.items)
+            products += item.number(QStringLiteral("VRTOTAITEM"));
+        h.set(QStringLiteral("VRPRODUTOS"), std::round(products * 100.0) / 100.0);
+    }
     h.set(QStringLiteral("IDENTRSAIDOP"), QStringLiteral("E"));
     if (h.text(QStringLiteral("IDSTATUS")) != QLatin1String("C"))
         h.set(QStringLiteral("IDSTATUS"), QStringLiteral("F"));
@@ -113,6 +124,30 @@ void ownHeader(Invoice& inv, const ClosingArgs& a, const QString& op, bool isNew
     h.set(QStringLiteral("DTHRREGISTRO"), now);
     if (isNew)
         h.set(QStringLiteral("DTLANCAMENNF"), now);
+}
+
+// The header values the screen also sends as arguments of their own (11, 12, 19, 22 and 25): two
+// copies that disagree come from a broken or forged client, and which to believe cannot be known.
+void requireArgumentsAgree(const Invoice& inv, const ClosingArgs& a) {
+    const Row& h = inv.header;
+    QStringList differ;
+    const auto text = [&](int arg, const QString& sent, const char* field) {
+        if (!sent.isEmpty() && sent != h.text(QLatin1String(field)))
+            differ << QStringLiteral("%1 (%2)").arg(arg).arg(QLatin1String(field));
+    };
+    text(11, a.receivingBranch, "CDFILIRECE");
+    text(19, a.operationType, "CDTIPOOPER");
+    text(22, a.series, "CDSERIEENTR");
+    if (a.entryDate.isValid() &&
+        a.entryDate != stock::dateOf(h.value(QStringLiteral("DTENTRSAID"))))
+        differ << QStringLiteral("12 (DTENTRSAID)");
+    if (std::llround(a.invoiceValue * 100.0) !=
+        std::llround(h.number(QStringLiteral("VRNOTAFISC")) * 100.0))
+        differ << QStringLiteral("25 (VRNOTAFISC)");
+    if (!differ.isEmpty())
+        refuse(QStringLiteral("Argumentos do fechamento diferentes do cabeçalho da nota fiscal: "
+                              "%1.")
+                   .arg(differ.join(QStringLiteral(", "))));
 }
 
 struct OperationType {
@@ -472,6 +507,7 @@ rpc::Value closeInvoice(CallContext& c) {
     const QString receiving = inv.header.text(QStringLiteral("CDFILIRECE"));
     if (receiving != branch)
         requireBranch(c, receiving);
+    requireArgumentsAgree(inv, a);
 
     ClosingFacts f;
     f.branch = branch;
@@ -494,6 +530,14 @@ rpc::Value closeInvoice(CallContext& c) {
         columnValue(QStringLiteral("DTENTRSAID"), inv.header.value(QStringLiteral("DTENTRSAID")))
             .toDateTime()
             .date();
+    // The stock date moves the stock and decides the inventory and implantation checks below:
+    // one the screen could not have sent is refused, not used.
+    if (const auto wrong = stockDateProblem(
+            a.stockDate, entry,
+            earliestStockDay(
+                c.db, branch,
+                {entry, stock::dateOf(stored.header.value(QStringLiteral("DTENTRSAID")))})))
+        refuse(*wrong);
     const QDate stockDay = a.stockDate.isValid() ? a.stockDate : entry;
     readBudgets(c.db, inv, f, entry);
     {
@@ -606,6 +650,9 @@ rpc::Value closeInvoice(CallContext& c) {
         f.auditedItemsRemoved = auditedItemsRemoved(c.db, inv, stored);
 
     QList<ResultRecord> records = checkClosing(inv, a, f);
+    SentFacts sent = readSentFacts(c.db, inv, stored, isNew, a);
+    sent.cstJudgedByRules = f.requiresCst;
+    records << checkSentValues(inv, sent);
     records << relatedDocumentProblems(c.db, inv, branch, number, type.isReturn);
     if (anyBlocking(records))
         return failed(sp, records);

@@ -5,7 +5,9 @@
 #include "appserver/common/release_grants.h"
 #include "appserver/common/stock_sql.h"
 #include "appserver/nf_complemento/closing/af_deliveries.h"
+#include "appserver/nf_complemento/closing/closing_checks.h"
 #include "appserver/nf_complemento/closing/closing_store.h"
+#include "appserver/nf_complemento/closing/sent_facts.h"
 #include "appserver/nf_complemento/deletion/deletion_rules.h"
 #include "appserver/nf_complemento/deletion/deletion_stock.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
@@ -195,6 +197,10 @@ rpc::Value deleteNotaFiscal(CallContext& c) {
     // The stock date the screen computed moves the reversal; the stored entry date is checked
     // as well, since the screen's dates are not to be trusted.
     const QDate sentDay = stock::dayOf(c.arg(5));
+    // The reversal is dated at it: a day the screen could not have sent is refused.
+    if (const auto wrong = closing::stockDateProblem(
+            sentDay, entry, closing::earliestStockDay(c.db, branch, {entry})))
+        refuse(*wrong);
     const QDate stockDay = sentDay.isValid() ? sentDay : entry;
     const QString releaseList = c.text(8);
     const QList<closing::StockLine> entries = closing::storedMovements(c.db, branch, launch);

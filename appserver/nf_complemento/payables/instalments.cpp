@@ -77,6 +77,10 @@ QList<PayableProblem> checkInstalments(const QList<PayableLine>& lines, double a
         else if (issued.isValid() && l.due < issued)
             problems << PayableProblem{i, QStringLiteral("DtVenc_Inv"),
                                        QStringLiteral("DTORIGVENPAG")};
+        else if (l.days && issued.isValid() &&
+                 !(std::isfinite(*l.days) && std::trunc(*l.days) == double(issued.daysTo(l.due))))
+            problems << PayableProblem{i, QStringLiteral("QtDias_Dif"),
+                                       QStringLiteral("QTDIASVENPAG")};
         if (!l.type.trimmed().isEmpty() && !knownType(l.type.trimmed()))
             problems << PayableProblem{i, QStringLiteral("TpCtPag_N"),
                                        QStringLiteral("CDTPCTPAGAR")};

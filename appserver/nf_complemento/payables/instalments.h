@@ -45,10 +45,14 @@ struct PayableLine {
     QDate due;        // DTORIGVENPAG; invalid when not filled
     double value = 0; // VRORIGPAG
     QString type;     // CDTPCTPAGAR; empty: no type of payable
+    // QTDIASVENPAG, when the client set it with this list; nullopt leaves it unchecked (a
+    // stored instalment the client did not touch keeps the days it was stored with).
+    std::optional<double> days;
 };
 
 // A refused instalment: its position in the list (-1 for the list as a whole), the catalogue key
-// of the entry screen's message and the field it concerns.
+// of the entry screen's message ("QtDias_Dif", days that disagree with the due date, is the
+// server's own) and the field it concerns.
 struct PayableProblem {
     int index = -1;
     QString key;
@@ -58,8 +62,10 @@ struct PayableProblem {
 
 // Every problem of the instalments against the payable amount and the issue date: a value not
 // above 0 ("Valor_m"), a missing due date ("DtVenc_Inf") or one before the issue date
-// ("DtVenc_Inv"), a type of payable knownType does not know ("TpCtPag_N"), and, when there is at
-// least one instalment, a sum that differs from the amount to the cent ("VrVenc<>VrTotNF").
+// ("DtVenc_Inv"), days that are not the whole days from the issue date to the due date
+// ("QtDias_Dif"; the screen keeps a typed 30.5 as 30 days), a type of payable knownType does not
+// know ("TpCtPag_N"), and, when there is at least one instalment, a sum that differs from the
+// amount to the cent ("VrVenc<>VrTotNF").
 QList<PayableProblem> checkInstalments(const QList<PayableLine>& lines, double amount,
                                        const QDate& issued,
                                        const std::function<bool(const QString&)>& knownType);

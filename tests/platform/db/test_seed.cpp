@@ -108,10 +108,24 @@ TEST_P(SeededDatabase, HoldsTheShapeTheScreensNeed) {
                   .value(0),
               "0");
     EXPECT_NE(column(db(), "SELECT COUNT(*) FROM ITEMPRODUTO WHERE VRFATOCONV = 12").value(0), "0");
-    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM ITEMPRODUTO I JOIN MOVESTOQUE M ON M.CDFILIAL = "
+    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM ITEMPRODUTO I JOIN MOVESTOQUE M ON M.CDFILIALNF = "
                            "I.CDFILIAL AND M.NRLANCTONF = I.NRLANCTONF AND M.NRSEQITPROD = "
                            "I.NRSEQITPROD AND M.IDTIPOMOV = 'E' WHERE ABS(M.QTMOVESTQ - "
                            "I.QTITEMPROD * I.VRFATOCONV) > 0.001")
+                  .value(0),
+              "0");
+    // The credited ICMS is no part of the goods' cost: an item with one and no charges enters
+    // below its net value, as the closing enters it.
+    const QString creditedWithoutCharges =
+        "FROM MOVESTOQUE M JOIN ITEMPRODUTO I ON I.CDFILIAL = M.CDFILIALNF AND I.NRLANCTONF = "
+        "M.NRLANCTONF AND I.NRSEQITPROD = M.NRSEQITPROD WHERE M.IDTIPOMOV = 'E' AND EXISTS "
+        "(SELECT 1 FROM ITEMPROIMPOS X WHERE X.CDFILIAL = I.CDFILIAL AND X.NRLANCTONF = "
+        "I.NRLANCTONF AND X.NRSEQITPROD = I.NRSEQITPROD AND X.CDIMPOSTO = '01' AND X.CDFISCALIT "
+        "= '1' AND X.VRIMPOSTOIT > 0) AND NOT EXISTS (SELECT 1 FROM ITEMENCARGO G WHERE "
+        "G.CDFILIAL = I.CDFILIAL AND G.NRLANCTONF = I.NRLANCTONF)";
+    EXPECT_NE(column(db(), "SELECT COUNT(*) " + creditedWithoutCharges).value(0), "0");
+    EXPECT_EQ(column(db(), "SELECT COUNT(*) " + creditedWithoutCharges +
+                               " AND M.VRCUSTOMOV >= I.VRTOTAITEM - COALESCE(I.VRDESCITEM, 0)")
                   .value(0),
               "0");
 }

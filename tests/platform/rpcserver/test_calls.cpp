@@ -231,6 +231,34 @@ TEST_F(Calls, ARequestIdAnswersOnlyTheCallItWasFirstSentWith) {
     EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 2);
 }
 
+// A write's answer is kept two days for its retries, then purged at a login (the one write every
+// operator makes); an answer younger than that still answers its retry.
+TEST_F(Calls, KeptAnswersAreGoneAfterTwoDaysAndKeptBefore) {
+    const QString old = nextRequestId(), young = nextRequestId();
+    ASSERT_EQ(call(kTestModule, "Conta", {s("a")}, old).result, Value(1));
+    ASSERT_EQ(call(kTestModule, "Conta", {s("b")}, young).result, Value(2));
+    const QDateTime now = QDateTime::currentDateTime();
+    const auto storedAt = [&](const QString& id, qint64 hoursAgo) {
+        server.exec(QStringLiteral("UPDATE REQUISICAORPC SET DTHRREGISTRO = '%1' WHERE "
+                                   "IDREQUISICAO = '%2'")
+                        .arg(now.addSecs(-hoursAgo * 3600).toString(Qt::ISODateWithMs), id));
+    };
+    storedAt(old, 49);
+    storedAt(young, 47);
+    const auto kept = [&](const QString& id) {
+        return server.exec(
+            QStringLiteral("SELECT COUNT(*) FROM REQUISICAORPC WHERE IDREQUISICAO = '%1'").arg(id));
+    };
+    ASSERT_EQ(kept(old), 1);
+
+    ClientSession other;
+    other.login(QStringLiteral("127.0.0.1"), server.port(), kOperator, kPassword);
+    EXPECT_EQ(kept(old), 0);
+    EXPECT_EQ(kept(young), 1);
+    EXPECT_EQ(call(kTestModule, "Conta", {s("b")}, young).result, Value(2));
+    EXPECT_EQ(server.exec(QStringLiteral("SELECT COUNT(*) FROM TESTE_CONTA")), 2);
+}
+
 TEST_F(Calls, AFailedWriteLeavesNothingAndCanBeRetried) {
     const QString id = nextRequestId();
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -317,11 +345,10 @@ TEST_F(Calls, WindowsKeepRepaintingWhileACallWaits) {
     conn.Host = QStringLiteral("127.0.0.1");
     conn.Port = server.port();
     conn.SetConnected(true);
-    // A timer stands for a paint event: it only fires if the caller's thread runs its events.
-    bool ranDuringCall = false;
-    QTimer::singleShot(50, [&] { ranDuringCall = true; });
-    EXPECT_EQ(conn.AppServer("Espera", {400}), Value(true));
-    EXPECT_TRUE(ranDuringCall);
+    // A timer stands for a paint event: it only fires if the caller's thread runs its events,
+    // and the call waits for it.
+    QTimer::singleShot(0, [&] { server.counter->signal(); });
+    EXPECT_EQ(conn.AppServer("AguardaSinal", {}), Value(true));
 }
 
 TEST_F(Calls, TwinWritesArrivingTogetherWriteOnce) {

@@ -1,70 +1,30 @@
+#include "platform/db/database.h"
+#include "platform/rpc/http_transport.h"
 #include "platform/rpc/session.h"
 #include "platform/rpc/wire.h"
 #include "platform/rpcserver/http_front.h"
 #include "tests/platform/rpc/raw_requests.h"
+#include "tests/platform/rpcserver/raw_client.h"
 #include "tests/support/server/test_server.h"
 
 #include <QCborStreamWriter>
-#include <arpa/inet.h>
-#include <cerrno>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace nfe;
 using namespace nfe::rpc;
+using nfe::rpcserver::test::RawClient;
 
 namespace {
 
 std::string bytes(const QByteArray& b) {
     return b.toStdString();
 }
-
-// A TCP connection that writes exactly what a test says, for framing no HTTP library would send.
-// A read waits at most ten seconds: a server that keeps a refused request waiting fails the test
-// instead of hanging it.
-class RawClient {
-public:
-    explicit RawClient(int port) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(uint16_t(port));
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval wait{10, 0};
-        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~RawClient() { ::close(fd_); }
-    bool connected() const { return connected_; }
-    // A write to a connection the server closed fails quietly instead of raising SIGPIPE.
-    void send(const std::string& text) {
-        (void)!::send(fd_, text.data(), text.size(), MSG_NOSIGNAL);
-    }
-    // True when the server closed the connection without answering.
-    bool closedByServer() {
-        char c;
-        const ssize_t n = ::read(fd_, &c, 1);
-        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-    }
-    // The first line of the answer, e.g. "HTTP/1.1 413 Content Too Large"; empty when none came.
-    std::string statusLine() {
-        std::string got;
-        char c;
-        while (got.find("\r\n") == std::string::npos && ::read(fd_, &c, 1) == 1)
-            got += c;
-        return got.substr(0, got.find("\r\n"));
-    }
-
-private:
-    int fd_;
-    bool connected_ = false;
-};
 
 // A well-formed call answered by the server, on a connection of its own.
 void expectServing(int port) {
@@ -219,4 +179,77 @@ TEST(Http, ARequestTrickledInSlowerThanTheRequestLimitIsCut) {
     prompt.send(request);
     EXPECT_NE(prompt.statusLine().find(" 200 "), std::string::npos);
     front.stop();
+}
+
+// The database drops the server's connections and refuses new ones, as in a restart or a
+// failover: /health answers 503 for the balancer, and once the database takes connections again
+// the server serves health checks and calls again without being restarted.
+TEST(Http, HealthAnswers503WhileTheDatabaseIsDownAndTheServerRecoversWithIt) {
+    if (qEnvironmentVariableIsEmpty("NFE_TEST_PG"))
+        GTEST_SKIP() << "needs a PostgreSQL server to take down (NFE_TEST_PG)";
+    nfe::fixture::TestServer server;
+    const QString database = db::DatabaseUrl::parse(server.url()).database;
+    const auto admin = [](const QString& sql) {
+        {
+            QSqlDatabase pg = db::openConnection(
+                db::DatabaseUrl::parse(qEnvironmentVariable("NFE_TEST_PG")), "health-admin");
+            QSqlQuery q(pg);
+            EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase("health-admin");
+    };
+    ClientSession session;
+    session.login(QStringLiteral("127.0.0.1"), server.port(), nfe::fixture::kOperator,
+                  nfe::fixture::kPassword);
+    // Every worker opens its connection: four calls at once hold the four workers.
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i)
+        callers.emplace_back([&] {
+            HttpTransport transport(QStringLiteral("127.0.0.1"), server.port());
+            EXPECT_FALSE(transport
+                             .call({nfe::fixture::kTestModule,
+                                    "Espera",
+                                    nextRequestId(),
+                                    session.token(),
+                                    {Arg{ArgKind::Integer, false, 300}}})
+                             .failed());
+        });
+    for (std::thread& t : callers)
+        t.join();
+    const auto echo = [&] {
+        HttpTransport transport(QStringLiteral("127.0.0.1"), server.port());
+        return transport.call({kSessionModule,
+                               "Eco",
+                               nextRequestId(),
+                               session.token(),
+                               {Arg{ArgKind::Variant, false, 1}}});
+    };
+    httplib::Client client("127.0.0.1", server.port());
+    auto up = client.Get("/health");
+    ASSERT_TRUE(up);
+    EXPECT_EQ(up->status, 200);
+
+    admin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS false").arg(database));
+    admin(QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE "
+                         "datname = '%1'")
+              .arg(database));
+    for (int i = 0; i < 6; ++i) {
+        auto down = client.Get("/health");
+        ASSERT_TRUE(down);
+        EXPECT_EQ(down->status, 503);
+        EXPECT_NE(down->body.find("banco de dados indisponível"), std::string::npos) << down->body;
+        EXPECT_EQ(echo().error, ErrorCode::ServerFailure);
+    }
+    EXPECT_FALSE(server.log().filter(QStringLiteral("health ref ")).isEmpty());
+
+    admin(QStringLiteral("ALTER DATABASE %1 ALLOW_CONNECTIONS true").arg(database));
+    // A worker may find its dead connection once more; after that it opens a new one.
+    int inARow = 0;
+    for (int tries = 0; tries < 40 && inARow < 8; ++tries) {
+        const bool called = !echo().failed();
+        auto health = client.Get("/health");
+        const bool served = called && health && health->status == 200;
+        inARow = served ? inARow + 1 : 0;
+    }
+    EXPECT_EQ(inARow, 8) << "the server did not recover with the database";
 }

@@ -81,6 +81,10 @@ public:
                                         "'Produto %1', 'S')")
                              .arg(p));
         server_.exec("UPDATE PRODUTO SET CDPRODESTO = 'T004' WHERE CDPRODUTO = 'T003'");
+        // The drafts are entered today: today is the branches' processing day, as a clerk's
+        // entry date is (a later one is refused where no flag allows it).
+        bound("UPDATE DATAPROCFILI SET DTPROCESSA = ?",
+              {QDateTime(QDate::currentDate(), QTime(0, 0))});
         lastLaunch_ = text("SELECT MAX(NRLANCTONF) FROM NOTAFISCAL WHERE CDFILIAL = '0001' AND "
                            "LENGTH(NRLANCTONF) = 10")
                           .toLongLong();
@@ -152,14 +156,18 @@ public:
     QList<Arg> deletionArgs(const QString& launch, const QString& release = "0",
                             const QString& branch = kBranch) {
         const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        const QString where = "CDFILIAL = '" + branch + "' AND NRLANCTONF = '" + launch + "'";
+        // The screen's stock date: the entry date, or the processing day when that is earlier.
+        const QDate entry = QDate::fromString(
+            text("SELECT DTENTRSAID FROM NOTAFISCAL WHERE " + where).left(10), Qt::ISODate);
+        const QDateTime stock =
+            entry.isValid() && entry < today.date() ? QDateTime(entry, QTime(0, 0)) : today;
         return fixture::nfArgs("DeletaNotaFiscal",
                                {branch, launch,
-                                text("SELECT NRLANCESTQ FROM NOTAFISCAL WHERE "
-                                     "NRLANCTONF = '" +
-                                     launch + "'"),
-                                branch, today, today, today, "S", release, "000001", "01", false,
-                                "", "", "Nota fiscal " + launch + " excluída.", Value("N"),
-                                "DEMO"});
+                                text("SELECT NRLANCESTQ FROM NOTAFISCAL WHERE " + where), branch,
+                                entry.isValid() ? QDateTime(entry, QTime(0, 0)) : today, stock,
+                                today, "S", release, "000001", "01", false, "", "",
+                                "Nota fiscal " + launch + " excluída.", Value("N"), "DEMO"});
     }
     QString nth(qint64 n) const { return QString::number(lastLaunch_ + n).rightJustified(10, '0'); }
     // The header as the screen loaded it after a closing: the original values of an alteration.

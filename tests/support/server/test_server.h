@@ -19,8 +19,11 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 
 namespace nfe::fixture {
 
@@ -32,11 +35,20 @@ inline const QString kPassword = QStringLiteral("s3nh@-forte");
 // refuses; ContaRef(S&) writes a row and upper-cases its argument in place; GravaLendo() is
 // declared read but tries to write; Maiusculas(S&) upper-cases its argument in place; Espera(I)
 // takes that many milliseconds; Linhas(I) answers a packet of that many rows after failing while
-// failuresLeft is above zero.
+// failuresLeft is above zero; AguardaSinal() waits until the test calls signal() (or half a minute
+// went by, so a test that never signals fails instead of hanging) and answers whether it came.
 class CounterModule : public rpcserver::DataModule {
 public:
     std::atomic<int> failuresLeft{0};
     std::atomic<int> calls{0};
+
+    void signal() {
+        {
+            std::lock_guard lock(signalMutex_);
+            signalled_ = true;
+        }
+        signalWake_.notify_all();
+    }
 
     CounterModule() : DataModule(kTestModule) {
         using rpcserver::Access;
@@ -61,6 +73,13 @@ public:
         add("Espera", "I", Access::Read, [](CallContext& c) {
             QThread::msleep(unsigned(c.arg(0).toInteger()));
             return rpc::Value(true);
+        });
+        add("AguardaSinal", "", Access::Read, [this](CallContext&) {
+            std::unique_lock lock(signalMutex_);
+            const bool came =
+                signalWake_.wait_for(lock, std::chrono::seconds(30), [this] { return signalled_; });
+            signalled_ = false;
+            return rpc::Value(came);
         });
         add("Linhas", "I", Access::Read, [this](CallContext& c) -> rpc::Value {
             ++calls;
@@ -88,6 +107,10 @@ public:
     }
 
 private:
+    std::mutex signalMutex_;
+    std::condition_variable signalWake_;
+    bool signalled_ = false;
+
     static qint64 insertAndCount(rpcserver::CallContext& c) {
         QSqlQuery q(c.db);
         db::execOrThrow(q, QStringLiteral("INSERT INTO TESTE_CONTA (DSVALOR) VALUES ('%1')")
