@@ -95,35 +95,37 @@ TEST_F(Closing, ReclosingAnAlteredInvoiceReversesItsMovementsAndReplacesItsTitle
 
 // The stock launch is the server's: a header that names one (another invoice's, or the new-record
 // mark) neither files a new invoice's movements under it nor renames a stored invoice's.
-TEST_F(Closing, TheStockLaunchTheHeaderSendsIsNotTaken) {
-    // A modified header's original value is the one stored.
-    const auto withStockLaunch = [](QList<Arg> args, const QString& stockLaunch,
-                                    const QString& stored = {}) {
-        data::DataPacket header = args[0].value.toPacket();
-        header.fields.append(field("NRLANCESTQ", stockLaunch));
-        header.rows[0].values.append(stockLaunch);
-        if (!header.rows[0].original.isEmpty())
-            header.rows[0].original.append(stored);
-        args[0].value = Value(header);
-        return args;
-    };
+TEST_F(Closing, TheStockLaunchTheClientSendsIsNotTaken) {
     const Draft d = draft();
-    const Result first = resultOf(desk_->call(
-        "FechaNotaFiscal", withStockLaunch(closingArgs(d), QStringLiteral("NOVOCODIGO"))));
+    // The header has no stock launch: one sent there is refused by name, not taken.
+    QList<Arg> args = closingArgs(d);
+    data::DataPacket header = args[0].value.toPacket();
+    header.fields.append(field("NRLANCESTQ", QStringLiteral("0000000001")));
+    header.rows[0].values.append(QStringLiteral("0000000001"));
+    args[0].value = Value(header);
+    const Answer refused = desk_->call("FechaNotaFiscal", args);
+    EXPECT_EQ(int(refused.error), int(ErrorCode::Refused));
+    EXPECT_TRUE(refused.message.contains("campo NRLANCESTQ desconhecido"))
+        << refused.message.toStdString();
+
+    args = closingArgs(d);
+    args[15].value = QStringLiteral("NOVOCODIGO");
+    const Result first = resultOf(desk_->call("FechaNotaFiscal", args));
     ASSERT_FALSE(first.failed()) << first.codes.join(",").toStdString();
     EXPECT_EQ(first.stockLaunch.size(), 10);
     const QString key = "CDFILIAL = '0001' AND NRLANCTONF = '" + first.launch + "'";
     EXPECT_EQ(text("SELECT NRLANCESTQ FROM NOTAFISCAL WHERE " + key), first.stockLaunch);
 
+    // An alteration naming another invoice's stock launch (argument 16) keeps its own.
     Draft altered = d;
     altered.launch = first.launch;
     altered.headerState = data::RowState::Modified;
     altered.original = loadedHeader(d, first.launch);
     altered.items[0].quantity = 4;
     altered.storedInstalments = altered.instalments;
-    const Result again = resultOf(desk_->call(
-        "FechaNotaFiscal",
-        withStockLaunch(closingArgs(altered), QStringLiteral("0000000001"), first.stockLaunch)));
+    args = closingArgs(altered);
+    args[15].value = QStringLiteral("0000000001");
+    const Result again = resultOf(desk_->call("FechaNotaFiscal", args));
     ASSERT_FALSE(again.failed()) << again.codes.join(",").toStdString();
     EXPECT_EQ(again.stockLaunch, first.stockLaunch);
     EXPECT_EQ(text("SELECT NRLANCESTQ FROM NOTAFISCAL WHERE " + key), first.stockLaunch);
@@ -412,6 +414,22 @@ TEST_F(Closing, ALostAnswerRetriedStoresOnce) {
     EXPECT_EQ(count("NOTAFISCAL", "NRNOTAFISC = '777001'"), 1);
     EXPECT_EQ(count("MOVESTOQUE"), movements + 2);
     EXPECT_DOUBLE_EQ(balance("T001"), 10);
+}
+
+// An answer listing errors is a call that succeeded: its retry gets the same records even when
+// the closing would pass by now, and only a new request runs the closing again.
+TEST_F(Closing, AnAnswerWithErrorsIsAnsweredAgainForItsRequestId) {
+    Draft d = draft();
+    d.series = "ZZ";
+    const QString id = nextRequestId();
+    const Result first = desk_->close(d, id);
+    ASSERT_TRUE(first.codes.contains("DFE11000_4")) << first.codes.join(",").toStdString();
+    server_.exec("INSERT INTO SERIEENTR (CDSERIEENTR, DSSERIEENTR) VALUES ('ZZ', 'Série ZZ')");
+    const Result retry = desk_->close(d, id);
+    EXPECT_EQ(retry.codes, first.codes);
+    EXPECT_EQ(count("NOTAFISCAL", "NRNOTAFISC = '777001'"), 0);
+    EXPECT_FALSE(desk_->close(d).failed());
+    EXPECT_EQ(count("NOTAFISCAL", "NRNOTAFISC = '777001'"), 1);
 }
 
 TEST_F(Closing, RefusesABranchTheOperatorMayNotSeeAndAnInvoiceAnotherClerkHolds) {
