@@ -3,10 +3,12 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/progress_window.h"
 #include "platform/host/widget_dialogs.h"
+#include "platform/host/widget_utils.h"
 #include "tests/support/host/qt_warnings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -89,6 +91,24 @@ TEST_F(WidgetDialogsTest, MessageDlgAnswersTheButtonPressed) {
     EXPECT_EQ(real.messageDlg(QStringLiteral("Gravar?"), host::MsgDlgType::Warning,
                               host::mbYes | host::mbNo | host::mbCancel),
               host::mrCancel);
+}
+
+// A short question under a long title is as wide as the title bar needs: the window manager
+// shows the caption with the program's name after it.
+TEST_F(WidgetDialogsTest, ASmallBoxIsWideEnoughForItsCaption) {
+    const QString saved = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Gestão Empresarial"));
+    int width = 0, needed = 0;
+    whenBoxShown([&](QMessageBox* box) {
+        width = box->width();
+        needed = host::CaptionWidth(box);
+        buttonCaptioned(box, QStringLiteral("Sim"))->click();
+    });
+    real.messageDlg(QStringLiteral("Confirmação da Entrada Empresarial|Confirma?"),
+                    host::MsgDlgType::Confirmation, host::mbYes | host::mbNo);
+    QGuiApplication::setApplicationDisplayName(saved);
+    EXPECT_GT(needed, 300);
+    EXPECT_GE(width, needed);
 }
 
 TEST_F(WidgetDialogsTest, ErrorsShowTheirTitleMessageAndDetail) {

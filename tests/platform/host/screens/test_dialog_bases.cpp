@@ -4,6 +4,7 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/screens/frm_dados_ger_rel.h"
 #include "platform/host/screens/frm_roti_geral.h"
+#include "platform/host/widget_utils.h"
 #include "tests/platform/host/screens/screen_test_support.h"
 
 #include <QApplication>
@@ -60,6 +61,14 @@ TEST_F(DialogBases, ConfirmWithAnAbortingHandlerStaysOpenAndAcceptsOnceTheHandle
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.confirms, 2);
+}
+
+// A routine with little in it still shows its whole caption.
+TEST_F(DialogBases, ARoutineIsWideEnoughForItsCaption) {
+    TfrmDemoValor dlg;
+    dlg.setWindowTitle(QStringLiteral("Inscrição Estadual do Destinatário da Mercadoria"));
+    showActive(dlg);
+    EXPECT_GE(dlg.width(), host::CaptionWidth(&dlg));
 }
 
 TEST_F(DialogBases, EnterWalksTheFieldsWithoutConfirmingEscCancels) {
