@@ -5,6 +5,7 @@
 #include "platform/host/screens/frm_dados_ger_rel.h"
 #include "platform/host/screens/frm_roti_geral.h"
 #include "tests/platform/host/screens/screen_test_support.h"
+#include "tests/support/host/modal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -143,11 +143,9 @@ TEST_F(DialogBases, PreviewChecksTheParametersFirstThenDrawsTheReport) {
 
     report.periodo = true;
     QString previewName;
-    QTimer::singleShot(0, [&] {
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
-            previewName = preview->objectName();
-            preview->reject();
-        }
+    host::test::whenModalShows<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+        previewName = preview->objectName();
+        preview->reject();
     });
     report.sbtVisualizar->click();
     EXPECT_EQ(previewName, QStringLiteral("frmVisualizacao"));
