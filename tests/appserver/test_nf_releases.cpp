@@ -54,7 +54,7 @@ public:
         // Today is the processing day and thirty days back are open at the branch; earlier
         // dates need a supervisor.
         server_.exec("UPDATE DATAPROCFILI SET DTPROCESSA = '" +
-                     QDate::currentDate().toString(Qt::ISODate) + "'");
+                     fixture::today().toString(Qt::ISODate) + "'");
         server_.exec("UPDATE PARAMDFE SET IDLANCDTMEN = 'S', NRDIASENTR = 30, IDLANCDTMENFIL = "
                      "'N', IDLANCDTMAIFIL = 'N', IDLANCDTMAI = 'N'");
     }
@@ -74,7 +74,7 @@ public:
              nextRequestId(),
              desk_->session.token(),
              {s(branch), s(launch), s(supervisor), s(password),
-              Arg{ArgKind::DateTime, false, QDateTime(QDate::currentDate(), QTime(0, 0))},
+              Arg{ArgKind::DateTime, false, QDateTime(fixture::today(), QTime(0, 0))},
               s("Entrada fora do período"), s("", true)}});
         EXPECT_FALSE(a.failed()) << a.message.toStdString();
         Granted g{a.result.toInteger(), {}};
@@ -83,7 +83,7 @@ public:
         return g;
     }
     Answer remove(const QString& launch, const QString& release) {
-        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        const QDateTime today(fixture::today(), QTime(0, 0));
         return desk_->call(
             "DeletaNotaFiscal",
             fixture::nfArgs("DeletaNotaFiscal",
@@ -102,7 +102,7 @@ public:
         d.number = number;
         const QString launch = desk_->close(d).launch;
         server_.exec("UPDATE NOTAFISCAL SET DTENTRSAID = '" +
-                     QDate::currentDate().addDays(-45).toString(Qt::ISODate) +
+                     fixture::today().addDays(-45).toString(Qt::ISODate) +
                      "' WHERE NRLANCTONF = '" + launch + "'");
         return launch;
     }
@@ -133,7 +133,7 @@ TEST_F(Releases, ASupervisorWithHisPasswordIsGrantedOthersAreRefusedAndEveryOneI
 
 TEST_F(Releases, AClosingOutsideTheWindowNeedsAGrantEvenWhenTheClientSkipsTheDialog) {
     Draft d = draft();
-    d.entry = QDate::currentDate().addDays(-40);
+    d.entry = fixture::today().addDays(-40);
     const qint64 invoices = count("NOTAFISCAL");
     const Result refused = desk_->close(d);
     EXPECT_EQ(refused.codes, (QStringList{"ERROOUTRO", "OCORR_ERRO"}));

@@ -151,7 +151,7 @@ public:
     // The 17 arguments of the delete command for a stored invoice of the branch.
     QList<Arg> deletionArgs(const QString& launch, const QString& release = "0",
                             const QString& branch = kBranch) {
-        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        const QDateTime today(fixture::today(), QTime(0, 0));
         return fixture::nfArgs("DeletaNotaFiscal",
                                {branch, launch,
                                 text("SELECT NRLANCESTQ FROM NOTAFISCAL WHERE "
