@@ -196,13 +196,19 @@ TEST_F(ClosingScreen, ANewInvoiceIsStoredAndShownWithItsNumbers) {
               text("SELECT COUNT(*) FROM CONTAPAGAR" + where).toInt());
     EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("VRNOTAFISC")).AsFloat(), 52.5)
         << r.cdsNotaFiscal.RecordCount() << " " << header(s, "NRNOTAFISC").toStdString();
+}
 
-    if (const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS"); !folder.isEmpty()) {
-        s.resize(1100, 640);
-        QApplication::processEvents();
-        QDir().mkpath(folder);
-        EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("closed-invoice.png"))));
-    }
+// For the documentation: the screen once the invoice was stored (docs/screenshots).
+TEST_F(ClosingScreen, ScreenshotOfAClosedInvoice) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880001"));
+    confirm(s, 1);
+    s.resize(1100, 640);
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("closed-invoice.png"))));
 }
 
 // An item still being typed when the clerk confirms is posted as the clerk's own post would

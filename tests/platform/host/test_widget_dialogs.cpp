@@ -4,6 +4,7 @@
 #include "platform/host/progress_window.h"
 #include "platform/host/widget_dialogs.h"
 #include "platform/host/widget_utils.h"
+#include "tests/support/host/modal.h"
 #include "tests/support/host/qt_warnings.h"
 
 #include <QAbstractButton>
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -25,13 +25,8 @@ namespace {
 class WidgetDialogsTest : public ::testing::Test {
 protected:
     // Runs drive on the message box once it is up (inside its modal loop).
-    static void whenBoxShown(std::function<void(QMessageBox*)> drive, int triesLeft = 100) {
-        QTimer::singleShot(10, [=] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                drive(box);
-            else if (triesLeft > 0)
-                whenBoxShown(drive, triesLeft - 1);
-        });
+    static void whenBoxShown(std::function<void(QMessageBox*)> drive) {
+        host::test::whenModalShows<QMessageBox>(std::move(drive));
     }
 
     static QAbstractButton* buttonCaptioned(QMessageBox* box, const QString& caption) {

@@ -6,6 +6,7 @@
 #include "platform/host/screens/frm_roti_geral.h"
 #include "platform/host/widget_utils.h"
 #include "tests/platform/host/screens/screen_test_support.h"
+#include "tests/support/host/modal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -152,11 +152,9 @@ TEST_F(DialogBases, PreviewChecksTheParametersFirstThenDrawsTheReport) {
 
     report.periodo = true;
     QString previewName;
-    QTimer::singleShot(0, [&] {
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
-            previewName = preview->objectName();
-            preview->reject();
-        }
+    host::test::whenModalShows<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+        previewName = preview->objectName();
+        preview->reject();
     });
     report.sbtVisualizar->click();
     EXPECT_EQ(previewName, QStringLiteral("frmVisualizacao"));
