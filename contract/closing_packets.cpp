@@ -12,8 +12,7 @@ std::span<const PacketArgument> packetArguments() {
         {6, "cdsDadosAdic", false, "NRDADOADIC", "the additional-data messages"},
         {7, "cdsTrabItProImpos", true, "NRSEQIMPOIT CDIMPOSTOIT", "the item taxes"},
         {8, "cdsImpoNFAF", true, "CDIMPOSTOT", "the tax totals"},
-        {9, "cdsNFRelacAF", false, "CDFILDEST CDFILLANC NRAUTOFORN CDPRODUTO",
-         "the AF relations"},
+        {9, "cdsNFRelacAF", false, "CDFILDEST CDFILLANC NRAUTOFORN CDPRODUTO", "the AF relations"},
         {10, "cdsItemProduto", true, "NRSEQITPROD CDPRODUTO", "the items"},
     };
     return arguments;

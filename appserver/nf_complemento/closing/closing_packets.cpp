@@ -85,9 +85,8 @@ void checkPacket(const contract::closing::PacketArgument& arg, const data::DataP
         for (qsizetype i = 0; i < layoutOf.size() && i < row.values.size(); ++i) {
             const data::FieldDesc* d = layoutOf[i];
             const QVariant& v = row.values[i];
-            if (d->kind == FieldKind::String && d->size > 0 &&
-                v.typeId() == QMetaType::QString && v.toString().size() > d->size &&
-                characters(v.toString()) > d->size)
+            if (d->kind == FieldKind::String && d->size > 0 && v.typeId() == QMetaType::QString &&
+                v.toString().size() > d->size && characters(v.toString()) > d->size)
                 refuse(QStringLiteral("%1: a linha %2 tem %3 com %4 caracteres; o máximo é %5.")
                            .arg(where)
                            .arg(r + 1)

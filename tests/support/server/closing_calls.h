@@ -83,8 +83,7 @@ public:
         server_.exec("UPDATE PRODUTO SET CDPRODESTO = 'T004' WHERE CDPRODUTO = 'T003'");
         // The drafts are entered today: today is the branches' processing day, as a clerk's
         // entry date is (a later one is refused where no flag allows it).
-        bound("UPDATE DATAPROCFILI SET DTPROCESSA = ?",
-              {QDateTime(fixture::today(), QTime(0, 0))});
+        bound("UPDATE DATAPROCFILI SET DTPROCESSA = ?", {QDateTime(fixture::today(), QTime(0, 0))});
         lastLaunch_ = text("SELECT MAX(NRLANCTONF) FROM NOTAFISCAL WHERE CDFILIAL = '0001' AND "
                            "LENGTH(NRLANCTONF) = 10")
                           .toLongLong();
