@@ -65,6 +65,17 @@ const Layout& prodNF();       // cdsProdNF: the invoice's product an AF product 
 const Layout& prodAF();       // cdsProdAF: the AF products an invoice's product may stand for
 const Layout& rateioNF();     // cdsRateioNF: an invoice's cost apportionment
 
+// The NF-e import's datasets (nfe_layouts.cpp).
+const Layout& notaNFe();          // cdsNotaNFe: the held NF-e's header
+const Layout& itemNFe();          // cdsItemNFe: its items
+const Layout& imposNFe();         // cdsImposNFe: its item taxes
+const Layout& encargoNFe();       // cdsEncargoNFe: its charges
+const Layout& vencNFe();          // cdsVencNFe: its instalments
+const Layout& chAcesso();         // cdsChAcesso: whether a held NF-e was imported, and where
+const Layout& vdLote();           // cdsVd_Lote: the branch's batch, warehouse and location defaults
+const Layout& grupoImpInscEsta(); // cdsGrupoImpInscEsta: fiscal group per tax of a registration
+const Layout& empreRelac();       // cdsEmpreRelac: the company behind a registration at a branch
+
 // Every layout by the name its answers go by (the dataset's, where a screen holds one), in the
 // order above, for whoever lists them without naming each.
 struct NamedLayout {

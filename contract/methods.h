@@ -39,7 +39,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(BaseCalcMensal, "S S", Read, 0, Built)                                                       \
     X(BloqueiaLancto, "S S", Write, 0, Built)                                                      \
     X(ConfirmaAF, "S S S S S D V V S S& S S& S&", Write, -1, Planned)                              \
-    X(ConfirmaNFE, "S D S& S S", Read, -1, Planned)                                                \
+    X(ConfirmaNFE, "S D S& S S", Read, -1, Built)                                                  \
     X(CriaVencimentos, "S S& F& D D S / S S F& D D S", Read, 5, Built)                             \
     X(DeletaNotaFiscal, "S S S S D D& D& S S& S S B S S S V S", Write, 0, Built)                   \
     X(FechaNotaFiscal,                                                                             \
@@ -57,7 +57,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetCustoCmpProd, "S S", Read, -1, Built)                                                     \
     X(GetDadosAdic, "S& S&", Read, 0, Built)                                                       \
     X(GetDevolucao, "S S", Read, 0, Built)                                                         \
-    X(GetEmpreRelac, "S S", Read, -1, Planned)                                                     \
+    X(GetEmpreRelac, "S S", Read, 1, Built)                                                        \
     X(GetEnquadramentoLegal, "", Read, -1, Built)                                                  \
     X(GetEntrega, "S S", Read, -1, Planned)                                                        \
     X(GetEtiqueta, "S S", Read, -1, Planned)                                                       \
@@ -65,11 +65,11 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetGrpImpInscEsta, "S S S S S&", Read, 0, Built)                                             \
     X(GetImpFili, "S& / S", Read, 0, Built)                                                        \
     X(GetImpImpo, "", Read, -1, Built)                                                             \
-    X(GetImpInscEsta, "S S S S", Read, -1, Planned)                                                \
+    X(GetImpInscEsta, "S S S S", Read, -1, Built)                                                  \
     X(GetImpoItem, "S S S S S& S S S D F S V S& S S F S S& S& S& F F& S& S& S S& S S F& F S S& S", \
       Read, 0, Built)                                                                              \
     X(GetImposNFTot, "S& S& S&", Read, 0, Built)                                                   \
-    X(GetInfoImpXML, "S", Read, -1, Planned)                                                       \
+    X(GetInfoImpXML, "S", Read, -1, Built)                                                         \
     X(GetItemEncargo, "S& S&", Read, 0, Built)                                                     \
     X(GetItemNF, "S S& S& S& S& S S", Read, 0, Built)                                              \
     X(GetItemNFOrigem, "S& S& S&", Read, 0, Built)                                                 \
@@ -101,7 +101,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetOcorrAtend, "S S S S S S S S S S S", Write, 9, Built)                                     \
     X(GetParamForn, "S", Read, -1, Built)                                                          \
     X(GetParamIntegra, "", Read, -1, Planned)                                                      \
-    X(GetPrimDigCfop, "S S S", Read, -1, Planned)                                                  \
+    X(GetPrimDigCfop, "S S S", Read, -1, Built)                                                    \
     X(GetProdAF, "S S", Read, 0, Built)                                                            \
     X(GetProdAlmoLoca, "S S", Read, 0, Built)                                                      \
     X(GetProdAudit, "S S S", Read, 0, Built)                                                       \
@@ -121,8 +121,8 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetValidItNF, "S S", Read, 0, Built)                                                         \
     X(GetVd_QuantDev, "S S S F S& S S", Read, 0, Built)                                            \
     X(getVdCAcesso, "S S", Read, -1, Built)                                                        \
-    X(GetVdLote, "S", Read, -1, Planned)                                                           \
-    X(GetVdNrAcessoNFE, "S S", Read, -1, Planned)                                                  \
+    X(GetVdLote, "S", Read, 0, Built)                                                              \
+    X(GetVdNrAcessoNFE, "S S", Read, 1, Built)                                                     \
     X(GetVerifAfPiloto, "S S", Read, 0, Built)                                                     \
     X(GetVerifEtiq, "S S", Read, 0, Built)                                                         \
     X(GetVerifNFImpAF, "S S", Read, 0, Built)                                                      \

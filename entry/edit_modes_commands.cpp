@@ -69,6 +69,8 @@ void TfrmLancNFEntrada::sbtIncluirClick() {
     if (!boImportaNFe)
         nfeKeyChecked = false;
     stIdNFImpAF = QStringLiteral("N");
+    // The state registration is chosen again for each invoice.
+    stInscEsta.clear();
     mnuReplicDoc->setChecked(false);
     pgcPadrao->setTabEnabled(pgcPadrao->indexOf(tshFormulario), true);
     mnuFormulario->setEnabled(true);
@@ -242,6 +244,14 @@ void TfrmLancNFEntrada::sbtConfirmarClick() {
 void TfrmLancNFEntrada::NotAvailableYet() {
     host::MensErro(QStringLiteral(
         "Esta operação ainda não está disponível nesta versão. Nenhuma alteração foi gravada."));
+}
+
+void TfrmLancNFEntrada::sbtReplicDocClick() {
+    // The toggle stays down only for a replication chosen; none can be chosen yet, and a toggle
+    // left down would have the delete command open an empty replication screen and the confirm
+    // command skip its question about replicating.
+    mnuReplicDoc->setChecked(false);
+    NotAvailableYet();
 }
 
 // ---- cancel

@@ -144,7 +144,7 @@ public:
     void sbtImportaAFClick() { NotAvailableYet(); }
     void sbtImportaNFeClick() { NotAvailableYet(); }
     void sbtConsisteAFClick() { NotAvailableYet(); }
-    void sbtReplicDocClick() { NotAvailableYet(); }
+    void sbtReplicDocClick();
     void sbtRateioClick();
     void sbtConheTranspClick() { NotAvailableYet(); }
     void sbtAlmoLocalClick();
@@ -273,6 +273,9 @@ public:
     void SenhaLiberacao();
     void Verif_Liberacao();
     nfe::data::TClientDataSet cdsVerifLiberacao{QStringLiteral("cdsVerifLiberacao")};
+    // The entry date Verif_Liberacao last asked about: leaving the date box asks again only
+    // for another date.
+    QDate verifiedEntryDate_;
     // The grant the supervisor's last release recorded for this invoice (0: none). The server
     // lets a closing or deletion that needs a release through only with it named in the
     // release list, and spends it there.
@@ -459,6 +462,9 @@ public:
     void Vd_ItemNotaFisc() override;
     void RelatedEntryColumnEditable(bool editable) override;
     void dbgItemEncargoColExit();
+    // Entering the charge, tax-total or item-tax grid: its first row and value column; the
+    // tax totals are made again from the item taxes when the server sent none.
+    void dbgItemEncargoEnter(host::TDBGrid* grid);
     void dbgItemNotaFiscEditButtonClick();
     void dbgDadosAdicEditButtonClick();
     void dbeCdSerieEnter();
@@ -556,6 +562,9 @@ public:
     // key was taken.
     bool dbgItemProdutoKeyDown(host::TDBGrid& grid, const QKeyEvent& key);
     void dbgItemProdutoColEnter(host::TDBGrid& grid);
+    // Entering the item grid: the remittance and origin the invoice still lacks, the release its
+    // entry date needs, and the first item started on an invoice without any.
+    void dbgItemProdutoEnter();
     // What the server answers about the items: the last purchase cost, the batch control, the
     // invoice's labels, an item's audits, the AF items the invoice came from, and the AF item in
     // hand while an AF is imported.
@@ -589,6 +598,8 @@ public:
     // Every live item has a CST (three digits) / a CFOP (four); run before closing.
     void Vd_CstItem();
     void Vd_CfopItem();
+    // A total for every tax the items carry, keeping the values already typed.
+    void RebuildTaxTotalsFromItems();
     // Taxes may be typed by hand: type "03" and import invoices.
     bool ManualTaxes() const;
     // The two packets GetImpoItem answers: the item's taxes and the invoice's totals.

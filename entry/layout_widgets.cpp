@@ -67,8 +67,12 @@ QLineEdit* LookupBox(QWidget* parent, const char* name, int chars) {
     // Shown, not typed: Enter-as-Tab walks past it.
     box->setFocusPolicy(Qt::NoFocus);
     box->setBackgroundRole(QPalette::Window);
-    // A name longer than the box is read from its start, not from where setText left the cursor.
-    QObject::connect(box, &QLineEdit::textChanged, box, [box] { box->setCursorPosition(0); });
+    // A name longer than the box is read from its start, not from where setText left the cursor
+    // (at the end, even when the text set is the one already shown).
+    QObject::connect(box, &QLineEdit::cursorPositionChanged, box, [box] {
+        if (box->cursorPosition() != 0)
+            box->setCursorPosition(0);
+    });
     if (chars > 0)
         SizeForChars(box, chars);
     return box;

@@ -62,10 +62,11 @@ void TfrmLancNFEntrada::Verif_Liberacao() {
     const QString branch = TrimmedText(header, "CDFILIRECE");
     if (branch.isEmpty())
         return;
+    const QDateTime entry = header.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime();
     cdsVerifLiberacao.Close();
     frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::Verif_Liberacao,
-                {branch, header.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime()},
-                cdsVerifLiberacao);
+                {branch, entry}, cdsVerifLiberacao);
+    verifiedEntryDate_ = entry.date();
     bool implanted = false;
     for (cdsVerifLiberacao.First(); !cdsVerifLiberacao.Eof(); cdsVerifLiberacao.Next())
         implanted = implanted || TrimmedText(cdsVerifLiberacao, "CDERRO") == u"Lib00200_2";

@@ -7,6 +7,7 @@
 #include "appserver/nf_complemento/item_checks/item_checks.h"
 #include "appserver/nf_complemento/items/nf_items.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
+#include "appserver/nf_complemento/nfe_import/nfe_methods.h"
 #include "appserver/nf_complemento/payables/payables.h"
 #include "appserver/nf_complemento/related_docs/related_docs.h"
 #include "appserver/nf_complemento/stock_places/nf_stock_places.h"
@@ -30,6 +31,7 @@ Handlers handlers() {
     all.insert(nf::itemCheckHandlers());
     all.insert(nf::closingAftermathHandlers());
     all.insert(nf::itemHandlers());
+    all.insert(nf::nfeImportHandlers());
     return all;
 }
 

@@ -176,8 +176,8 @@ void TfrmLancNFEntrada::Atualiza_Valores() {
     }
     auto& items = records_.cdsItemProduto;
     if (items.Active() && !items.IsEmpty()) {
-        stCdProdEmiss = TrimmedText(items, "CDPRODEMISS");
-        stDsProdEmiss = TrimmedText(items, "DSPRODEMISS");
+        stCdProdEmiss = TrimmedText(items, "CDPRODEMIS");
+        stDsProdEmiss = TrimmedText(items, "DSPRODEMIS");
     }
 }
 
@@ -240,8 +240,14 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     // The header's own checks in the closing's order, the invoice value and ValidaCampos with
     // them.
     CheckHeaderForClosing();
-    // 7-8: the item being typed is posted; the items' and taxes' own checks ran as it was typed.
-    PostPending(r.cdsItemProduto);
+    // 7-8: the item still being typed is posted as the clerk's own post would: its taxes are
+    // asked of the server then, and a closing that stopped tracking changes would store it
+    // without them.
+    if (r.cdsItemProduto.Active() && r.cdsItemProduto.Editing()) {
+        boAlteraNF = true;
+        const auto tracked = qScopeGuard([] { boAlteraNF = false; });
+        r.cdsItemProduto.Post();
+    }
     PostPending(r.cdsTrabItProImpos);
     // 9
     Vd_DataVenc();
@@ -254,7 +260,7 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     if (noItems && type != u"05" && !(v.param("IDNFOUTRASNF") == u"S" && type == u"11")) {
         pgcPadrao->setCurrentWidget(tshFormulario);
         nbkItensNF->setCurrentIndex(0);
-        FocusGridColumn(QStringLiteral("dbgItemProduto"), QStringLiteral("CDPRODUTO"));
+        FocusGridColumn(QStringLiteral("dbgItemProduto"), QStringLiteral("CDARVPROD"));
         if (!boPertFili) {
             boPertFili = true;
             throw host::EAbort();

@@ -120,6 +120,18 @@ void TfrmLancNFEntrada::dbgItemEncargoColExit() {
     }
 }
 
+void TfrmLancNFEntrada::dbgItemEncargoEnter(host::TDBGrid* grid) {
+    const host::TDataSource* source = grid->DataSource();
+    if (source && source->DataSet() && source->State() == nfe::data::dsBrowse)
+        source->DataSet()->First();
+    grid->SetSelectedIndex(1);
+    const auto& items = records_.cdsItemProduto;
+    const auto& stored = records_.cdsImposNFTot;
+    if (grid == dbgImposNFTot && (!stored.Active() || stored.IsEmpty()) && items.Active() &&
+        !items.IsEmpty())
+        RebuildTaxTotalsFromItems();
+}
+
 // ---- related documents
 
 // The counterpart the candidate documents must come from: the client's or supplier's tax id,
@@ -530,6 +542,8 @@ void TfrmLancNFEntrada::sbtRateioClick() {
 
 void TfrmLancNFEntrada::installDocuments() {
     dbgItemEncargo->OnColExit = [this](host::TDBGrid&) { dbgItemEncargoColExit(); };
+    for (host::TDBGrid* grid : {dbgItemEncargo, dbgImposNFTot, dbgItemProImpos})
+        host::onUserEnter(grid, [this, grid] { dbgItemEncargoEnter(grid); });
     for (host::TDBGrid* grid : {dbgItemNotaFisc, dbgItemSemNF})
         grid->OnEditButtonClick = [this](host::TDBGrid&) { dbgItemNotaFiscEditButtonClick(); };
     dbgDadosAdic->OnEditButtonClick = [this](host::TDBGrid&) { dbgDadosAdicEditButtonClick(); };

@@ -9,8 +9,11 @@
 #include "package/lookup_db.h"
 #include "package/module_vars.h"
 #include "platform/host/business/products.h"
+#include "platform/host/business/release.h"
 #include "platform/host/dbctrls/data_source.h"
+#include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_grid.h"
+#include "platform/host/exit_check.h"
 #include "platform/host/guard.h"
 #include "platform/host/pictures.h"
 #include "platform/host/searches.h"
@@ -33,17 +36,12 @@ void TfrmLancNFEntrada::installItemGrids() {
             if (records_.cdsItemProduto.Editing() && g.hasFocus())
                 dbgItemProdutoColExit();
         };
-        // A deleted item stays on the list, in red; the values line up on the right.
+        // A deleted item stays on the list, in red (the values line up on the right in every
+        // grid).
         grid->OnCellStyle = [](host::TDBGrid&, const host::TGridCell& cell,
                                QStyleOptionViewItem& option) {
             if (cell.Value(QStringLiteral("IDDELETE")).toString().trimmed() == u"S")
                 option.palette.setColor(QPalette::Text, Qt::red);
-            static const QStringList numbers = {
-                QStringLiteral("QTITEMPROD"), QStringLiteral("VRUNITITEM"),
-                QStringLiteral("VRTOTAITEM"), QStringLiteral("VRDESCITEM"),
-                QStringLiteral("VRDESPERITEM")};
-            if (cell.column && numbers.contains(cell.column->FieldName))
-                option.displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
         };
     }
     dbgItemProduto->OnEditButtonClick = [this](host::TDBGrid&) { dbgItemProdutoEditButtonClick(); };
@@ -56,6 +54,41 @@ void TfrmLancNFEntrada::installItemGrids() {
         };
         grid->OnColEnter = [this](host::TDBGrid& g) { dbgItemProdutoColEnter(g); };
     }
+    host::onUserEnter(dbgItemProduto, [this] { dbgItemProdutoEnter(); });
+}
+
+void TfrmLancNFEntrada::dbgItemProdutoEnter() {
+    // What the header still owes comes before the items: the remittance of a triangular
+    // operation and the origin a return requires.
+    Vd_ForneNFRemessa(true);
+    Vd_NumeroNFRemessa(true);
+    Vd_NFOrigObrig();
+    // A release is asked for a change, not for looking at an invoice's items.
+    if (!HeaderEditing())
+        return;
+    const QDateTime entry =
+        records_.cdsNotaFiscal.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime();
+    if (entry.isValid()) {
+        try {
+            host::Confirma_Liberacao(connections_.netEstoque, connections_.netAutoriza,
+                                     branchCode(), boAltLiberacao, entry, launchForRelease(),
+                                     &supervisorGrant);
+        } catch (...) {
+            // The entry date is what needed the release: the clerk may change it instead.
+            dbdEntrSaid->setEnabled(true);
+            dbdEntrSaid->setFocus(Qt::OtherFocusReason);
+            throw;
+        }
+    }
+    dbgItemProduto->SetSelectedIndex(0);
+    // An invoice without items starts its first one, ready for the product code.
+    auto& items = records_.cdsItemProduto;
+    if (!items.Active())
+        items.CreateDataSet();
+    const host::TDataSource* source = dbgItemProduto->DataSource();
+    if (items.IsEmpty() && items.State() == dsBrowse && !dbgItemProduto->ReadOnlyGrid() && source &&
+        source->AutoEdit())
+        items.Append();
 }
 
 bool TfrmLancNFEntrada::dbgItemProdutoKeyDown(host::TDBGrid& grid, const QKeyEvent& key) {

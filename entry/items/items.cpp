@@ -576,9 +576,8 @@ void TfrmLancNFEntrada::ItemProdutoBeforeDelete() {
                     {v.header("CDFILIAL"), v.header("NRLANCTONF")}, relations);
     const QString mark = restoring ? QStringLiteral("N") : QStringLiteral("S");
     if (relations.Active()) {
-        const QString price = number(items, "VRUNITITEM") == 0
-                                  ? QString()
-                                  : QString::number(number(items, "VRUNITITEM"));
+        // Compared as text, a free item's 0 included.
+        const QString price = QString::number(number(items, "VRUNITITEM"));
         for (relations.First(); !relations.Eof(); relations.Next()) {
             if (TrimmedText(relations, "CDFILIAL") != v.header("CDFILIAL") ||
                 TrimmedText(relations, "NRLANCTONF") != v.header("NRLANCTONF") ||

@@ -22,7 +22,7 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
     declareFields(cdsItemEncargo, nfe::contract::layouts::itemEncargo(),
                   {
                       {"NMENCARGO", "Encargo"},
-                      {"VRITEMENCA", "Valor", Shown, "###0.00"},
+                      {"VRITEMENCA", "Valor", Shown, "#,##0.00"},
                       {"CDFILIAL", nullptr, Hidden},
                       {"NRLANCTONF", nullptr, Hidden},
                       {"CDENCARGO", nullptr, Hidden},
@@ -36,7 +36,7 @@ void TLancNFEntradaRecords::declareDocumentRecords() {
                   {
                       {"QTDIASVENPAG", "Nº de Dias"},
                       {"DTORIGVENPAG", "Vencimento"},
-                      {"VRORIGPAG", "Valor", Shown, "###0.00"},
+                      {"VRORIGPAG", "Valor", Shown, "#,##0.00"},
                       {"IDSTATPAG", "Status"},
                       {"CDFILIAL", nullptr, Hidden},
                       {"NRLANCTONF", nullptr, Hidden},

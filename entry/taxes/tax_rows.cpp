@@ -11,6 +11,7 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/searches.h"
 
+#include <QScopeGuard>
 #include <QTabWidget>
 
 using namespace Cli_dfe99000;
@@ -275,6 +276,39 @@ void TfrmLancNFEntrada::TrabImposNFTotAfterPost() {
     const bool noInstalments = !records_.cdsContaPagar.Active() || records_.cdsContaPagar.IsEmpty();
     if (TrimmedText(totals, "IDTRATIMPO") == u"R" && boAlteraNF && noInstalments)
         GravaVencimento();
+}
+
+void TfrmLancNFEntrada::RebuildTaxTotalsFromItems() {
+    auto& work = records_.cdsTrabItProImpos;
+    auto& totals = records_.cdsTrabImposNFTot;
+    if (!work.Active())
+        return;
+    if (!totals.Active())
+        totals.CreateDataSet();
+    // The screen's own rows, not the clerk's: a new total is not refused as typed by hand.
+    boAlteraNF = false;
+    const bool filtered = work.Filtered();
+    work.SetFiltered(false);
+    const auto restore = qScopeGuard([&work, filtered] {
+        work.SetFiltered(filtered);
+        boAlteraNF = true;
+    });
+    for (work.First(); !work.Eof(); work.Next()) {
+        const QString tax = TrimmedText(work, "CDIMPOSTOIT");
+        QVariant value = 0.0;
+        if (totals.Locate(QStringLiteral("CDIMPOSTOT"), tax)) {
+            value = totals.FieldByName(QStringLiteral("VRIMPOSTOT")).Value();
+            totals.Delete();
+        }
+        totals.Append();
+        totals.SetFieldValue(QStringLiteral("CDIMPOSTOT"), tax);
+        totals.SetFieldValue(QStringLiteral("SGIMPOSTO"), TrimmedText(work, "SGIMPOSTO"));
+        totals.SetFieldValue(QStringLiteral("IDTRATIMPO"), TrimmedText(work, "IDTRATIMPO"));
+        totals.SetFieldValue(QStringLiteral("VRIMPOSTOT"), value);
+        totals.SetFieldValue(QStringLiteral("IDPRODNOTA"), QStringLiteral("P"));
+        totals.Post();
+    }
+    totals.First();
 }
 
 // ---- CST and CFOP of every item, before closing

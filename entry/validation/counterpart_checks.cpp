@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTabWidget>
 
@@ -379,7 +380,9 @@ void TfrmLancNFEntrada::dbeNrInsJurNFExit() {
                 payables.First();
                 payables.Delete();
             }
+        // Only these instalments skip the checks of one typed by hand.
         boGeraVenc = true;
+        const auto regenerated = qScopeGuard([] { boGeraVenc = false; });
         GravaVencimento();
     }
 

@@ -3,11 +3,13 @@
 // runs the check of the field being left.
 
 #include "entry/lanc_nf_entrada.h"
+#include "package/creators.h"
 #include "package/module_vars.h"
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/host/exit_check.h"
 #include "platform/host/guard.h"
+#include "platform/host/text_utils.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -139,7 +141,21 @@ void TfrmLancNFEntrada::installHeaderExits() {
 
 void TfrmLancNFEntrada::dbeCdEmpresaExit() {
     stTodos = QStringLiteral("N");
+    // A registration chosen for another company says nothing of this one.
+    const QString raw = dbeCdEmpresa->text().trimmed();
+    const QString typed = raw.isEmpty() ? QString() : host::Ajusta(raw, 2);
+    if (!stInscEsta.isEmpty() &&
+        typed != records_.cdsNotaFiscal.FieldByName(QStringLiteral("CDEMPRESA")).AsString())
+        stInscEsta.clear();
     Vd_Empresa(false);
+    // A company that receives at the branch under more than one state registration is asked
+    // which one this invoice comes under; the choice then fills the header's registrations.
+    auto& valid = lookups.qryValidEmpr;
+    if (!HeaderEditing() || typed.isEmpty() || !stInscEsta.isEmpty() || !valid.Active() ||
+        valid.RecordCount() < 2)
+        return;
+    if (Cli_dfe99250::CriaInscEsta(boImportaAF) && !stInscEsta.isEmpty())
+        Vd_Empresa(false);
 }
 
 void TfrmLancNFEntrada::dbeCdFilialExit() {
@@ -168,7 +184,11 @@ void TfrmLancNFEntrada::dbdDtEmissaoExit() {
 
 void TfrmLancNFEntrada::dbdEntrSaidExit() {
     Vd_DataEntr(false, false);
-    if (HeaderEditing())
+    // The implantation warning, once accepted for this change, is asked again only for another
+    // entry date; until then the change itself or the closing asks it.
+    const auto& header = records_.cdsNotaFiscal;
+    if (header.Active() && header.State() == nfe::data::dsEdit && boAlteraLib &&
+        header.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime().date() != verifiedEntryDate_)
         Verif_Liberacao();
 }
 

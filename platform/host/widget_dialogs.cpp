@@ -4,8 +4,10 @@
 #include "platform/host/progress_window.h"
 #include "platform/host/search_dialog.h"
 #include "platform/host/titled_text.h"
+#include "platform/host/widget_utils.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -70,6 +72,16 @@ Look dlgLook(MsgDlgType type) {
 // Runs a modal box and gives the keyboard back to the window that had it: without a window
 // manager (a kiosk session) nothing else activates it again, and the clerk's Tab would go nowhere.
 int runModal(QDialog& box) {
+    // A message box sizes itself to its layout when shown: a strut in the layout keeps its
+    // caption whole in the title bar.
+    if (auto* message = qobject_cast<QMessageBox*>(&box)) {
+        if (auto* grid = qobject_cast<QGridLayout*>(message->layout()))
+            grid->addItem(
+                new QSpacerItem(CaptionWidth(message), 0, QSizePolicy::Fixed, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+    } else {
+        FitToCaption(&box);
+    }
     const QPointer<QWidget> before = QApplication::activeWindow();
     const int result = box.exec();
     if (before)

@@ -142,7 +142,7 @@ TEST_F(Closing, MovementsAtTheReceivingBranchAreFoundAgainByTheInvoice) {
         const auto line = [](const char* branch, double quantity) {
             return StockLine{"0001", {branch, "T001", "", "", "", ""}, quantity, quantity * 2};
         };
-        const QDate day = QDate::currentDate();
+        const QDate day = fixture::today();
         namespace closing = appserver::nf::closing;
         // Invoice 0001/0000000900 received at 0002; 0002's own 0000000900 received at home.
         closing::postStock(db, "0001", "0000000900", "0000000900", day, {}, {line("0002", 5)},
@@ -174,7 +174,7 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
         const char* code;
         std::function<void(Closing&, Draft&)> setUp;
     };
-    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString today = fixture::today().toString(Qt::ISODate);
     const Case cases[] = {
         {"inactive product", "DFE11000_3",
          [](Closing& t, Draft&) {
@@ -200,12 +200,12 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
         {"implantation done", "LIB00200_2",
          [&](Closing& t, Draft&) {
              t.bound("INSERT INTO IMPLANTESTQ (CDFILIAL, DTIMPLANT) VALUES ('0001', ?)",
-                     {QDateTime(QDate::currentDate(), QTime(0, 0))});
+                     {QDateTime(fixture::today(), QTime(0, 0))});
          }},
         {"entry before the integration period", "DFE11000_7",
          [&](Closing& t, Draft&) {
              t.bound("UPDATE PARAMDFE SET DTINICINTEG = ? WHERE CDFILIAL = '0001'",
-                     {QDateTime(QDate::currentDate().addDays(1), QTime(0, 0))});
+                     {QDateTime(fixture::today().addDays(1), QTime(0, 0))});
          }},
         {"return of processed goods without the agent's warehouse", "TERCEEMPTY",
          [](Closing& t, Draft&) {
@@ -235,24 +235,24 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
              t.server_.exec(QString("INSERT INTO ORCAMENTO (CDFILIAL, CDCLASSFINA, NRANO, NRMES, "
                                     "IDTIPOORC, VRORCADO, VRPERCALERTA) VALUES ('0001', '210101', "
                                     "%1, %2, 'C', 100, 90)")
-                                .arg(QDate::currentDate().year())
-                                .arg(QDate::currentDate().month()));
+                                .arg(fixture::today().year())
+                                .arg(fixture::today().month()));
          }},
         {"entry's budget exceeded", "ORC2",
          [&](Closing& t, Draft&) {
              t.server_.exec(QString("INSERT INTO ORCAMENTO (CDFILIAL, CDCLASSFINA, NRANO, NRMES, "
                                     "IDTIPOORC, VRORCADO, VRPERCALERTA) VALUES ('0001', '210101', "
                                     "%1, %2, 'D', 100, 90)")
-                                .arg(QDate::currentDate().year())
-                                .arg(QDate::currentDate().month()));
+                                .arg(fixture::today().year())
+                                .arg(fixture::today().month()));
          }},
         {"entry near its budget", "ORC4",
          [&](Closing& t, Draft&) {
              t.server_.exec(QString("INSERT INTO ORCAMENTO (CDFILIAL, CDCLASSFINA, NRANO, NRMES, "
                                     "IDTIPOORC, VRORCADO, VRPERCALERTA) VALUES ('0001', '210101', "
                                     "%1, %2, 'D', 120, 90)")
-                                .arg(QDate::currentDate().year())
-                                .arg(QDate::currentDate().month()));
+                                .arg(fixture::today().year())
+                                .arg(fixture::today().month()));
          }},
     };
     for (const Case& c : cases) {
@@ -342,8 +342,8 @@ TEST_F(Closing, RelatedDocumentsAreCheckedAgain) {
 TEST_F(Closing, ConfirmedWarningsAndReleasesLetTheClosingThrough) {
     server_.exec(QString("INSERT INTO ORCAMENTO (CDFILIAL, CDCLASSFINA, NRANO, NRMES, IDTIPOORC, "
                          "VRORCADO, VRPERCALERTA) VALUES ('0001', '210101', %1, %2, 'D', 120, 90)")
-                     .arg(QDate::currentDate().year())
-                     .arg(QDate::currentDate().month()));
+                     .arg(fixture::today().year())
+                     .arg(fixture::today().month()));
     Draft d = draft();
     EXPECT_TRUE(desk_->close(d).codes.contains("ORC4"));
     d.release = "#DFE11000_1##LIB00200_2#LIB00600_1#";

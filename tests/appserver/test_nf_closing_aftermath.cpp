@@ -23,7 +23,7 @@ public:
     void SetUp() override {
         ClosingServer::SetUp();
         brand_ = text("SELECT MIN(CDMARCA) FROM MARCA");
-        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        const QDateTime today(fixture::today(), QTime(0, 0));
         bound("INSERT INTO AUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, DTAUTOFORN, CDFORNECED, "
               "CDEMPRESA, CDTIPOOPER, VRTOTALAF, IDSITUAF) VALUES ('0001', '0001', ?, ?, ?, '01', "
               "'01', 112.5, 'A')",
@@ -42,7 +42,7 @@ public:
     }
 
     AfRelation relation(const char* product, int week, double quantity) const {
-        return {kAf, product, brand_, QDate::currentDate().addDays(7 * week), quantity, 2.5};
+        return {kAf, product, brand_, fixture::today().addDays(7 * week), quantity, 2.5};
     }
     // A purchase of T001 and T002 that received the given deliveries.
     Draft fromAf(QList<AfRelation> relations, double t001 = 10, const QString& number = "777001") {
@@ -158,7 +158,7 @@ TEST_F(Aftermath, TotalWriteOffSettlesTheAfUntilTheInvoiceLeaves) {
 
 TEST_F(Aftermath, RelationsTheAfDoesNotBackAreRefusedAndNothingIsCounted) {
     // The same AF number, programmed for branch 0002 (launched at 0001).
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QDateTime today(fixture::today(), QTime(0, 0));
     bound("INSERT INTO AUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, DTAUTOFORN, CDFORNECED, "
           "CDEMPRESA, VRTOTALAF) VALUES ('0002', '0001', ?, ?, ?, '01', 25)",
           {kAf, today, supplier_});
@@ -250,7 +250,7 @@ TEST_F(Aftermath, ApportionmentIsTheStoredInvoicesOwn) {
 }
 
 TEST_F(Aftermath, ExportFileListsTheDaysLiveEntries) {
-    const QDate day = QDate::currentDate();
+    const QDate day = fixture::today();
     const auto generate = [&] {
         return desk_->call("GeraArqExp",
                            fixture::nfArgs("GeraArqExp", {kBranch, QDateTime(day, QTime(0, 0))}));

@@ -165,7 +165,7 @@ TEST_F(Deletion, EachObstacleAnswersItsRecordAndDeletesNothing) {
     const auto sql = [this](const QString& text) {
         return [this, text](const QString& launch) { server_.exec(text.arg(launch)); };
     };
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QDateTime today(fixture::today(), QTime(0, 0));
     const Case cases[] = {
         {"service occurrence",
          sql("INSERT INTO MOVOCORR (NROCORRMOV, CDFILIAL, NRLANCTONF) VALUES ('%1', '0001', "

@@ -33,7 +33,7 @@ TEST_F(ItemChecks, LastPurchaseCostIsTheLatestNetUnitCostInStockUnits) {
     // Two purchases: the earlier brings T001 at 5,00 and T002 at 2,50; the later T001 at 6,00
     // and T003, a box of 12 of the stock product T004, at 36,00 less 6,00 of discount.
     Draft earlier = draft();
-    earlier.entry = QDate::currentDate().addDays(-1);
+    earlier.entry = fixture::today().addDays(-1);
     Draft later = draft();
     later.number = "777002";
     later.items = {{"T001", 4, 6.0}, {"T003", 1, 36.0}};

@@ -55,7 +55,7 @@ public:
         // Today is the processing day and thirty days back are open at the branch; earlier
         // dates need a supervisor.
         server_.exec("UPDATE DATAPROCFILI SET DTPROCESSA = '" +
-                     QDate::currentDate().toString(Qt::ISODate) + "'");
+                     fixture::today().toString(Qt::ISODate) + "'");
         server_.exec("UPDATE PARAMDFE SET IDLANCDTMEN = 'S', NRDIASENTR = 30, IDLANCDTMENFIL = "
                      "'N', IDLANCDTMAIFIL = 'N', IDLANCDTMAI = 'N'");
     }
@@ -75,7 +75,7 @@ public:
              nextRequestId(),
              desk_->session.token(),
              {s(branch), s(launch), s(supervisor), s(password),
-              Arg{ArgKind::DateTime, false, QDateTime(QDate::currentDate(), QTime(0, 0))},
+              Arg{ArgKind::DateTime, false, QDateTime(fixture::today(), QTime(0, 0))},
               s("Entrada fora do período"), s("", true)}});
         EXPECT_FALSE(a.failed()) << a.message.toStdString();
         Granted g{a.result.toInteger(), {}};
@@ -98,7 +98,7 @@ public:
         d.number = number;
         const QString launch = desk_->close(d).launch;
         server_.exec("UPDATE NOTAFISCAL SET DTENTRSAID = '" +
-                     QDate::currentDate().addDays(-45).toString(Qt::ISODate) +
+                     fixture::today().addDays(-45).toString(Qt::ISODate) +
                      "' WHERE NRLANCTONF = '" + launch + "'");
         return launch;
     }
@@ -129,7 +129,7 @@ TEST_F(Releases, ASupervisorWithHisPasswordIsGrantedOthersAreRefusedAndEveryOneI
 
 TEST_F(Releases, AClosingOutsideTheWindowNeedsAGrantEvenWhenTheClientSkipsTheDialog) {
     Draft d = draft();
-    d.entry = QDate::currentDate().addDays(-40);
+    d.entry = fixture::today().addDays(-40);
     const qint64 invoices = count("NOTAFISCAL");
     const Result refused = desk_->close(d);
     EXPECT_EQ(refused.codes, (QStringList{"ERROOUTRO", "OCORR_ERRO"}));
@@ -220,7 +220,7 @@ TEST_F(Releases, AValidGrantIsNotSpentWhenAnotherObstacleRefusesTheDeletion) {
             server_.exec(QString(text).replace("%1", launch));
         };
     };
-    const QDateTime entryDay(QDate::currentDate().addDays(-45), QTime(0, 0));
+    const QDateTime entryDay(fixture::today().addDays(-45), QTime(0, 0));
     const Case cases[] = {
         {"service occurrence",
          sql("INSERT INTO MOVOCORR (NROCORRMOV, CDFILIAL, NRLANCTONF) VALUES ('%1', '0001', "

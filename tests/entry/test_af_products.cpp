@@ -68,13 +68,19 @@ protected:
     static void whenDialogShows(std::function<void(TfrmProdNFAF*)> act) {
         host::test::whenModalShows<TfrmProdNFAF>([act](TfrmProdNFAF* d) {
             // The offscreen platform may hand activation back to the screen below once the
-            // dialog's loading progress window has gone; the test waits until the dialog keeps it.
-            for (int tries = 0; tries < 20 && QApplication::activeWindow() != d; ++tries) {
-                d->activateWindow();
-                QTest::qWaitForWindowActive(d);
-                QTest::qWait(10);
-            }
-            EXPECT_EQ(QApplication::activeWindow(), d);
+            // dialog's loading progress window has gone; the test waits until the dialog keeps it
+            // (active at a few checks in a row).
+            int activeChecks = 0;
+            const bool kept = QTest::qWaitFor(
+                [d, &activeChecks] {
+                    if (QApplication::activeWindow() == d)
+                        return ++activeChecks >= 3;
+                    activeChecks = 0;
+                    d->activateWindow();
+                    return false;
+                },
+                10000);
+            EXPECT_TRUE(kept) << "the dialog never kept the activation";
             act(d);
         });
     }
@@ -161,12 +167,6 @@ TEST_F(AFProducts, ANewItemTakesTheOneAFProductMarkedAndOnlyAnItemNamingNoneAsks
         QTest::keyClick(d->dbgProdNF, Qt::Key_PageDown, Qt::ControlModifier);
         EXPECT_EQ(QApplication::focusWidget(), d->dbgProdAF);
 
-        const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            QApplication::processEvents();
-            EXPECT_TRUE(d->grab().save(QDir(folder).filePath(QStringLiteral("prod-nf-af.png"))));
-        }
         dialogs.clear(); // the dialog's own refusals are checked above; the post's come next
         d->sbtConfirmar->click();
     });
@@ -191,6 +191,25 @@ TEST_F(AFProducts, ANewItemTakesTheOneAFProductMarkedAndOnlyAnItemNamingNoneAsks
     items.SetFieldValue(QStringLiteral("CDPRODEMIS"), QStringLiteral("X-1"));
     postWithoutAsking();
     EXPECT_EQ(items.FieldByName(QStringLiteral("CDPRODEMIS")).AsString(), "X-1");
+}
+
+// For the documentation: the dialog over a new item, the AF's second product marked.
+TEST_F(AFProducts, ScreenshotOfTheDialog) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    TfrmLancNFEntrada& s = invoiceFromAnAF();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    typeItem(s, product(1), 1, 5);
+    items.SetFieldValue(QStringLiteral("CDPRODEMIS"), QStringLiteral("X-1"));
+    whenDialogShows([&](TfrmProdNFAF* d) {
+        clickBox(d, 1);
+        QDir().mkpath(folder);
+        QApplication::processEvents();
+        EXPECT_TRUE(d->grab().save(QDir(folder).filePath(QStringLiteral("prod-nf-af.png"))));
+        d->sbtCancelar->click();
+    });
+    refusal([&] { items.Post(); });
 }
 
 TEST_F(AFProducts, AnItemBeingDeletedIsKeptUnderTheAFProductChosenOrGoesWhenNoneIs) {

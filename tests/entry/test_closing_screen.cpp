@@ -196,13 +196,67 @@ TEST_F(ClosingScreen, ANewInvoiceIsStoredAndShownWithItsNumbers) {
               text("SELECT COUNT(*) FROM CONTAPAGAR" + where).toInt());
     EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("VRNOTAFISC")).AsFloat(), 52.5)
         << r.cdsNotaFiscal.RecordCount() << " " << header(s, "NRNOTAFISC").toStdString();
+}
 
-    if (const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS"); !folder.isEmpty()) {
-        s.resize(1100, 640);
-        QApplication::processEvents();
-        QDir().mkpath(folder);
-        EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("closed-invoice.png"))));
-    }
+// For the documentation: the screen once the invoice was stored (docs/screenshots).
+TEST_F(ClosingScreen, ScreenshotOfAClosedInvoice) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880001"));
+    confirm(s, 1);
+    s.resize(1100, 640);
+    QApplication::processEvents();
+    QDir().mkpath(folder);
+    EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("closed-invoice.png"))));
+}
+
+// An item still being typed when the clerk confirms is posted as the clerk's own post would
+// post it: the server gives its taxes and they are stored with it.
+TEST_F(ClosingScreen, AnItemStillBeingTypedIsStoredWithItsTaxes) {
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880004"));
+    auto& items = s.Records().cdsItemProduto;
+    items.Append();
+    set(items, "CDARVPROD", "9901001");
+    set(items, "CDSITUTRIBPR", "000");
+    set(items, "CDFISOPEITEM", "1102");
+    set(items, "QTITEMPROD", 2.0);
+    set(items, "VRUNITITEM", 5.0);
+    set(items, "VRTOTAITEM", 10.0);
+    set(s.Records().cdsNotaFiscal, "VRPRODUTOS", 60.0);
+    set(s.Records().cdsNotaFiscal, "VRNOTAFISC", 63.0);
+    confirm(s, 1);
+    ASSERT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty())
+        << dialogs.log().join('\n').toStdString();
+    const QString where = " WHERE CDFILIAL = '0001' AND NRLANCTONF = '" + header(s, "NRLANCTONF") +
+                          "' AND NRSEQITPROD = '0002'";
+    EXPECT_EQ(text("SELECT COUNT(*) FROM ITEMPRODUTO" + where), "1");
+    EXPECT_NE(text("SELECT COUNT(*) FROM ITEMPROIMPOS" + where), "0");
+}
+
+// Confirming an invoice without items leads the clerk to the code of a first item: silently the
+// first time, with the message after that.
+TEST_F(ClosingScreen, AnInvoiceWithoutItemsLeadsToTheProductCode) {
+    TfrmLancNFEntrada& s = typedInvoice(QStringLiteral("880005"));
+    // What the clerk typed for the item is kept to be printed as the issuer's.
+    s.Atualiza_Valores();
+    const QString emitted =
+        s.Records().cdsItemProduto.FieldByName(QStringLiteral("CDPRODEMIS")).AsString();
+    EXPECT_FALSE(emitted.isEmpty());
+    EXPECT_EQ(Cli_dfe99000::stCdProdEmiss, emitted);
+    EXPECT_EQ(Cli_dfe99000::stDsProdEmiss, "Produto T001");
+
+    Cli_dfe99000::boAlteraNF = false;
+    s.Records().cdsItemProduto.EmptyDataSet();
+    Cli_dfe99000::boAlteraNF = true;
+    Cli_dfe99000::boPertFili = false;
+    confirm(s, 0);
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty());
+    confirm(s, 0);
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")).size(), 1)
+        << dialogs.log().join('\n').toStdString();
+    ASSERT_TRUE(s.dbgItemProduto->SelectedField());
+    EXPECT_EQ(s.dbgItemProduto->SelectedField()->FieldName(), "CDARVPROD");
 }
 
 // Answering no to the confirmation sends nothing and leaves the invoice being typed.

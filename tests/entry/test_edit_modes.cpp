@@ -9,11 +9,13 @@
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/rpc/net_connection.h"
 #include "tests/entry/screen_fixture.h"
+#include "tests/support/server/nf_calls.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QTabWidget>
+#include <QToolButton>
 
 using namespace Cli_dfe99000;
 using nfe::data::dsBrowse;
@@ -491,6 +493,32 @@ TEST_F(EditModes, ChangingAnInvoiceOfAnImplantedDayAsksFirst) {
     EXPECT_TRUE(boAlteraLib);
     EXPECT_TRUE(
         dialogs.shown(QStringLiteral("message")).first().startsWith(QStringLiteral("Implantação")));
+
+    // Leaving the entry date asks again only for another implanted date, once (a supervisor's
+    // release lets the old date through the branch's window).
+    boAltLiberacao = true;
+    dialogs.clear();
+    EXPECT_EQ(refusal([&] { s.dbdEntrSaidExit(); }), QString());
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("message")).isEmpty());
+    const QDateTime before = r.cdsNotaFiscal.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime();
+    // The day after, written as the database writes the invoice's own date.
+    QString earlier = nfe::fixture::queryText(
+        server(), QStringLiteral("SELECT DTENTRSAID FROM NOTAFISCAL WHERE CDFILIAL = '%1' AND "
+                                 "NRLANCTONF = '%2'")
+                      .arg(header("CDFILIAL"), header("NRLANCTONF")));
+    earlier.replace(0, 10, before.date().addDays(1).toString(QStringLiteral("yyyy-MM-dd")));
+    server().exec(
+        QStringLiteral("INSERT INTO IMPLANTESTQ (CDFILIAL, DTIMPLANT) VALUES ('%1', '%2')")
+            .arg(header("CDFILIRECE"), earlier));
+    r.cdsNotaFiscal.SetFieldValue(QStringLiteral("DTENTRSAID"), before.addDays(1));
+    qsizetype questions = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (i == 0)
+            dialogs.answerMessage(host::mrYes);
+        EXPECT_EQ(refusal([&] { s.dbdEntrSaidExit(); }), QString());
+        questions += dialogs.shown(QStringLiteral("message")).size();
+    }
+    EXPECT_EQ(questions, 1);
     s.mnuCancelar->trigger();
 }
 
@@ -503,4 +531,11 @@ TEST_F(EditModes, CommandsNotInThisVersionSaySoAndChangeNothing) {
     s.mnuImportaAF->trigger();
     EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList{notYet});
     EXPECT_EQ(r.cdsNotaFiscal.State(), dsBrowse);
+    // The replication toggle does not stay down for a replication nobody could choose.
+    dialogs.clear();
+    s.mnuReplicDoc->setEnabled(true);
+    s.sbtReplicDoc->click();
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList{notYet});
+    EXPECT_FALSE(s.mnuReplicDoc->isChecked());
+    EXPECT_FALSE(s.sbtReplicDoc->isChecked());
 }

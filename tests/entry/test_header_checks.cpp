@@ -7,13 +7,16 @@
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/host/dialogs.h"
+#include "screens/pickers/insc_esta.h"
 #include "tests/entry/screen_fixture.h"
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 using nfe::data::TClientDataSet;
 
@@ -376,6 +379,43 @@ TEST_F(HeaderChecks, TypingASupplierAndTabbingOutFillsTheHeader) {
     EXPECT_EQ(header(s, "CDSERIEENTR"), QStringLiteral("1"));
     EXPECT_EQ(dialogs.shown(QStringLiteral("error")).size(), 1)
         << dialogs.log().join('\n').toStdString();
+}
+
+// A company that receives at the branch under a second state registration is asked which one
+// the invoice comes under when its code is left; the choice fills the header's registrations.
+TEST_F(HeaderChecks, LeavingACompanyWithTwoRegistrationsAsksForOne) {
+    server().exec(QStringLiteral("INSERT INTO EMPRCNTRFIL (CDFILIAL, CDEMPRESA, CDINSCESTA, "
+                                 "CDINSCMUNI) VALUES ('0001', '01', '0960023456', '00012345')"));
+    TfrmLancNFEntrada& s = newInvoice();
+    Cli_dfe99000::frmLancNFEntrada = &s;
+    int asked = 0;
+    const auto choose = [&asked] {
+        auto* poll = new QTimer();
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [poll, &asked, tries = 0]() mutable {
+            auto* picker = qobject_cast<TfrmInscEsta*>(QApplication::activeModalWidget());
+            if (!picker && ++tries < 400)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (!picker)
+                return;
+            ++asked;
+            picker->edtInscEsta->setText(QStringLiteral("0960023456"));
+            picker->Confirmar();
+        });
+        poll->start();
+    };
+    set(s, "CDEMPRESA", "1");
+    choose();
+    EXPECT_EQ(run(s, [&] { s.dbeCdEmpresaExit(); }).refusal, QString());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(header(s, "CDEMPRESA"), "01");
+    EXPECT_EQ(header(s, "CDINSCESTA"), "0960023456");
+    EXPECT_EQ(header(s, "CDINSCMUNI"), "00012345");
+    // Leaving the box again keeps the registration chosen and asks nothing.
+    EXPECT_EQ(run(s, [&] { s.dbeCdEmpresaExit(); }).refusal, QString());
+    EXPECT_EQ(header(s, "CDINSCESTA"), "0960023456");
 }
 
 TEST_F(HeaderChecks, TheScreenFollowsTheOperationType) {

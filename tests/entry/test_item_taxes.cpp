@@ -5,6 +5,9 @@
 #include "package/module_vars.h"
 #include "tests/entry/item_fixture.h"
 
+#include <QApplication>
+#include <QTabWidget>
+
 using nfe::data::TClientDataSet;
 
 namespace entry::test {
@@ -65,6 +68,36 @@ TEST_F(ItemTaxes, PostingAgainReplacesTheItemsTaxesAndTheTotalsStayTheSumOfTheIt
                 << it.key().toStdString();
     }
     EXPECT_EQ(totals(s), byTax(after));
+}
+
+// Without totals from the server, entering the totals grid gives every tax the items carry a
+// total, keeping the value of one already there and starting the others at 0.
+TEST_F(ItemTaxes, EnteringTheTotalsGridMakesATotalForEveryItemTax) {
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    typeItem(s, product(), 10, 12.5);
+    ASSERT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+    const QMap<QString, qint64> rows = byTax(workRows(s));
+    ASSERT_GT(rows.size(), 1);
+    TClientDataSet& t = s.Records().cdsTrabImposNFTot;
+    Cli_dfe99000::boAlteraNF = false;
+    t.EmptyDataSet();
+    t.Append();
+    t.SetFieldValue(QStringLiteral("CDIMPOSTOT"), rows.firstKey());
+    t.SetFieldValue(QStringLiteral("VRIMPOSTOT"), 12.34);
+    t.Post();
+    Cli_dfe99000::boAlteraNF = true;
+
+    s.pgcPadrao->setCurrentWidget(s.tshFormulario);
+    if (QWidget* before = QApplication::focusWidget())
+        before->clearFocus(); // coming from no control of the screen
+    s.dbgImposNFTot->setFocus(Qt::TabFocusReason);
+    QMap<QString, qint64> expected;
+    for (const QString& tax : rows.keys())
+        expected[tax] = tax == rows.firstKey() ? 1234 : 0;
+    EXPECT_EQ(totals(s), expected) << dialogs.log().join('\n').toStdString();
+    for (t.First(); !t.Eof(); t.Next())
+        EXPECT_EQ(t.FieldByName(QStringLiteral("IDPRODNOTA")).AsString(), "P");
 }
 
 TEST_F(ItemTaxes, ABranchThatHidesTaxesWithoutCreditShowsThemAsZero) {

@@ -160,6 +160,70 @@ TEST_F(Items, DeletingMarksTheItemAndItsTaxesLeaveTheTotalsUntilItIsRestored) {
     EXPECT_EQ(totals(s), both);
 }
 
+// The AF relations of an item follow its deletion mark by product, brand and unit price, a free
+// item's price of 0 included.
+TEST_F(Items, DeletingAFreeItemMarksItsAFRelations) {
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    typeItem(s, product(), 1, 10);
+    ASSERT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+    // A free item (a bonus the supplier's AF priced at 0), as stored by another desk.
+    const auto checks = items.BeforePost;
+    const auto after = items.AfterPost;
+    items.BeforePost = nullptr;
+    items.AfterPost = nullptr;
+    items.Edit();
+    items.SetFieldValue(QStringLiteral("VRUNITITEM"), 0.0);
+    items.Post();
+    items.BeforePost = checks;
+    items.AfterPost = after;
+    const auto header = [&s](const char* f) {
+        return s.Records().cdsNotaFiscal.FieldByName(QString::fromLatin1(f)).AsString();
+    };
+    TClientDataSet& relations = s.Records().cdsNFRelacAF;
+    if (!relations.Active())
+        relations.CreateDataSet();
+    for (const double price : {0.0, 5.0}) {
+        relations.Append();
+        relations.SetFieldValue(QStringLiteral("CDFILIAL"), header("CDFILIAL"));
+        relations.SetFieldValue(QStringLiteral("NRLANCTONF"), header("NRLANCTONF"));
+        relations.SetFieldValue(QStringLiteral("CDPRODUTO"),
+                                items.FieldByName(QStringLiteral("CDPRODUTO")).AsString());
+        relations.SetFieldValue(QStringLiteral("VRNFRELACAF"), price);
+        relations.SetFieldValue(QStringLiteral("IDDELETE"), QStringLiteral("N"));
+        relations.Post();
+    }
+    s.nbkItensNF->setCurrentWidget(s.dbgItemProduto);
+    s.dbgItemProduto->setFocus();
+    dialogs.answerMessage(host::mrYes);
+    EXPECT_EQ(refusal([&] { items.Delete(); }), "(silent)");
+    QStringList marks;
+    for (relations.First(); !relations.Eof(); relations.Next())
+        marks << relations.FieldByName(QStringLiteral("IDDELETE")).AsString();
+    EXPECT_EQ(marks, (QStringList{"S", "N"}));
+}
+
+// Entering the item grid of an invoice being typed without items starts the first one at its
+// code; an invoice only looked at starts nothing.
+TEST_F(Items, EnteringTheEmptyItemGridStartsTheFirstItem) {
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    s.pgcPadrao->setCurrentWidget(s.tshFormulario);
+    s.nbkItensNF->setCurrentWidget(s.dbgItemProduto);
+    if (QWidget* before = QApplication::focusWidget())
+        before->clearFocus(); // coming from no control of the screen
+    s.dbgItemProduto->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(items.State(), nfe::data::dsInsert) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(selectedColumn(s.dbgItemProduto), "CDARVPROD");
+    items.Cancel();
+
+    if (QWidget* before = QApplication::focusWidget())
+        before->clearFocus(); // coming from no control of the screen
+    s.Records().cdsNotaFiscal.Cancel();
+    s.dbgItemProduto->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(items.State(), nfe::data::dsBrowse);
+}
+
 TEST_F(Items, AReturnQuantityAboveWhatIsLeftOfTheOriginIsRefused) {
     TfrmLancNFEntrada& s = newPurchase("03");
     const QString code = product();

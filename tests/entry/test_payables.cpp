@@ -212,6 +212,32 @@ TEST_F(Payables, TheInstalmentsAreOfferedAgainOnlyForAnotherSupplier) {
     EXPECT_TRUE(dialogs.shown(QStringLiteral("message")).isEmpty()) << "asked once per supplier";
 }
 
+// Making the instalments again for another supplier skips the checks of a hand-typed one only
+// while it runs: an instalment typed afterwards is checked and its due date follows its days.
+TEST_F(Payables, AfterRegeneratingThemHandTypedInstalmentsAreCheckedAgain) {
+    supplierPaysBy("002");
+    TfrmLancNFEntrada& s = newPurchase();
+    set(s, "VRNOTAFISC", 500.0);
+    auto& q = s.lookups.qryFornePadr;
+    TEntryLookups::Reopen(q, {{QStringLiteral("P_CDFORNECED"), QStringLiteral("000002")}});
+    set(s, "IDTPIJURNF", q.FieldByName(QStringLiteral("IDTPIJURFORN")).AsString());
+    set(s, "NRINSJURNF", q.FieldByName(QStringLiteral("NRINSJURFORN")).AsString());
+    dialogs.answerMessage(host::mrYes);
+    ASSERT_EQ(refusal([&] { s.dbeNrInsJurNFExit(); }), QString());
+    ASSERT_EQ(dialogs.shown(QStringLiteral("message")).size(), 1);
+    EXPECT_FALSE(Cli_dfe99000::boGeraVenc);
+
+    s.pgcPadrao->setCurrentWidget(s.tshVencimento);
+    TClientDataSet& p = s.Records().cdsContaPagar;
+    p.First();
+    p.Edit();
+    p.SetFieldValue(QStringLiteral("QTDIASVENPAG"), -1.0);
+    EXPECT_EQ(refusal([&] { p.Post(); }), "Nº de dias deve ser maior ou igual a zero.");
+    p.SetFieldValue(QStringLiteral("QTDIASVENPAG"), 10.0);
+    EXPECT_EQ(refusal([&] { p.Post(); }), QString());
+    EXPECT_EQ(instalments(s).first().section(u' ', 1, 2), "10 11/06/2024");
+}
+
 TEST_F(Payables, Screenshot) {
     const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
     if (folder.isEmpty())

@@ -2,6 +2,7 @@
 // the declared order, and what the datasets hold shows in the list, the header and the grids.
 
 #include "entry/lanc_nf_entrada.h"
+#include "entry/layout_widgets.h"
 #include "package/module_vars.h"
 #include "platform/host/context.h"
 #include "platform/host/dbctrls/db_edits.h"
@@ -417,5 +418,17 @@ TEST_F(ScreenLayoutTest, ScreenshotsOfTheThreeTabs) {
         QApplication::processEvents();
         EXPECT_LE(screen->width(), 1100) << "wider than the host gives it";
         EXPECT_TRUE(screen->grab().save(QDir(folder).filePath(QString::fromLatin1(file)))) << file;
+    }
+}
+
+// A name longer than its box reads from its start, also when the same name is shown again (as
+// leaving the company's code does).
+TEST(LookupBoxes, ALongNameReadsFromItsStart) {
+    QWidget form;
+    QLineEdit* box = entry_layout::LookupBox(&form, "dbeNmEmpresa", 8);
+    const QString name = QStringLiteral("Comercial Horizonte Alimentos S.A.");
+    for (int i = 0; i < 2; ++i) {
+        box->setText(name);
+        EXPECT_EQ(box->cursorPosition(), 0) << i;
     }
 }

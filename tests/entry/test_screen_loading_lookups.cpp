@@ -40,13 +40,10 @@ TEST_F(LookupsTest, OperationTypeQueryOffersTheEntryTypesInUseAndNamesTheCounter
     auto& q = screen.lookups.qryTipoOperac;
     for (q.First(); !q.Eof(); q.Next())
         codes << q.FieldByName(QStringLiteral("CDTIPOOPER")).AsString();
-    // Every entry type in use, the purchase a new invoice starts with first; no exit type.
-    ASSERT_FALSE(codes.isEmpty());
-    EXPECT_EQ(codes.first(), QStringLiteral("01"));
-    EXPECT_EQ(codes.size(),
-              server().exec(QStringLiteral("SELECT COUNT(*) FROM TIPOOPERAC WHERE "
-                                           "IDENTRSAIDOP = 'E' AND IDUTILOPER <> 'N'")));
-    EXPECT_FALSE(codes.contains(QStringLiteral("51")));
+    // Every entry type of the demo company, the purchase a new invoice starts with first; no
+    // exit type (51 and 55).
+    EXPECT_EQ(codes,
+              QStringList({"01", "03", "05", "07", "08", "09", "10", "11", "12", "13", "14"}));
 }
 
 TEST_F(LookupsTest, ReferenceLookupsFindTheDemoRows) {

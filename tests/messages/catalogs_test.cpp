@@ -512,8 +512,10 @@ TEST(Catalogs, HoldTheirKeysInCatalogueOrder) {
         SCOPED_TRACE(std::string(c.screen) + "." + c.name);
         EXPECT_EQ(catalog(c.screen, c.name).Keys(), c.keys);
     }
-    EXPECT_EQ(std::size(kEntryMsgPadrao), 261u);
-    EXPECT_EQ(std::size(kEntryMsgPadrao2), 69u);
+    // Counted in the catalogues themselves, not in the lists above: a key lost from both a
+    // catalogue and its list is still noticed.
+    EXPECT_EQ(catalog("TfrmLancNFEntrada", "msgPadrao").Keys().size(), 261);
+    EXPECT_EQ(catalog("TfrmLancNFEntrada", "msgPadrao2").Keys().size(), 69);
 }
 
 TEST(Catalogs, TextsAreStoredExactly) {

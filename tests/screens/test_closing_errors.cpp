@@ -10,13 +10,13 @@
 #include "screens/closing_errors/erros.h"
 #include "screens/closing_errors/vis_erro_lanc_entr.h"
 #include "tests/entry/screen_fixture.h"
+#include "tests/support/host/modal.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 
 using nfe::data::TClientDataSet;
@@ -65,9 +65,7 @@ protected:
     // Reads the answer as the closing does, with action run on the dialog when it shows.
     QStringList read(TfrmLancNFEntrada& s, const std::function<void(TfrmErros&)>& action) {
         QStringList lines;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<TfrmErros*>(QApplication::activeModalWidget());
-            ASSERT_NE(d, nullptr);
+        host::test::whenModalShows<TfrmErros>([&](TfrmErros* d) {
             auto* errors = d->dbgErros->DataSource()->DataSet();
             for (int row = 1; row <= errors->RecordCount(); ++row) {
                 errors->SetRecNo(row);
@@ -236,9 +234,7 @@ TEST_F(ClosingErrors, SeveralIrregularProductsGiveOneLineAndMarkEachItem) {
     s.Records().cdsItemProduto.Append();
     s.Records().cdsItemProduto.SetFieldValue(QStringLiteral("CDPRODUTO"), QStringLiteral("T002"));
     QStringList itemLines;
-    QTimer::singleShot(0, [&] {
-        auto* view = qobject_cast<TfrmVisErroLancEntr*>(QApplication::activeModalWidget());
-        ASSERT_NE(view, nullptr);
+    host::test::whenModalShows<TfrmVisErroLancEntr>([&](TfrmVisErroLancEntr* view) {
         EXPECT_EQ(view->windowTitle(), QStringLiteral("Visualização dos Erros"));
         for (int i = 0; i < view->lsbErros->count(); ++i)
             itemLines << view->lsbErros->item(i)->text();

@@ -113,14 +113,17 @@ rpc::Value accessKeyTaken(CallContext& c) {
         refuse(QStringLiteral("Chave de acesso NF-e inválida: deve ter 44 dígitos, sem espaços "
                               "nem outros caracteres."));
     const QString invoice = c.text(1).trimmed();
-    if (invoice.size() < kBranchLength)
+    // The NF-e import screen sends one blank: no invoice of its own to leave out.
+    const bool excludesNothing = invoice.isEmpty() && c.text(1) == u" ";
+    if (invoice.size() < kBranchLength && !excludesNothing)
         refuse(QStringLiteral("Filial da nota fiscal não informada para a verificação da chave de "
                               "acesso."));
     const Excluded self{invoice.left(kBranchLength), invoice.mid(kBranchLength).trimmed()};
     if (self.launch.size() > kLaunchLength)
         refuse(
             QStringLiteral("Número do lançamento com mais de %1 caracteres.").arg(kLaunchLength));
-    requireInvoice(c, self.branch, self.launch);
+    if (!excludesNothing)
+        requireInvoice(c, self.branch, self.launch);
     QVariantList binds{key};
     const QString sql =
         selectOf(layouts::vdCAcesso(), QStringLiteral("T"),

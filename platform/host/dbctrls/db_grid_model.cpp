@@ -91,6 +91,13 @@ int TDBGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
+    // Amounts and quantities line up on the right, in every grid.
+    if (role == Qt::TextAlignmentRole) {
+        const TField* field = fieldOf(index.column());
+        if (field && (field->DataType() == ftFloat || field->DataType() == ftInteger))
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     TClientDataSet* ds = dataSet();

@@ -7,6 +7,7 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace host {
 
@@ -144,6 +145,28 @@ void TDBMaskEdit::focusOutEvent(QFocusEvent* event) {
         setInputMask(QString());
         showValue();
     }
+}
+
+bool TDBMaskEdit::blank() const {
+    const QString mask = ActiveMask();
+    if (inputMask().isEmpty() || mask.isEmpty())
+        return false;
+    // The mask's places only, whether or not the value keeps its separators.
+    const QString places =
+        mask.section(QLatin1Char(';'), 0, 0) + QStringLiteral(";0;") + parseEditMask(mask).blank;
+    return unmaskedText(places, displayText()).isEmpty();
+}
+
+void TDBMaskEdit::mousePressEvent(QMouseEvent* event) {
+    TDBEdit::mousePressEvent(event);
+    if (blank())
+        setCursorPosition(0);
+}
+
+void TDBMaskEdit::mouseReleaseEvent(QMouseEvent* event) {
+    TDBEdit::mouseReleaseEvent(event);
+    if (blank())
+        setCursorPosition(0);
 }
 
 TDBRichEdit::TDBRichEdit(QWidget* parent)

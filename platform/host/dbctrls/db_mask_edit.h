@@ -39,10 +39,16 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // A click into a box holding nothing yet puts the cursor at its first place, where typing
+    // starts, wherever the mouse fell.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     // Unfocused, a bare value is laid into the mask's picture (a CNPJ reads 12.345.678/0001-95).
     void showValue() override;
 
 private:
+    // Nothing typed in the mask's places yet.
+    bool blank() const;
     QString ownMask_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/host/guard.h"
 #include "platform/host/screens/keyboard.h"
+#include "platform/host/widget_utils.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -52,6 +53,11 @@ void TfrmRotiGeral::Confirmar() {
 void TfrmRotiGeral::reject() {
     if (guard([this] { sbtCancelarClick(); }))
         QDialog::reject();
+}
+
+void TfrmRotiGeral::showEvent(QShowEvent* event) {
+    FitToCaption(this);
+    QDialog::showEvent(event);
 }
 
 void TfrmRotiGeral::keyPressEvent(QKeyEvent* event) {

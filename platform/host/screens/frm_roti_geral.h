@@ -33,6 +33,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Wide enough for the caption, however little the body holds.
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace host

@@ -34,7 +34,10 @@ TEST_F(ContextTest, TheFreeFunctionsReadTheInstalledContext) {
     EXPECT_EQ(host::DataProc(QStringLiteral("0002")), QDate(2026, 11, 30));
     EXPECT_EQ(host::DataProc(QStringLiteral("0001")), QDate(2026, 12, 31));
     host::setContext(nullptr);
-    EXPECT_EQ(host::DataProc(QStringLiteral("0002")), QDate::currentDate());
+    // Without a context the day is the machine's: today, whichever side of midnight it was read.
+    const QDate before = QDate::currentDate();
+    const QDate day = host::DataProc(QStringLiteral("0002"));
+    EXPECT_TRUE(day == before || day == QDate::currentDate()) << day.toString().toStdString();
 }
 
 TEST_F(ContextTest, LoadBPLOpensTheRegisteredScreenAndHandsBackWhatItSets) {

@@ -55,6 +55,12 @@ TEST_F(DBGrid, ShowsTheRecordsInOrderWithTheirFormatsAndTitles) {
     EXPECT_EQ(host::IndiceCol(grid, QStringLiteral("DTCADASTRO")), -1);
     ds->Last();
     EXPECT_EQ(host::GridText(grid, QStringLiteral("VRLIMITE")), QStringLiteral("1.234,50"));
+    // Amounts line up on the right, texts stay on the left.
+    const auto alignment = [this](int column) {
+        return grid.model()->index(0, column).data(Qt::TextAlignmentRole).toInt();
+    };
+    EXPECT_EQ(alignment(3), int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_FALSE(alignment(1) & Qt::AlignRight);
 }
 
 TEST_F(DBGrid, TheCurrentRowFollowsTheCursorBothWays) {

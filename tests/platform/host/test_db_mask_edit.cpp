@@ -89,6 +89,20 @@ TEST_F(MaskedEditors, TheMaskGuidesTypingAndTheFieldKeepsTheBareCode) {
     EXPECT_TRUE(code.inputMask().isEmpty()) << "unfocused, the box shows the display text";
 }
 
+// A click anywhere in an empty masked box starts the typing at its first place, so nothing
+// typed after the click is lost; a box holding a value keeps the cursor where it was put.
+TEST_F(MaskedEditors, AClickIntoAnEmptyMaskedBoxStartsAtItsFirstPlace) {
+    ds->Append();
+    QTest::mouseClick(&code, Qt::LeftButton, {}, QPoint(code.width() - 4, code.height() / 2));
+    ASSERT_TRUE(code.hasFocus());
+    EXPECT_EQ(code.cursorPosition(), 0);
+    QTest::keyClicks(&code, QStringLiteral("1234"));
+    EXPECT_EQ(code.text(), QStringLiteral("12-34"));
+
+    QTest::mouseClick(&code, Qt::LeftButton, {}, QPoint(code.width() - 4, code.height() / 2));
+    EXPECT_GT(code.cursorPosition(), 0);
+}
+
 TEST_F(MaskedEditors, LongTextIsWrittenOnLeavingAndATooLongOneKeepsTheUserThere) {
     notes.setFocus();
     notes.selectAll();

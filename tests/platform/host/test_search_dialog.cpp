@@ -2,6 +2,7 @@
 
 #include "platform/host/search_dialog.h"
 #include "platform/host/widget_dialogs.h"
+#include "tests/support/host/modal.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -87,12 +88,10 @@ TEST(SearchDialog, AnEmptyListShowsItsMessageAndPicksNothing) {
     SearchRequest r = suppliers();
     r.rows.clear();
     QString title, text;
-    QTimer::singleShot(10, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            title = box->windowTitle();
-            text = box->text();
-            box->accept();
-        }
+    host::test::whenModalShows<QMessageBox>([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
     });
     host::WidgetDialogs real;
     EXPECT_FALSE(real.search(r).picked);

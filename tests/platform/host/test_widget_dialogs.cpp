@@ -3,15 +3,17 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/progress_window.h"
 #include "platform/host/widget_dialogs.h"
+#include "platform/host/widget_utils.h"
+#include "tests/support/host/modal.h"
 #include "tests/support/host/qt_warnings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -23,13 +25,8 @@ namespace {
 class WidgetDialogsTest : public ::testing::Test {
 protected:
     // Runs drive on the message box once it is up (inside its modal loop).
-    static void whenBoxShown(std::function<void(QMessageBox*)> drive, int triesLeft = 100) {
-        QTimer::singleShot(10, [=] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-                drive(box);
-            else if (triesLeft > 0)
-                whenBoxShown(drive, triesLeft - 1);
-        });
+    static void whenBoxShown(std::function<void(QMessageBox*)> drive) {
+        host::test::whenModalShows<QMessageBox>(std::move(drive));
     }
 
     static QAbstractButton* buttonCaptioned(QMessageBox* box, const QString& caption) {
@@ -89,6 +86,24 @@ TEST_F(WidgetDialogsTest, MessageDlgAnswersTheButtonPressed) {
     EXPECT_EQ(real.messageDlg(QStringLiteral("Gravar?"), host::MsgDlgType::Warning,
                               host::mbYes | host::mbNo | host::mbCancel),
               host::mrCancel);
+}
+
+// A short question under a long title is as wide as the title bar needs: the window manager
+// shows the caption with the program's name after it.
+TEST_F(WidgetDialogsTest, ASmallBoxIsWideEnoughForItsCaption) {
+    const QString saved = QGuiApplication::applicationDisplayName();
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Gestão Empresarial"));
+    int width = 0, needed = 0;
+    whenBoxShown([&](QMessageBox* box) {
+        width = box->width();
+        needed = host::CaptionWidth(box);
+        buttonCaptioned(box, QStringLiteral("Sim"))->click();
+    });
+    real.messageDlg(QStringLiteral("Confirmação da Entrada Empresarial|Confirma?"),
+                    host::MsgDlgType::Confirmation, host::mbYes | host::mbNo);
+    QGuiApplication::setApplicationDisplayName(saved);
+    EXPECT_GT(needed, 300);
+    EXPECT_GE(width, needed);
 }
 
 TEST_F(WidgetDialogsTest, ErrorsShowTheirTitleMessageAndDetail) {

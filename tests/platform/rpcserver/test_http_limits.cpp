@@ -22,7 +22,10 @@ class Front {
 public:
     explicit Front(HttpLimits limits)
         : front_(
-              limits, [](const std::string&) { return HttpReply{200, "text/plain", "ok"}; },
+              limits,
+              [](const std::string&) {
+                  return HttpReply{200, "text/plain", "ok"};
+              },
               [] {
                   return HttpReply{200, "text/plain", "ok"};
               },

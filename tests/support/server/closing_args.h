@@ -4,6 +4,7 @@
 // small invoice of branch 0001, for the tests and the benchmarks that close invoices.
 
 #include "platform/rpc/call.h"
+#include "tests/support/today.h"
 
 #include <QDate>
 #include <QMap>
@@ -39,7 +40,7 @@ struct Draft {
     QString launch = "NOVOCODIGO";
     QString type = "01";
     QString supplier, taxId, number = "777001", series = "1", cfop = "1102";
-    QDate entry = QDate::currentDate();
+    QDate entry = fixture::today();
     QList<Item> items;
     double freight = 0, substitution = 0;
     int instalments = 2;

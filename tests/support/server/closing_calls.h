@@ -83,8 +83,7 @@ public:
         server_.exec("UPDATE PRODUTO SET CDPRODESTO = 'T004' WHERE CDPRODUTO = 'T003'");
         // The drafts are entered today: today is the branches' processing day, as a clerk's
         // entry date is (a later one is refused where no flag allows it).
-        bound("UPDATE DATAPROCFILI SET DTPROCESSA = ?",
-              {QDateTime(QDate::currentDate(), QTime(0, 0))});
+        bound("UPDATE DATAPROCFILI SET DTPROCESSA = ?", {QDateTime(fixture::today(), QTime(0, 0))});
         lastLaunch_ = text("SELECT MAX(NRLANCTONF) FROM NOTAFISCAL WHERE CDFILIAL = '0001' AND "
                            "LENGTH(NRLANCTONF) = 10")
                           .toLongLong();
@@ -155,7 +154,7 @@ public:
     // The 17 arguments of the delete command for a stored invoice of the branch.
     QList<Arg> deletionArgs(const QString& launch, const QString& release = "0",
                             const QString& branch = kBranch) {
-        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        const QDateTime today(fixture::today(), QTime(0, 0));
         const QString where = "CDFILIAL = '" + branch + "' AND NRLANCTONF = '" + launch + "'";
         // The screen's stock date: the entry date, or the processing day when that is earlier.
         const QDate entry = QDate::fromString(

@@ -2,7 +2,7 @@
 
 // What the screen-base tests share: a fixture that fails on any Qt warning and installs the
 // scripted dialogs, showing and activating a window (focus is tracked offscreen only then), and
-// the screenshot taken for the documentation when NFE_SCREENSHOTS names a folder.
+// the screenshot a Screenshot* case takes for the documentation (scripts/screenshots).
 
 #include "tests/support/host/qt_warnings.h"
 #include "tests/support/host/scripted_dialogs.h"
@@ -25,7 +25,7 @@ protected:
     static void saveScreenshot(QWidget& w, const QString& fileName) {
         const QString dir = qEnvironmentVariable("NFE_SCREENSHOTS");
         if (dir.isEmpty())
-            return;
+            GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
         QDir().mkpath(dir);
         EXPECT_TRUE(w.grab().save(QDir(dir).filePath(fileName)));
     }

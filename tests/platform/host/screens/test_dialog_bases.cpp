@@ -4,7 +4,9 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/screens/frm_dados_ger_rel.h"
 #include "platform/host/screens/frm_roti_geral.h"
+#include "platform/host/widget_utils.h"
 #include "tests/platform/host/screens/screen_test_support.h"
+#include "tests/support/host/modal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -60,6 +61,14 @@ TEST_F(DialogBases, ConfirmWithAnAbortingHandlerStaysOpenAndAcceptsOnceTheHandle
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
     EXPECT_EQ(dlg.confirms, 2);
+}
+
+// A routine with little in it still shows its whole caption.
+TEST_F(DialogBases, ARoutineIsWideEnoughForItsCaption) {
+    TfrmDemoValor dlg;
+    dlg.setWindowTitle(QStringLiteral("Inscrição Estadual do Destinatário da Mercadoria"));
+    showActive(dlg);
+    EXPECT_GE(dlg.width(), host::CaptionWidth(&dlg));
 }
 
 TEST_F(DialogBases, EnterWalksTheFieldsWithoutConfirmingEscCancels) {
@@ -143,11 +152,9 @@ TEST_F(DialogBases, PreviewChecksTheParametersFirstThenDrawsTheReport) {
 
     report.periodo = true;
     QString previewName;
-    QTimer::singleShot(0, [&] {
-        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
-            previewName = preview->objectName();
-            preview->reject();
-        }
+    host::test::whenModalShows<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
+        previewName = preview->objectName();
+        preview->reject();
     });
     report.sbtVisualizar->click();
     EXPECT_EQ(previewName, QStringLiteral("frmVisualizacao"));

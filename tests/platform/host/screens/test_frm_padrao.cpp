@@ -240,7 +240,6 @@ TEST_F(FrmPadrao, EnterMovesLikeTabOnEditorsButNotOnButtonsOrInTheGrid) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), chain[i]) << i;
     }
-    saveScreenshot(screen, QStringLiteral("screen-bases.png"));
     QTest::keyClick(screen.dbeVrLimite, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_NE(QApplication::focusWidget(), screen.dbeVrLimite);
     screen.mnuCancelar->trigger();
@@ -256,6 +255,14 @@ TEST_F(FrmPadrao, EnterMovesLikeTabOnEditorsButNotOnButtonsOrInTheGrid) {
         QTest::keyClick(w, Qt::Key_Return);
         EXPECT_EQ(QApplication::focusWidget(), w) << w->objectName().toStdString();
     }
+}
+
+// For the documentation: a record being changed, the cursor in its last field.
+TEST_F(FrmPadrao, ScreenshotOfARecordBeingChanged) {
+    showActive(screen);
+    screen.mnuAlterar->trigger();
+    screen.dbeVrLimite->setFocus();
+    saveScreenshot(screen, QStringLiteral("screen-bases.png"));
 }
 
 TEST_F(FrmPadrao, FormKeyDownSeesTheKeysTheControlsLeaveAndMayEatThem) {
