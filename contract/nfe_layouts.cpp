@@ -8,18 +8,18 @@ using data::FieldKind;
 
 const Layout& notaNFe() {
     static const Layout fields{
-        {"CDFILIAL", FieldKind::String, 30},        {"NRLANCTONF", FieldKind::String, 10},
-        {"CDEMPRESA", FieldKind::String, 2},        {"IDTPIJURNF", FieldKind::String, 1},
-        {"NRINSJURNF", FieldKind::String, 20},      {"CDFORNECED", FieldKind::String, 21},
-        {"CDSERIEENTR", FieldKind::String, 5},      {"NRNOTAFISC", FieldKind::String, 20},
-        {"DTENTRSAID", FieldKind::DateTime, 0},     {"CDINSCESTA", FieldKind::String, 16},
-        {"DTEMISSAO", FieldKind::DateTime, 0},      {"VRPRODUTOS", FieldKind::Float, 0},
-        {"VRNOTAFISC", FieldKind::Float, 0},        {"CDFILIRECE", FieldKind::String, 30},
-        {"CDMODDOCFISC", FieldKind::String, 2},     {"IDORIGDESTNF", FieldKind::String, 1},
-        {"DSMODDOCFISC", FieldKind::String, 40},    {"NRACESSONFE", FieldKind::String, 50},
-        {"IDSTATUSNFE", FieldKind::String, 1},      {"DSOBSSTATUSNFE", FieldKind::String, 1000},
-        {"NRPROTOCOLONFE", FieldKind::String, 15},  {"IDTIPOEMISNFE", FieldKind::String, 1},
-        {"IDTPAMBNFE", FieldKind::String, 1},       {"DTHRPROTOCOLNFE", FieldKind::DateTime, 0}};
+        {"CDFILIAL", FieldKind::String, 30},       {"NRLANCTONF", FieldKind::String, 10},
+        {"CDEMPRESA", FieldKind::String, 2},       {"IDTPIJURNF", FieldKind::String, 1},
+        {"NRINSJURNF", FieldKind::String, 20},     {"CDFORNECED", FieldKind::String, 21},
+        {"CDSERIEENTR", FieldKind::String, 5},     {"NRNOTAFISC", FieldKind::String, 20},
+        {"DTENTRSAID", FieldKind::DateTime, 0},    {"CDINSCESTA", FieldKind::String, 16},
+        {"DTEMISSAO", FieldKind::DateTime, 0},     {"VRPRODUTOS", FieldKind::Float, 0},
+        {"VRNOTAFISC", FieldKind::Float, 0},       {"CDFILIRECE", FieldKind::String, 30},
+        {"CDMODDOCFISC", FieldKind::String, 2},    {"IDORIGDESTNF", FieldKind::String, 1},
+        {"DSMODDOCFISC", FieldKind::String, 40},   {"NRACESSONFE", FieldKind::String, 50},
+        {"IDSTATUSNFE", FieldKind::String, 1},     {"DSOBSSTATUSNFE", FieldKind::String, 1000},
+        {"NRPROTOCOLONFE", FieldKind::String, 15}, {"IDTIPOEMISNFE", FieldKind::String, 1},
+        {"IDTPAMBNFE", FieldKind::String, 1},      {"DTHRPROTOCOLNFE", FieldKind::DateTime, 0}};
     return fields;
 }
 
@@ -42,32 +42,32 @@ const Layout& itemNFe() {
 
 const Layout& imposNFe() {
     static const Layout fields{
-        {"CDFILIAL", FieldKind::String, 30},      {"NRLANCTONF", FieldKind::String, 10},
-        {"NRSEQIMPOIT", FieldKind::String, 4},    {"CDIMPOSTOIT", FieldKind::String, 2},
-        {"SGIMPOSTO", FieldKind::String, 10},     {"IDTRATIMPO", FieldKind::String, 1},
-        {"IDPREIMPENTR", FieldKind::String, 1},   {"IDCONSISTENT", FieldKind::String, 1},
-        {"VRCONTITIMP", FieldKind::Float, 0},     {"VRPERREDBCIT", FieldKind::Float, 0},
-        {"VRBASECALCIT", FieldKind::Float, 0},    {"VRALIQITEM", FieldKind::Float, 0},
-        {"VRIMPOSTOIT", FieldKind::Float, 0},     {"CDFISCALIT", FieldKind::String, 1},
-        {"CDSITUTRIBIT", FieldKind::String, 3},   {"CDFISCOPERIT", FieldKind::String, 11},
-        {"NRITPROIMPOS", FieldKind::String, 1},   {"IDMODBCITNFE", FieldKind::String, 1},
+        {"CDFILIAL", FieldKind::String, 30},     {"NRLANCTONF", FieldKind::String, 10},
+        {"NRSEQIMPOIT", FieldKind::String, 4},   {"CDIMPOSTOIT", FieldKind::String, 2},
+        {"SGIMPOSTO", FieldKind::String, 10},    {"IDTRATIMPO", FieldKind::String, 1},
+        {"IDPREIMPENTR", FieldKind::String, 1},  {"IDCONSISTENT", FieldKind::String, 1},
+        {"VRCONTITIMP", FieldKind::Float, 0},    {"VRPERREDBCIT", FieldKind::Float, 0},
+        {"VRBASECALCIT", FieldKind::Float, 0},   {"VRALIQITEM", FieldKind::Float, 0},
+        {"VRIMPOSTOIT", FieldKind::Float, 0},    {"CDFISCALIT", FieldKind::String, 1},
+        {"CDSITUTRIBIT", FieldKind::String, 3},  {"CDFISCOPERIT", FieldKind::String, 11},
+        {"NRITPROIMPOS", FieldKind::String, 1},  {"IDMODBCITNFE", FieldKind::String, 1},
         {"IDMODBCSTITNFE", FieldKind::String, 1}};
     return fields;
 }
 
 const Layout& encargoNFe() {
     static const Layout fields{
-        {"CDFILIAL", FieldKind::String, 30}, {"NRLANCTONF", FieldKind::String, 10},
-        {"CDENCARGO", FieldKind::String, 2}, {"VRITEMENCA", FieldKind::Float, 0},
+        {"CDFILIAL", FieldKind::String, 30},  {"NRLANCTONF", FieldKind::String, 10},
+        {"CDENCARGO", FieldKind::String, 2},  {"VRITEMENCA", FieldKind::Float, 0},
         {"NMENCARGO", FieldKind::String, 20}, {"IDENCARGO", FieldKind::String, 1}};
     return fields;
 }
 
 const Layout& vencNFe() {
     static const Layout fields{
-        {"CDFILIAL", FieldKind::String, 30},    {"NRLANCTONF", FieldKind::String, 10},
-        {"NRSEQVENPAG", FieldKind::String, 2},  {"NRPARCELAPAG", FieldKind::String, 2},
-        {"CDTPCTPAGAR", FieldKind::String, 6},  {"QTDIASVENPAG", FieldKind::Float, 0},
+        {"CDFILIAL", FieldKind::String, 30},      {"NRLANCTONF", FieldKind::String, 10},
+        {"NRSEQVENPAG", FieldKind::String, 2},    {"NRPARCELAPAG", FieldKind::String, 2},
+        {"CDTPCTPAGAR", FieldKind::String, 6},    {"QTDIASVENPAG", FieldKind::Float, 0},
         {"DTORIGVENPAG", FieldKind::DateTime, 0}, {"VRORIGPAG", FieldKind::Float, 0}};
     return fields;
 }
@@ -79,10 +79,11 @@ const Layout& chAcesso() {
 }
 
 const Layout& vdLote() {
-    static const Layout fields{
-        {"IDUTILLOTE", FieldKind::String, 1},   {"CDALMOXARIFE", FieldKind::String, 6},
-        {"IDUTILALMOX", FieldKind::String, 1},  {"IDUTILLCESTQ", FieldKind::String, 1},
-        {"CDLOCALESTOQ", FieldKind::String, 6}};
+    static const Layout fields{{"IDUTILLOTE", FieldKind::String, 1},
+                               {"CDALMOXARIFE", FieldKind::String, 6},
+                               {"IDUTILALMOX", FieldKind::String, 1},
+                               {"IDUTILLCESTQ", FieldKind::String, 1},
+                               {"CDLOCALESTOQ", FieldKind::String, 6}};
     return fields;
 }
 

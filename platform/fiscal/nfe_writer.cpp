@@ -165,8 +165,9 @@ void writeItem(Writer& x, int n, const NfeItemSpec& i, const ItemValues& v) {
 } // namespace
 
 QString accessKeyOf(const NfeSpec& s) {
-    return completeAccessKey(stateCodeOf(s.issuerState) + s.issued.toString(QStringLiteral("yyMM")) +
-                             s.issuerCnpj + QStringLiteral("55") +
+    return completeAccessKey(stateCodeOf(s.issuerState) +
+                             s.issued.toString(QStringLiteral("yyMM")) + s.issuerCnpj +
+                             QStringLiteral("55") +
                              QString::number(s.series.toInt()).rightJustified(3, QLatin1Char('0')) +
                              QString::number(s.number).rightJustified(9, QLatin1Char('0')) +
                              QStringLiteral("1") + s.numericCode);
@@ -211,9 +212,11 @@ QByteArray writeNfeXml(const NfeSpec& s) {
     x.close();
 
     x.open(QStringLiteral("dest"));
-    x.text(s.recipientKind == u"F" ? QStringLiteral("CPF") : QStringLiteral("CNPJ"), s.recipientTaxId);
+    x.text(s.recipientKind == u"F" ? QStringLiteral("CPF") : QStringLiteral("CNPJ"),
+           s.recipientTaxId);
     x.text(QStringLiteral("xNome"), s.recipientName);
-    x.text(QStringLiteral("indIEDest"), s.recipientIe.isEmpty() ? QStringLiteral("9") : QStringLiteral("1"));
+    x.text(QStringLiteral("indIEDest"),
+           s.recipientIe.isEmpty() ? QStringLiteral("9") : QStringLiteral("1"));
     if (!s.recipientIe.isEmpty())
         x.text(QStringLiteral("IE"), s.recipientIe);
     x.close();
@@ -241,12 +244,25 @@ QByteArray writeNfeXml(const NfeSpec& s) {
     const double invoice = round2(sum.total - discount + freight + insurance + other + sum.ipi);
     x.open(QStringLiteral("total"));
     x.open(QStringLiteral("ICMSTot"));
-    for (auto [name, value] :
-         {std::pair{"vBC", sum.icmsBase}, {"vICMS", sum.icms}, {"vICMSDeson", 0.0}, {"vFCP", 0.0},
-          {"vBCST", 0.0}, {"vST", 0.0}, {"vFCPST", 0.0}, {"vFCPSTRet", 0.0}, {"vProd", sum.total},
-          {"vFrete", freight}, {"vSeg", insurance}, {"vDesc", discount}, {"vII", 0.0},
-          {"vIPI", sum.ipi}, {"vIPIDevol", 0.0}, {"vPIS", sum.pis}, {"vCOFINS", sum.cofins},
-          {"vOutro", other}, {"vNF", invoice}})
+    for (auto [name, value] : {std::pair{"vBC", sum.icmsBase},
+                               {"vICMS", sum.icms},
+                               {"vICMSDeson", 0.0},
+                               {"vFCP", 0.0},
+                               {"vBCST", 0.0},
+                               {"vST", 0.0},
+                               {"vFCPST", 0.0},
+                               {"vFCPSTRet", 0.0},
+                               {"vProd", sum.total},
+                               {"vFrete", freight},
+                               {"vSeg", insurance},
+                               {"vDesc", discount},
+                               {"vII", 0.0},
+                               {"vIPI", sum.ipi},
+                               {"vIPIDevol", 0.0},
+                               {"vPIS", sum.pis},
+                               {"vCOFINS", sum.cofins},
+                               {"vOutro", other},
+                               {"vNF", invoice}})
         x.money(QLatin1String(name), value);
     x.close();
     if (sum.reformBase > 0) {
@@ -263,7 +279,8 @@ QByteArray writeNfeXml(const NfeSpec& s) {
     x.close();
 
     x.open(QStringLiteral("transp"));
-    x.text(QStringLiteral("modFrete"), s.carrierCnpj.isEmpty() ? QStringLiteral("9") : QStringLiteral("0"));
+    x.text(QStringLiteral("modFrete"),
+           s.carrierCnpj.isEmpty() ? QStringLiteral("9") : QStringLiteral("0"));
     if (!s.carrierCnpj.isEmpty()) {
         x.open(QStringLiteral("transporta"));
         x.text(QStringLiteral("CNPJ"), s.carrierCnpj);
@@ -278,7 +295,8 @@ QByteArray writeNfeXml(const NfeSpec& s) {
         for (int n = 0; n < s.instalments; ++n) {
             const qint64 share = cents / s.instalments + (n < cents % s.instalments ? 1 : 0);
             x.open(QStringLiteral("dup"));
-            x.text(QStringLiteral("nDup"), QString::number(n + 1).rightJustified(3, QLatin1Char('0')));
+            x.text(QStringLiteral("nDup"),
+                   QString::number(n + 1).rightJustified(3, QLatin1Char('0')));
             x.text(QStringLiteral("dVenc"), s.issued.date().addMonths(n + 1).toString(Qt::ISODate));
             x.money(QStringLiteral("vDup"), double(share) / 100.0);
             x.close();

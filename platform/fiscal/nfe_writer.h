@@ -24,7 +24,8 @@ struct NfeItemSpec {
 
 struct NfeSpec {
     QString issuerCnpj, issuerName = QStringLiteral("Fornecedor Exemplo Ltda"),
-                        issuerIe = QStringLiteral("110042490114"), issuerState = QStringLiteral("SP");
+                        issuerIe = QStringLiteral("110042490114"),
+                        issuerState = QStringLiteral("SP");
     QString recipientKind = QStringLiteral("J"), recipientTaxId,
             recipientName = QStringLiteral("Destinatário Exemplo Ltda"), recipientIe;
     QString series = QStringLiteral("1");

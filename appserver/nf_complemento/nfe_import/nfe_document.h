@@ -94,9 +94,9 @@ struct Protocol {
 struct Cancellation {
     QString key, protocol, justification;
     QDateTime at;
-    QString eventType;   // tpEvento: "110111" is a cancellation
-    QString status;      // the authority's cStat: 135 or 155 register the event
-    QString answerKey;   // the key the authority's answer names
+    QString eventType;           // tpEvento: "110111" is a cancellation
+    QString status;              // the authority's cStat: 135 or 155 register the event
+    QString answerKey;           // the key the authority's answer names
     std::optional<TaxId> author; // the event's author; absent when only the answer came
 };
 

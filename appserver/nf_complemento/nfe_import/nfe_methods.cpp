@@ -88,13 +88,12 @@ rpc::Value answerFor(CallContext& c, const QString& key) {
         }
     }
     const QVariantList binds{key};
-    return rpc::Value(QList<rpc::Value>{
-        queryPacket(c.db, kHeader, binds, layouts::notaNFe()),
-        queryPacket(c.db, kItems, binds, layouts::itemNFe()),
-        queryPacket(c.db, kTaxes, binds, layouts::imposNFe()),
-        queryPacket(c.db, kCharges, binds, layouts::encargoNFe()),
-        queryPacket(c.db, kInstalments, binds, layouts::vencNFe()),
-        rpc::Value(manifestation)});
+    return rpc::Value(QList<rpc::Value>{queryPacket(c.db, kHeader, binds, layouts::notaNFe()),
+                                        queryPacket(c.db, kItems, binds, layouts::itemNFe()),
+                                        queryPacket(c.db, kTaxes, binds, layouts::imposNFe()),
+                                        queryPacket(c.db, kCharges, binds, layouts::encargoNFe()),
+                                        queryPacket(c.db, kInstalments, binds, layouts::vencNFe()),
+                                        rpc::Value(manifestation)});
 }
 
 QString digitsOnly(const QString& text) {
@@ -153,12 +152,12 @@ rpc::Value nfeByNumber(CallContext& c) {
                        "NRNOTAFISC = ? AND CDEMPRESA = ? AND DTEMISSAO >= ? AND DTEMISSAO < ? AND "
                        "CDFILIRECE") +
             kOperatorBranches + QStringLiteral(" ORDER BY NRACESSONFE"),
-        {taxId, number.rightJustified(9, QLatin1Char('0')), company,
-         QDateTime(issued, QTime(0, 0)), QDateTime(issued.addDays(1), QTime(0, 0)), operatorOf(c)});
+        {taxId, number.rightJustified(9, QLatin1Char('0')), company, QDateTime(issued, QTime(0, 0)),
+         QDateTime(issued.addDays(1), QTime(0, 0)), operatorOf(c)});
     const auto sameSeries = [&series](const QString& stored) {
         const QString held = stored.trimmed();
         return allDigits(held) && allDigits(series) ? held.toInt() == series.toInt()
-                                                     : held == series;
+                                                    : held == series;
     };
     while (q.next())
         if (sameSeries(q.value(1).toString()))
@@ -198,8 +197,9 @@ rpc::Value entryCfopFirstDigit(CallContext& c) {
             kOperatorBranches + QStringLiteral(" ORDER BY CDFILIAL"),
         {company, registration, operatorOf(c)});
     if (!ours.next())
-        refuse(QStringLiteral("Inscrição estadual %1 não é de uma filial da empresa %2 do operador.")
-                   .arg(registration, company));
+        refuse(
+            QStringLiteral("Inscrição estadual %1 não é de uma filial da empresa %2 do operador.")
+                .arg(registration, company));
     if (kind != u"J" && kind != u"F")
         return rpc::Value(3); // foreign or other identifiers: an import
     QSqlQuery theirs = runQuery(c.db,
@@ -227,9 +227,12 @@ rpc::Value registrationCompany(CallContext& c) {
 }
 
 Handlers nfeImportHandlers() {
-    return {{"GetVdNrAcessoNFE", heldAccessKey},   {"GetInfoImpXML", nfeByKey},
-            {"ConfirmaNFE", nfeByNumber},          {"GetVdLote", batchDefaults},
-            {"GetImpInscEsta", registrationTaxGroups}, {"GetPrimDigCfop", entryCfopFirstDigit},
+    return {{"GetVdNrAcessoNFE", heldAccessKey},
+            {"GetInfoImpXML", nfeByKey},
+            {"ConfirmaNFE", nfeByNumber},
+            {"GetVdLote", batchDefaults},
+            {"GetImpInscEsta", registrationTaxGroups},
+            {"GetPrimDigCfop", entryCfopFirstDigit},
             {"GetEmpreRelac", registrationCompany}};
 }
 

@@ -58,8 +58,8 @@ public:
     }
     // The only child element of a choice group (ICMS, PIS...): its name tells the variant.
     Element choice() const {
-        const pugi::xml_node c = node_.find_child(
-            [](pugi::xml_node n) { return n.type() == pugi::node_element; });
+        const pugi::xml_node c =
+            node_.find_child([](pugi::xml_node n) { return n.type() == pugi::node_element; });
         if (!c)
             refuse(QStringLiteral("Grupo vazio: %1.").arg(path_));
         return Element(c, path_ + QLatin1Char('/') + QString::fromUtf8(c.name()));
@@ -83,7 +83,8 @@ public:
         const QString t = optText(name);
         double v = 0;
         if (!parseDecimal(t, v))
-            refuse(QStringLiteral("Número inválido em %1/%2: \"%3\".").arg(path_, name, t.left(40)));
+            refuse(
+                QStringLiteral("Número inválido em %1/%2: \"%3\".").arg(path_, name, t.left(40)));
         return v;
     }
     double number(const char* name) const {
@@ -97,10 +98,10 @@ public:
         const QString t = text(name);
         const QString zone = t.mid(19);
         const QDateTime d = QDateTime::fromString(t.left(19), Qt::ISODate);
-        const bool zoneOk = zone.isEmpty() || zone == u"Z" ||
-                            (zone.size() == 6 && (zone[0] == u'-' || zone[0] == u'+') &&
-                             zone[3] == u':' && zone[1].isDigit() && zone[2].isDigit() &&
-                             zone[4].isDigit() && zone[5].isDigit());
+        const bool zoneOk =
+            zone.isEmpty() || zone == u"Z" ||
+            (zone.size() == 6 && (zone[0] == u'-' || zone[0] == u'+') && zone[3] == u':' &&
+             zone[1].isDigit() && zone[2].isDigit() && zone[4].isDigit() && zone[5].isDigit());
         if (t.size() < 19 || t[10] != u'T' || !d.isValid() || !zoneOk)
             refuse(QStringLiteral("Data e hora inválida em %1/%2: \"%3\".")
                        .arg(path_, name, t.left(40)));
@@ -125,7 +126,8 @@ public:
     QList<Element> all(const char* name) const {
         QList<Element> out;
         for (pugi::xml_node c = node_.child(name); c; c = c.next_sibling(name))
-            out.append(Element(c, QStringLiteral("%1/%2[%3]").arg(path_, name).arg(out.size() + 1)));
+            out.append(
+                Element(c, QStringLiteral("%1/%2[%3]").arg(path_, name).arg(out.size() + 1)));
         return out;
     }
 
@@ -149,12 +151,9 @@ void readIcms(const Element& icms, Item& item) {
         refuse(QStringLiteral("Grupo de ICMS desconhecido: %1.").arg(g.path()));
     item.origin = g.text("orig");
     const bool simplified = g.find("CSOSN").has_value();
-    TaxLine line{QStringLiteral("ICMS"),
-                 simplified ? g.text("CSOSN") : item.origin + g.text("CST"),
-                 g.optText("modBC"),
-                 g.optNumber("vBC"),
-                 g.optNumber("pICMS"),
-                 g.optNumber("vICMS"),
+    TaxLine line{QStringLiteral("ICMS"), simplified ? g.text("CSOSN") : item.origin + g.text("CST"),
+                 g.optText("modBC"),     g.optNumber("vBC"),
+                 g.optNumber("pICMS"),   g.optNumber("vICMS"),
                  g.optNumber("pRedBC")};
     if (simplified && g.find("pCredSN")) {
         // The simplified regime's credit is what the buyer may take: it stands as the ICMS.
@@ -177,11 +176,11 @@ void readIcms(const Element& icms, Item& item) {
 }
 
 // PIS and COFINS share their shape: a group per kind (Aliq, Qtde, NT, Outr) with the CST.
-double readContribution(const Element& group, const char* tax, const char* rate,
-                        const char* value, Item& item) {
+double readContribution(const Element& group, const char* tax, const char* rate, const char* value,
+                        Item& item) {
     const Element g = group.choice();
-    TaxLine line{QString::fromLatin1(tax), g.text("CST"), {}, g.optNumber("vBC"),
-                 g.optNumber(rate), g.optNumber(value), 0};
+    TaxLine line{QString::fromLatin1(tax), g.text("CST"),      {}, g.optNumber("vBC"),
+                 g.optNumber(rate),        g.optNumber(value), 0};
     if (!g.find("vBC") && g.find("qBCProd")) {
         line.base = g.number("qBCProd");
         line.rate = g.number("vAliqProd");
@@ -194,8 +193,13 @@ void readIpi(const Element& ipi, Item& item) {
     ipi.text("cEnq");
     const auto taxed = ipi.find("IPITrib");
     const Element g = taxed ? *taxed : ipi.child("IPINT");
-    TaxLine line{QStringLiteral("IPI"), g.text("CST"), {}, g.optNumber("vBC"), g.optNumber("pIPI"),
-                 taxed ? g.number("vIPI") : 0.0, 0};
+    TaxLine line{QStringLiteral("IPI"),
+                 g.text("CST"),
+                 {},
+                 g.optNumber("vBC"),
+                 g.optNumber("pIPI"),
+                 taxed ? g.number("vIPI") : 0.0,
+                 0};
     if (taxed && !g.find("vBC") && g.find("qUnid")) {
         line.base = g.number("qUnid");
         line.rate = g.number("vUnid");
@@ -229,7 +233,8 @@ Item readItem(const Element& det) {
     const QString n = QString::fromUtf8(det.node().attribute("nItem").value());
     item.number = n.toInt(&ok);
     if (!ok || item.number < 1 || item.number > 990)
-        refuse(QStringLiteral("Número do item inválido em %1: \"%2\".").arg(det.path(), n.left(10)));
+        refuse(
+            QStringLiteral("Número do item inválido em %1: \"%2\".").arg(det.path(), n.left(10)));
     const Element prod = det.child("prod");
     item.code = prod.text("cProd");
     item.ean = prod.optText("cEAN");
@@ -246,7 +251,8 @@ Item readItem(const Element& det) {
     item.other = prod.optNumber("vOutro");
     const QString indTot = prod.text("indTot");
     if (indTot != u"0" && indTot != u"1")
-        refuse(QStringLiteral("Valor inválido em %1/indTot: \"%2\".").arg(prod.path(), indTot.left(10)));
+        refuse(QStringLiteral("Valor inválido em %1/indTot: \"%2\".")
+                   .arg(prod.path(), indTot.left(10)));
     item.inTotal = indTot == u"1";
     item.order = prod.optText("xPed");
     item.orderItem = prod.optText("nItemPed");
@@ -350,10 +356,12 @@ Document readDocument(const Element& root) {
     const QString version = QString::fromUtf8(inf.node().attribute("versao").value());
     // 3.10 documents are still received from the years before 4.00; what is read here is the same.
     if (version != u"4.00" && version != u"3.10")
-        refuse(QStringLiteral("Versão do leiaute não aceita: \"%1\" (4.00 ou 3.10).").arg(version.left(10)));
+        refuse(QStringLiteral("Versão do leiaute não aceita: \"%1\" (4.00 ou 3.10).")
+                   .arg(version.left(10)));
     const QString id = QString::fromUtf8(inf.node().attribute("Id").value());
     if (!id.startsWith(QLatin1String("NFe")) || id.size() != 47)
-        refuse(QStringLiteral("Identificador inválido em %1/@Id: \"%2\".").arg(inf.path(), id.left(60)));
+        refuse(QStringLiteral("Identificador inválido em %1/@Id: \"%2\".")
+                   .arg(inf.path(), id.left(60)));
     Document d;
     d.key = id.mid(3);
 
@@ -435,7 +443,8 @@ Parsed readNfeXml(QByteArrayView bytes) {
     const QString name = QString::fromUtf8(root.name());
     const Element top(root, name);
     if (name != u"nfeProc" && name != u"procEventoNFe" && name != u"NFe" && name != u"enviNFe")
-        refuse(QStringLiteral("Raiz do XML não é nfeProc nem procEventoNFe: \"%1\".").arg(name.left(40)));
+        refuse(QStringLiteral("Raiz do XML não é nfeProc nem procEventoNFe: \"%1\".")
+                   .arg(name.left(40)));
     if (std::strcmp(root.attribute("xmlns").value(), kNfeNamespace) != 0)
         refuse(QStringLiteral("Namespace de %1 não é o da NF-e (%2).").arg(name, kNfeNamespace));
     if (name == u"procEventoNFe")

@@ -42,8 +42,8 @@ public:
                     .arg(inKey, QLatin1String(element), inDocument.left(20)));
     }
     void issuer(const QString& key, const TaxId& id) {
-        const bool valid = id.kind == u"J" ? fiscal::isValidCnpj(id.number)
-                                           : fiscal::isValidCpf(id.number);
+        const bool valid =
+            id.kind == u"J" ? fiscal::isValidCnpj(id.number) : fiscal::isValidCpf(id.number);
         if (!valid)
             add(QStringLiteral("%1 do emitente inválido: %2")
                     .arg(id.kind == u"J" ? QStringLiteral("CNPJ") : QStringLiteral("CPF"),
@@ -54,7 +54,8 @@ public:
     }
     void refuseAny(const QString& key) const {
         if (!faults_.isEmpty())
-            refuse(QStringLiteral("Chave de acesso %1: %2.").arg(key, faults_.join(QStringLiteral("; "))));
+            refuse(QStringLiteral("Chave de acesso %1: %2.")
+                       .arg(key, faults_.join(QStringLiteral("; "))));
     }
 
 private:
@@ -122,11 +123,10 @@ void compare(QList<Divergence>& kept, int item, const QString& field, double dec
     if (diff == 0)
         return;
     if (diff > toleranceCents) {
-        const QString where =
-            item ? QStringLiteral("Item %1: %2").arg(item).arg(field) : field;
-        refuse(QStringLiteral("%1 declarado %2 difere do calculado %3.")
-                   .arg(where, QString::number(declared, 'f', 2),
-                        QString::number(computed, 'f', 2)));
+        const QString where = item ? QStringLiteral("Item %1: %2").arg(item).arg(field) : field;
+        refuse(
+            QStringLiteral("%1 declarado %2 difere do calculado %3.")
+                .arg(where, QString::number(declared, 'f', 2), QString::number(computed, 'f', 2)));
     }
     kept.append({item, field, double(cents(declared)) / 100.0, double(cents(computed)) / 100.0});
 }
@@ -161,14 +161,22 @@ QList<Divergence> checkSums(const Document& d) {
         const char* field;
         double declared, computed;
     } totals[] = {
-        {"ICMSTot/vProd", t.products, products}, {"ICMSTot/vDesc", t.discount, discount},
-        {"ICMSTot/vFrete", t.freight, freight},  {"ICMSTot/vSeg", t.insurance, insurance},
-        {"ICMSTot/vOutro", t.other, other},      {"ICMSTot/vBC", t.base, s.base},
-        {"ICMSTot/vICMS", t.icms, s.icms},       {"ICMSTot/vICMSDeson", t.icmsRelief, s.icmsRelief},
-        {"ICMSTot/vBCST", t.stBase, s.stBase},   {"ICMSTot/vST", t.st, s.st},
-        {"ICMSTot/vFCPST", t.fcpSt, s.fcpSt},    {"ICMSTot/vII", t.importTax, s.importTax},
-        {"ICMSTot/vIPI", t.ipi, s.ipi},          {"ICMSTot/vIPIDevol", t.ipiReturned, s.ipiReturned},
-        {"ICMSTot/vPIS", t.pis, s.pis},          {"ICMSTot/vCOFINS", t.cofins, s.cofins},
+        {"ICMSTot/vProd", t.products, products},
+        {"ICMSTot/vDesc", t.discount, discount},
+        {"ICMSTot/vFrete", t.freight, freight},
+        {"ICMSTot/vSeg", t.insurance, insurance},
+        {"ICMSTot/vOutro", t.other, other},
+        {"ICMSTot/vBC", t.base, s.base},
+        {"ICMSTot/vICMS", t.icms, s.icms},
+        {"ICMSTot/vICMSDeson", t.icmsRelief, s.icmsRelief},
+        {"ICMSTot/vBCST", t.stBase, s.stBase},
+        {"ICMSTot/vST", t.st, s.st},
+        {"ICMSTot/vFCPST", t.fcpSt, s.fcpSt},
+        {"ICMSTot/vII", t.importTax, s.importTax},
+        {"ICMSTot/vIPI", t.ipi, s.ipi},
+        {"ICMSTot/vIPIDevol", t.ipiReturned, s.ipiReturned},
+        {"ICMSTot/vPIS", t.pis, s.pis},
+        {"ICMSTot/vCOFINS", t.cofins, s.cofins},
     };
     for (const auto& total : totals)
         compare(kept, 0, QLatin1String(total.field), total.declared, total.computed, tolerance);
@@ -176,11 +184,10 @@ QList<Divergence> checkSums(const Document& d) {
     // reading of the rules of the time, so either sum is the document's.
     const double gross = t.products - t.discount + t.st + t.fcpSt + t.freight + t.insurance +
                          t.other + t.importTax + t.ipi + t.ipiReturned + t.services;
-    const double invoice =
-        std::llabs(cents(t.invoice) - cents(gross - t.icmsRelief)) <
-                std::llabs(cents(t.invoice) - cents(gross))
-            ? gross - t.icmsRelief
-            : gross;
+    const double invoice = std::llabs(cents(t.invoice) - cents(gross - t.icmsRelief)) <
+                                   std::llabs(cents(t.invoice) - cents(gross))
+                               ? gross - t.icmsRelief
+                               : gross;
     compare(kept, 0, QStringLiteral("ICMSTot/vNF"), t.invoice, invoice, 1);
     return kept;
 }

@@ -66,8 +66,8 @@ bool sameRegistration(const QString& inDocument, const QString& ours) {
     const QString doc = clean(inDocument), own = clean(ours);
     if (doc == u"ISENTO")
         return own.startsWith(QLatin1String("ISENTO"));
-    return !own.isEmpty() && doc.rightJustified(20, QLatin1Char('0')) ==
-                                 own.rightJustified(20, QLatin1Char('0'));
+    return !own.isEmpty() &&
+           doc.rightJustified(20, QLatin1Char('0')) == own.rightJustified(20, QLatin1Char('0'));
 }
 
 struct Recipient {
@@ -84,7 +84,8 @@ Recipient findRecipient(QSqlDatabase& db, const Party& dest) {
                    .arg(dest.id.kind == u"J" ? QStringLiteral("CNPJ") : QStringLiteral("CPF"),
                         dest.id.number.left(20)));
     Recipient r{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
-    if (dest.stateRegistration.isEmpty() || sameRegistration(dest.stateRegistration, r.registration))
+    if (dest.stateRegistration.isEmpty() ||
+        sameRegistration(dest.stateRegistration, r.registration))
         return r;
     // Another company's registration that receives invoices at the branch.
     QSqlQuery others = runQuery(
@@ -196,15 +197,14 @@ void insertBody(QSqlDatabase& db, const Document& d, const QList<Divergence>& ke
     const QHash<QString, QString> taxes =
         codes(db, QStringLiteral("SELECT CDIMPOSTO, SGIMPOSTO FROM IMPOSTO"));
     const QVariant noValue(QMetaType(QMetaType::Double));
-    db::BulkInsert items(db, QStringLiteral("ITEMNFE"),
-                         {"NRACESSONFE",   "NRSEQITPROD",    "CDPRODUTO",    "NMPRODIMP",
-                          "CDPRODEAN",     "SGUNIDADE",      "QTITEMPROD",   "VRUNITITEM",
-                          "VRTOTAITEM",    "VRDESCITEM",     "CDFISOPEITEM", "CDSITUTRIBPR",
-                          "IDORIGEMPROD",  "CDNCM",          "NRPEDCOMPRA",  "NRITEMPEDCOMP",
-                          "VRFRETEITEM",   "VRSEGITEM",      "VROUTRITEM",   "CDSITUTRIBIBS",
-                          "CDCLASSTRIBIBS", "VRBCIBSCBS",    "VRALIQIBSUF",  "VRIBSUF",
-                          "VRALIQIBSMUN",  "VRIBSMUN",       "VRIBS",        "VRALIQCBS",
-                          "VRCBS"});
+    db::BulkInsert items(
+        db, QStringLiteral("ITEMNFE"),
+        {"NRACESSONFE",    "NRSEQITPROD",  "CDPRODUTO",    "NMPRODIMP",  "CDPRODEAN",
+         "SGUNIDADE",      "QTITEMPROD",   "VRUNITITEM",   "VRTOTAITEM", "VRDESCITEM",
+         "CDFISOPEITEM",   "CDSITUTRIBPR", "IDORIGEMPROD", "CDNCM",      "NRPEDCOMPRA",
+         "NRITEMPEDCOMP",  "VRFRETEITEM",  "VRSEGITEM",    "VROUTRITEM", "CDSITUTRIBIBS",
+         "CDCLASSTRIBIBS", "VRBCIBSCBS",   "VRALIQIBSUF",  "VRIBSUF",    "VRALIQIBSMUN",
+         "VRIBSMUN",       "VRIBS",        "VRALIQCBS",    "VRCBS"});
     db::BulkInsert itemTaxes(db, QStringLiteral("IMPOSNFE"),
                              {"NRACESSONFE", "NRSEQIMPOIT", "CDIMPOSTO", "VRCONTITIMP",
                               "VRPERREDBCIT", "VRBASECALCIT", "VRALIQITEM", "VRIMPOSTOIT",
@@ -268,8 +268,8 @@ void insertBody(QSqlDatabase& db, const Document& d, const QList<Divergence>& ke
         codes(db, QStringLiteral("SELECT CDENCARGO, IDENCARGO FROM ENCARGO"));
     db::BulkInsert chargeRows(db, QStringLiteral("ENCARGONFE"),
                               {"NRACESSONFE", "CDENCARGO", "VRITEMENCA"});
-    for (auto [kind, value] : {std::pair{"F", d.totals.freight}, {"S", d.totals.insurance},
-                               {"O", d.totals.other}}) {
+    for (auto [kind, value] :
+         {std::pair{"F", d.totals.freight}, {"S", d.totals.insurance}, {"O", d.totals.other}}) {
         if (value <= 0)
             continue;
         const QString code = charges.value(QLatin1String(kind));
@@ -281,8 +281,8 @@ void insertBody(QSqlDatabase& db, const Document& d, const QList<Divergence>& ke
     chargeRows.flush();
 
     db::BulkInsert dues(db, QStringLiteral("VENCNFE"),
-                        {"NRACESSONFE", "NRSEQVENPAG", "NRPARCELAPAG", "DTORIGVENPAG",
-                         "VRORIGPAG", "QTDIASVENPAG", "NRDUPLICATA"});
+                        {"NRACESSONFE", "NRSEQVENPAG", "NRPARCELAPAG", "DTORIGVENPAG", "VRORIGPAG",
+                         "QTDIASVENPAG", "NRDUPLICATA"});
     for (int n = 0; n < d.instalments.size(); ++n) {
         const Instalment& i = d.instalments[n];
         dues.add({d.key, pad(n + 1, 2), pad(n + 1, 2), QDateTime(i.due, QTime(0, 0)), i.value,
@@ -290,9 +290,9 @@ void insertBody(QSqlDatabase& db, const Document& d, const QList<Divergence>& ke
     }
     dues.flush();
 
-    db::BulkInsert differences(db, QStringLiteral("DIVERGNFE"),
-                               {"NRACESSONFE", "NRSEQDIVERG", "NRSEQITPROD", "NMCAMPONFE",
-                                "VRDECLARADO", "VRCALCULADO"});
+    db::BulkInsert differences(
+        db, QStringLiteral("DIVERGNFE"),
+        {"NRACESSONFE", "NRSEQDIVERG", "NRSEQITPROD", "NMCAMPONFE", "VRDECLARADO", "VRCALCULADO"});
     for (int n = 0; n < kept.size(); ++n) {
         const Divergence& k = kept[n];
         differences.add({d.key, n + 1, k.item ? QVariant(pad(k.item, 4)) : nullText(),

@@ -24,10 +24,10 @@ inline fiscal::NfeSpec validNfe(QSqlDatabase& db, const QString& branch = QStrin
     fiscal::NfeSpec s;
     s.issuerCnpj = firstText(db, QStringLiteral("SELECT NRINSJURFORN FROM FORNECEDOR WHERE "
                                                 "IDTPIJURFORN = 'J' ORDER BY CDFORNECED"));
-    s.recipientTaxId =
-        firstText(db, QStringLiteral("SELECT NRINSJURFILI FROM FILIAL WHERE CDFILIAL = '%1'").arg(branch));
-    s.recipientIe =
-        firstText(db, QStringLiteral("SELECT CDINSCESTA FROM FILIAL WHERE CDFILIAL = '%1'").arg(branch));
+    s.recipientTaxId = firstText(
+        db, QStringLiteral("SELECT NRINSJURFILI FROM FILIAL WHERE CDFILIAL = '%1'").arg(branch));
+    s.recipientIe = firstText(
+        db, QStringLiteral("SELECT CDINSCESTA FROM FILIAL WHERE CDFILIAL = '%1'").arg(branch));
     s.number = 4321;
     s.issued = QDateTime(QDate(2026, 3, 10), QTime(9, 30));
     fiscal::NfeItemSpec a;

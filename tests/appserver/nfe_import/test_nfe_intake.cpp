@@ -2,13 +2,16 @@
 // document stores, every rule that refuses one (nothing stored then), the cent differences kept,
 // the same key taken twice or at once, cancellations in either order, and the public fixtures.
 
+#include "appserver/nf_complemento/nfe_import/nfe_inbox.h"
 #include "appserver/nf_complemento/nfe_import/nfe_intake.h"
 #include "platform/db/migrations.h"
 #include "platform/db/seed.h"
 #include "tests/appserver/nfe_import/nfe_generator.h"
 #include "tests/platform/db/test_databases.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <latch>
 #include <thread>
@@ -70,32 +73,40 @@ TEST_P(NfeIntake, StoresEveryGroupOfAValidDocument) {
 
     EXPECT_EQ(text("SELECT CDPRODUTO || '|' || CDNCM || '|' || NRPEDCOMPRA || '|' || "
                    "NRITEMPEDCOMP || '|' || CDSITUTRIBPR || '|' || IDORIGEMPROD || '|' || "
-                   "CDFISOPEITEM FROM ITEMNFE" + where + " AND NRSEQITPROD = '0001'"),
+                   "CDFISOPEITEM FROM ITEMNFE" +
+                   where + " AND NRSEQITPROD = '0001'"),
               "F-100|19059090|PC-778|1|000|0|5102");
-    EXPECT_DOUBLE_EQ(text("SELECT VRFRETEITEM FROM ITEMNFE" + where + " AND NRSEQITPROD = '0001'")
-                         .toDouble(),
-                     10);
+    EXPECT_DOUBLE_EQ(
+        text("SELECT VRFRETEITEM FROM ITEMNFE" + where + " AND NRSEQITPROD = '0001'").toDouble(),
+        10);
     EXPECT_EQ(text("SELECT CDSITUTRIBIBS || '|' || CDCLASSTRIBIBS || '|' || VRDESCITEM FROM "
-                   "ITEMNFE" + where + " AND NRSEQITPROD = '0002'"),
+                   "ITEMNFE" +
+                   where + " AND NRSEQITPROD = '0002'"),
               "000|000001|1.5");
-    EXPECT_EQ(text("SELECT COALESCE(VRBCIBSCBS, -1) FROM ITEMNFE" + where + " AND NRSEQITPROD = '0001'"),
-              "-1");
+    EXPECT_EQ(
+        text("SELECT COALESCE(VRBCIBSCBS, -1) FROM ITEMNFE" + where + " AND NRSEQITPROD = '0001'"),
+        "-1");
 
     // Four taxes per item, under our codes; the IPI the second item does not pay is kept as 53.
     EXPECT_EQ(count("SELECT COUNT(*) FROM IMPOSNFE" + where), 8);
-    EXPECT_EQ(text("SELECT T.CDSITUTRIBIT || '|' || CAST(T.VRIMPOSTOIT AS INTEGER) FROM IMPOSNFE T JOIN IMPOSTO I "
-                   "ON I.CDIMPOSTO = T.CDIMPOSTO" + QString(where).replace("WHERE", "WHERE T.") +
+    EXPECT_EQ(text("SELECT T.CDSITUTRIBIT || '|' || CAST(T.VRIMPOSTOIT AS INTEGER) FROM IMPOSNFE T "
+                   "JOIN IMPOSTO I "
+                   "ON I.CDIMPOSTO = T.CDIMPOSTO" +
+                   QString(where).replace("WHERE", "WHERE T.") +
                    " AND I.SGIMPOSTO = 'IPI' AND T.NRSEQIMPOIT = '0002'"),
               "53|0");
     EXPECT_EQ(text("SELECT IDMODBCITNFE FROM IMPOSNFE T JOIN IMPOSTO I ON I.CDIMPOSTO = "
-                   "T.CDIMPOSTO WHERE T.NRACESSONFE = '" + key +
-                   "' AND I.SGIMPOSTO = 'ICMS' AND T.NRSEQIMPOIT = '0001'"),
+                   "T.CDIMPOSTO WHERE T.NRACESSONFE = '" +
+                   key + "' AND I.SGIMPOSTO = 'ICMS' AND T.NRSEQIMPOIT = '0001'"),
               "3");
 
-    EXPECT_EQ(text("SELECT E.IDENCARGO || '|' || CAST(N.VRITEMENCA AS INTEGER) FROM ENCARGONFE N JOIN ENCARGO E ON "
-                   "E.CDENCARGO = N.CDENCARGO WHERE N.NRACESSONFE = '" + key + "'"),
+    EXPECT_EQ(text("SELECT E.IDENCARGO || '|' || CAST(N.VRITEMENCA AS INTEGER) FROM ENCARGONFE N "
+                   "JOIN ENCARGO E ON "
+                   "E.CDENCARGO = N.CDENCARGO WHERE N.NRACESSONFE = '" +
+                   key + "'"),
               "F|10");
-    EXPECT_EQ(text("SELECT NRPARCELAPAG || '|' || NRDUPLICATA || '|' || CAST(QTDIASVENPAG AS INTEGER) FROM VENCNFE" +
+    EXPECT_EQ(text("SELECT NRPARCELAPAG || '|' || NRDUPLICATA || '|' || CAST(QTDIASVENPAG AS "
+                   "INTEGER) FROM VENCNFE" +
                    where + " AND NRSEQVENPAG = '01'"),
               "01|001|31");
     EXPECT_EQ(count("SELECT COUNT(*) FROM VENCNFE" + where), 2);
@@ -109,7 +120,8 @@ TEST_P(NfeIntake, RefusesABrokenDocumentNamingWhyAndStoresNothing) {
     const QString first43 = key.left(43);
     const QString otherCnpj = QStringLiteral("11222333000181");
     QByteArray wrongDigit = good;
-    wrongDigit.replace(key.toUtf8(), (first43 + QString::number((key.right(1).toInt() + 1) % 10)).toUtf8());
+    wrongDigit.replace(key.toUtf8(),
+                       (first43 + QString::number((key.right(1).toInt() + 1) % 10)).toUtf8());
     const QByteArray ns = "http://www.portalfiscal.inf.br/nfe";
     const QByteArray declaration = good.left(good.indexOf("?>") + 2);
 
@@ -119,15 +131,21 @@ TEST_P(NfeIntake, RefusesABrokenDocumentNamingWhyAndStoresNothing) {
         const char* reason;
     } cases[] = {
         {"key check digit", wrongDigit, "dígito verificador"},
-        {"key state code", withKey(good, "99" + first43.mid(2)), "UF da chave de acesso não existe: 99"},
+        {"key state code", withKey(good, "99" + first43.mid(2)),
+         "UF da chave de acesso não existe: 99"},
         {"key year and month", withKey(good, first43.left(2) + "2602" + first43.mid(6)),
          "ano e mês (2602) diferem da emissão (2026-03)"},
-        {"issuer", alter(good, "/nfeProc/NFe/infNFe/emit/CNPJ", otherCnpj), "Emitente 11222333000181 difere"},
-        {"series", alter(good, "/nfeProc/NFe/infNFe/ide/serie", "2"), "chave (001) difere de ide/serie (2)"},
+        {"issuer", alter(good, "/nfeProc/NFe/infNFe/emit/CNPJ", otherCnpj),
+         "Emitente 11222333000181 difere"},
+        {"series", alter(good, "/nfeProc/NFe/infNFe/ide/serie", "2"),
+         "chave (001) difere de ide/serie (2)"},
         {"number", alter(good, "/nfeProc/NFe/infNFe/ide/nNF", "4322"), "ide/nNF (4322)"},
         {"emission type", alter(good, "/nfeProc/NFe/infNFe/ide/tpEmis", "2"), "ide/tpEmis (2)"},
-        {"numeric code", alter(good, "/nfeProc/NFe/infNFe/ide/cNF", "87654321"), "ide/cNF (87654321)"},
-        {"protocol key", alter(good, "/nfeProc/protNFe/infProt/chNFe", fiscal::completeAccessKey("41" + first43.mid(2))),
+        {"numeric code", alter(good, "/nfeProc/NFe/infNFe/ide/cNF", "87654321"),
+         "ide/cNF (87654321)"},
+        {"protocol key",
+         alter(good, "/nfeProc/protNFe/infProt/chNFe",
+               fiscal::completeAccessKey("41" + first43.mid(2))),
          "Chave do protocolo"},
         {"not authorised", alter(good, "/nfeProc/protNFe/infProt/cStat", "110"), "cStat 110"},
         {"entry of the issuer", alter(good, "/nfeProc/NFe/infNFe/ide/tpNF", "0"), "tpNF 0"},
@@ -137,7 +155,8 @@ TEST_P(NfeIntake, RefusesABrokenDocumentNamingWhyAndStoresNothing) {
          "Inscrição estadual do destinatário (999999999999)"},
         {"item value", alter(good, "/nfeProc/NFe/infNFe/det[1]/prod/vProd", "52.25"),
          "Item 1: vProd declarado 52.25 difere do calculado 52.20"},
-        {"invoice total", alter(good, "/nfeProc/NFe/infNFe/total/ICMSTot/vNF", "133.96"), "ICMSTot/vNF"},
+        {"invoice total", alter(good, "/nfeProc/NFe/infNFe/total/ICMSTot/vNF", "133.96"),
+         "ICMSTot/vNF"},
         {"missing group", alter(good, "/nfeProc/NFe/infNFe/ide", QString()),
          "Grupo obrigatório ausente: nfeProc/NFe/infNFe/ide."},
         {"number that does not parse", alter(good, "/nfeProc/NFe/infNFe/det[2]/prod/qCom", "3,5"),
@@ -166,7 +185,8 @@ TEST_P(NfeIntake, RefusesABrokenDocumentNamingWhyAndStoresNothing) {
 TEST_P(NfeIntake, KeepsTheCentDifferencesItAccepts) {
     const fiscal::NfeSpec spec = validNfe(db());
     // The second item is 3.5 x 19.90 = 69.65; declared one cent more, the total too.
-    QByteArray xml = alter(fiscal::writeNfeXml(spec), "/nfeProc/NFe/infNFe/det[2]/prod/vProd", "69.66");
+    QByteArray xml =
+        alter(fiscal::writeNfeXml(spec), "/nfeProc/NFe/infNFe/det[2]/prod/vProd", "69.66");
     const IntakeResult r = takeIn(db(), xml);
     ASSERT_EQ(r.outcome, Outcome::Taken) << describe(r).toStdString();
     EXPECT_TRUE(r.detail.contains(QStringLiteral("2 diferença(s)")));
@@ -228,7 +248,8 @@ TEST_P(NfeIntake, MarksTheDocumentCancelledWhicheverFileComesFirst) {
 
     // The cancellation first: the document arrives cancelled.
     const IntakeResult c2 = takeIn(db(), cancellation(second, second.issuerCnpj));
-    EXPECT_TRUE(c2.detail.contains(QStringLiteral("ainda não recebida"))) << describe(c2).toStdString();
+    EXPECT_TRUE(c2.detail.contains(QStringLiteral("ainda não recebida")))
+        << describe(c2).toStdString();
     ASSERT_EQ(takeIn(db(), fiscal::writeNfeXml(second)).outcome, Outcome::Taken);
     EXPECT_EQ(manifestation(second), "C3");
 
@@ -270,11 +291,16 @@ TEST_P(NfeIntake, TakesInTheGoodPublicFilesAndRefusesTheBadOnes) {
     // The fixtures' recipients become branches of the seeded company.
     int branch = 900;
     for (const auto& [kind, taxId, registration] :
-         {std::tuple{"J", "37148260000119", "803879214167"}, {"F", "68161525650", "ISENTO"},
-          {"J", "95398560000152", "125747467409"}, {"J", "27373722000148", "260205835115"},
-          {"F", "35029428895", "ISENTO"}, {"J", "10702368000155", "244827055110"},
-          {"J", "99999999000191", "ISENTO"}, {"J", "05069814000112", "1044482232"},
-          {"J", "96274637000145", "1560087950"}, {"J", "00127912000129", "5462681890178"}})
+         {std::tuple{"J", "37148260000119", "803879214167"},
+          {"F", "68161525650", "ISENTO"},
+          {"J", "95398560000152", "125747467409"},
+          {"J", "27373722000148", "260205835115"},
+          {"F", "35029428895", "ISENTO"},
+          {"J", "10702368000155", "244827055110"},
+          {"J", "99999999000191", "ISENTO"},
+          {"J", "05069814000112", "1044482232"},
+          {"J", "96274637000145", "1560087950"},
+          {"J", "00127912000129", "5462681890178"}})
         exec(QStringLiteral("INSERT INTO FILIAL (CDFILIAL, NMFILIAL, CDEMPRESA, CDINSCESTA, "
                             "IDTPIJURFILI, NRINSJURFILI) VALUES ('%1', 'Filial %1', '01', '%2', "
                             "'%3', '%4')")
@@ -308,7 +334,8 @@ TEST_P(NfeIntake, TakesInTheGoodPublicFilesAndRefusesTheBadOnes) {
             continue;
         }
         ASSERT_EQ(r.outcome, Outcome::Taken) << f.file << ": " << describe(r).toStdString();
-        EXPECT_EQ(count("SELECT COUNT(*) FROM ITEMNFE WHERE NRACESSONFE = '" + r.key + "'"), f.items)
+        EXPECT_EQ(count("SELECT COUNT(*) FROM ITEMNFE WHERE NRACESSONFE = '" + r.key + "'"),
+                  f.items)
             << f.file;
         EXPECT_EQ(text("SELECT IDSTATUSNFE FROM NOTANFE WHERE NRACESSONFE = '" + r.key + "'"),
                   QLatin1String(f.status))
@@ -320,8 +347,49 @@ TEST_P(NfeIntake, TakesInTheGoodPublicFilesAndRefusesTheBadOnes) {
         << "mod55-nfe.xml has seven instalments";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, NfeIntake,
-                         ::testing::ValuesIn(db::testing::availableBackends()),
+TEST_P(NfeIntake, InboxTakesOnlyFilesTheirWriterClosedAndSortsThem) {
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    const auto write = [&dir](const QString& name, const QByteArray& bytes, bool append = false) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(append ? QIODevice::Append : QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    fiscal::NfeSpec first = validNfe(db()), second = validNfe(db());
+    second.number = 4400;
+    const QByteArray good = fiscal::writeNfeXml(first), growing = fiscal::writeNfeXml(second);
+    write("boa.xml", good);
+    write("ruim.xml", good.left(300));
+    write(".copiando.xml", good);
+    write("baixando.xml.part", good);
+    NfeInbox inbox(folder.path(), scratch_->url());
+
+    EXPECT_EQ(inbox.look(db()), 0) << "a file seen once may still be growing";
+    write("crescendo.xml", growing.left(500));
+    EXPECT_EQ(inbox.look(db()), 2);
+    EXPECT_TRUE(dir.exists("lidos/boa.xml"));
+    EXPECT_TRUE(dir.exists("recusados/ruim.xml"));
+    QFile why(dir.filePath("recusados/ruim.xml.motivo.txt"));
+    ASSERT_TRUE(why.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(why.readAll()).contains("XML malformado"));
+    EXPECT_TRUE(dir.exists(".copiando.xml") && dir.exists("baixando.xml.part"))
+        << "names a writer is still working under are never read";
+
+    // The writer goes on: the file is read only once it stood still between two looks.
+    write("crescendo.xml", growing.mid(500), true);
+    EXPECT_EQ(inbox.look(db()), 0);
+    EXPECT_EQ(inbox.look(db()), 1);
+    EXPECT_TRUE(dir.exists("lidos/crescendo.xml"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NOTANFE"), held_ + 2);
+
+    // The same document again lands in lidos/ under a free name.
+    write("boa.xml", good);
+    inbox.look(db());
+    EXPECT_EQ(inbox.look(db()), 1);
+    EXPECT_TRUE(dir.exists("lidos/boa-2.xml"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, NfeIntake, ::testing::ValuesIn(db::testing::availableBackends()),
                          [](const auto& info) { return info.param; });
 
 } // namespace

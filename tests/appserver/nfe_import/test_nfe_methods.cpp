@@ -83,11 +83,13 @@ TEST_F(NfeMethods, AnswersTheHeldDocumentWithItsPartsByKeyAndByNumber) {
                              s.issuerCnpj.left(2) + "." + s.issuerCnpj.mid(2), "001", "0004321"});
     ASSERT_FALSE(byNumber.failed()) << byNumber.message.toStdString();
     EXPECT_EQ(column(byNumber.result.toArray()[0], "NRACESSONFE"), QStringList{key});
-    EXPECT_EQ(byNumber.refs.value(0).value.toString(), s.issuerCnpj) << "the tax id comes back clean";
+    EXPECT_EQ(byNumber.refs.value(0).value.toString(), s.issuerCnpj)
+        << "the tax id comes back clean";
 
     // Another day or number: nothing held, empty packets and "0".
-    const Answer none = call("ConfirmaNFE", {"01", QDateTime(s.issued.date().addDays(1), QTime(0, 0)),
-                                             s.issuerCnpj, "1", "4321"});
+    const Answer none =
+        call("ConfirmaNFE",
+             {"01", QDateTime(s.issued.date().addDays(1), QTime(0, 0)), s.issuerCnpj, "1", "4321"});
     ASSERT_FALSE(none.failed()) << none.message.toStdString();
     EXPECT_TRUE(column(none.result.toArray()[0], "NRACESSONFE").isEmpty());
     EXPECT_EQ(none.result.toArray()[5].toString(), "0");
@@ -117,13 +119,13 @@ TEST_F(NfeMethods, RefusesADocumentOfAnotherBranchOrCancelled) {
     server_.exec("DELETE FROM OPERFILIAL WHERE CDOPERADOR = 'DEMO' AND CDFILIAL = '0003'");
     const Answer refused = call("GetInfoImpXML", {foreign});
     EXPECT_EQ(refused.error, ErrorCode::Refused);
-    EXPECT_TRUE(refused.message.contains("não tem acesso à filial 0003")) << refused.message.toStdString();
+    EXPECT_TRUE(refused.message.contains("não tem acesso à filial 0003"))
+        << refused.message.toStdString();
 
     fiscal::NfeSpec s = spec();
     s.number = 4400; // the key of the first one holds no recipient
     const QString key = takeIn(fiscal::writeNfeXml(s));
-    takeIn(fiscal::writeCancellationXml(key, s.issuerCnpj, "135260000000099",
-                                        s.issued.addDays(1)));
+    takeIn(fiscal::writeCancellationXml(key, s.issuerCnpj, "135260000000099", s.issued.addDays(1)));
     const Answer cancelled = call("GetInfoImpXML", {key});
     EXPECT_EQ(cancelled.error, ErrorCode::Refused);
     EXPECT_TRUE(cancelled.message.contains("cancelada")) << cancelled.message.toStdString();
@@ -140,9 +142,9 @@ TEST_F(NfeMethods, AnswersTheBranchLookUpsOfTheImport) {
               QStringList{"01"});
     EXPECT_TRUE(
         fixture::packetColumn(call("GetEmpreRelac", {"999", "0001"}), "CDEMPRESA").isEmpty());
-    EXPECT_EQ(fixture::packetColumn(call("GetImpInscEsta", {"F", "01", registration, "F"}),
-                                    "CDIMPOSTO"),
-              QStringList({"01", "02", "03", "04", "05"}));
+    EXPECT_EQ(
+        fixture::packetColumn(call("GetImpInscEsta", {"F", "01", registration, "F"}), "CDIMPOSTO"),
+        QStringList({"01", "02", "03", "04", "05"}));
 
     // The first CFOP digit: same state 1, another state 2, a foreign supplier 3.
     const QString ourState =
