@@ -102,6 +102,7 @@ int main(int argc, char** argv) {
             bool ok = false;
             nfe::db::SeedOptions options;
             options.invoices = parser.value(invoicesOption).toInt(&ok);
+            options.takeInNfe = nfe::appserver::nfe_import::takeInGenerated;
             if (!ok || options.invoices < 0)
                 return fail(QStringLiteral("--invoices precisa de um número inteiro não negativo"));
             nfe::db::migrate(db);

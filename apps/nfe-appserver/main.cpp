@@ -1,7 +1,9 @@
 // nfe-appserver: serves the invoice entry's data modules over HTTP until SIGTERM or SIGINT.
 //   nfe-appserver --listen 127.0.0.1:8211 --db postgresql://nfe@db.example:5432/nfe
+//                 [--nfe-inbox /srv/nfe/entrada]   (suppliers' NF-e XML files dropped there)
 
 #include "appserver/modules.h"
+#include "appserver/nf_complemento/nfe_import/nfe_inbox.h"
 #include "platform/rpcserver/app_server.h"
 
 #include <QCommandLineParser>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -88,8 +91,13 @@ int main(int argc, char** argv) {
         QStringLiteral("Segundos para uma requisição chegar inteira, contados da abertura da "
                        "conexão ou da resposta anterior (padrão 30)."),
         QStringLiteral("s"), QStringLiteral("30"));
-    cli.addOptions(
-        {listen, database, threads, idle, connections, perAddress, idleSeconds, requestSeconds});
+    const QCommandLineOption inbox(
+        QStringLiteral("nfe-inbox"),
+        QStringLiteral("Pasta de entrada de XML de NF-e: cada arquivo é recebido e movido para "
+                       "lidos/ ou recusados/ (com o motivo)."),
+        QStringLiteral("pasta"));
+    cli.addOptions({listen, database, threads, idle, connections, perAddress, idleSeconds,
+                    requestSeconds, inbox});
     cli.process(app);
 
     nfe::rpcserver::ServerOptions options;
@@ -133,10 +141,20 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "nfe-appserver: escutando em %s:%d\n", qUtf8Printable(options.host),
                  server.port());
+    std::unique_ptr<nfe::appserver::nfe_import::NfeInbox> nfeInbox;
+    if (cli.isSet(inbox)) {
+        nfeInbox = std::make_unique<nfe::appserver::nfe_import::NfeInbox>(
+            cli.value(inbox), nfe::db::DatabaseUrl::parse(options.databaseUrl));
+        nfeInbox->start();
+        std::fprintf(stderr, "nfe-appserver: caixa de NF-e em %s\n",
+                     qUtf8Printable(cli.value(inbox)));
+    }
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     std::fprintf(stderr, "nfe-appserver: sinal %d recebido, encerrando\n", signal);
+    if (nfeInbox)
+        nfeInbox->stop();
     server.stop();
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "apps/nfe-host/embedded_server.h"
 
 #include "appserver/modules.h"
+#include "appserver/nf_complemento/nfe_import/nfe_intake.h"
 #include "platform/db/database.h"
 #include "platform/db/migrations.h"
 #include "platform/db/seed.h"
@@ -52,7 +53,9 @@ startEmbeddedServer(const QString& databaseUrl,
         nfe::db::migrate(connection.db());
         if (!hasOperators(connection.db())) {
             progress(QStringLiteral("Preparando a base de demonstração (primeira execução)..."));
-            nfe::db::seed(connection.db());
+            nfe::db::SeedOptions options;
+            options.takeInNfe = nfe::appserver::nfe_import::takeInGenerated;
+            nfe::db::seed(connection.db(), options);
         }
     }
     progress(QStringLiteral("Iniciando o servidor de aplicação..."));

@@ -2,6 +2,7 @@
 // of the very same rows (generated beforehand, outside the timing). Run on SQLite, and on
 // PostgreSQL when NFE_TEST_PG names a server. Arguments of each figure: number of invoices.
 
+#include "bench/support/plain_insert.h"
 #include "platform/db/database.h"
 #include "platform/db/dialect.h"
 #include "platform/db/migrations.h"
@@ -18,6 +19,8 @@ using namespace nfe::db;
 using namespace nfe::db::seeding;
 
 namespace {
+
+using nfe::bench::plainInsert;
 
 // A fresh database with everything but the invoices.
 struct Fixture {
@@ -62,27 +65,6 @@ struct Fixture {
     SeedOptions options;
     std::unique_ptr<SeedContext> context;
 };
-
-// The baseline: hand-written multi-row INSERTs of the same width as ours, values bound
-// positionally, each statement prepared afresh.
-void plainInsert(QSqlDatabase& db, const QString& table, const QStringList& cols,
-                 const QVector<QVariantList>& rows) {
-    const QString one = "(" + QStringList(cols.size(), "?").join(',') + ")";
-    const int width = std::max<int>(
-        1, std::min<int>(500, SqlDialect::of(db).preferredBoundValues() / int(cols.size())));
-    for (int start = 0; start < rows.size(); start += width) {
-        const int n = std::min<int>(width, int(rows.size()) - start);
-        QSqlQuery q(db);
-        q.prepare("INSERT INTO " + table + " (" + cols.join(',') + ") VALUES " +
-                  QStringList(n, one).join(','));
-        int p = 0;
-        for (int r = start; r < start + n; ++r)
-            for (const QVariant& v : rows[r])
-                q.bindValue(p++, v);
-        if (!q.exec())
-            qFatal("baseline insert failed");
-    }
-}
 
 void runOurs(benchmark::State& state, bool postgres) {
     for (auto _ : state) {

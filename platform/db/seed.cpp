@@ -20,6 +20,7 @@ void seed(QSqlDatabase& db, const SeedOptions& options) {
     if (!begin.exec(SqlDialect::of(db).beginWrite()))
         throw DbError(("Falha ao iniciar a carga de demonstração: " + begin.lastError().text())
                           .toStdString());
+    QList<QByteArray> nfeFiles;
     try {
         seeding::SeedContext context(db, options);
         seeding::seedReference(context);
@@ -31,10 +32,15 @@ void seed(QSqlDatabase& db, const SeedOptions& options) {
             throw DbError(
                 ("Falha ao confirmar a carga de demonstração: " + commit.lastError().text())
                     .toStdString());
+        nfeFiles = context.nfeFiles;
     } catch (...) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
         throw;
     }
+    // Each file in its own transaction, as the intake stores any file.
+    if (options.takeInNfe)
+        for (const QByteArray& file : nfeFiles)
+            options.takeInNfe(db, file);
 }
 
 bool setOperatorPassword(QSqlDatabase& db, const QString& operatorCode, const QString& password,

@@ -4,8 +4,10 @@
 // operation types, series, carriers, open AFs, NF-e documents waiting for import and closed
 // invoices. Deterministic: the same options give the same rows.
 
+#include <QByteArray>
 #include <QDate>
 #include <QSqlDatabase>
+#include <functional>
 
 namespace nfe::db {
 
@@ -19,6 +21,9 @@ struct SeedOptions {
     int passwordIterations = 600000;    // tests lower it: logins then cost nothing
     QDate today = QDate::currentDate(); // closed invoices fall in the months before it
     quint32 randomSeed = 20240611;
+    // Takes in one of the suppliers' NF-e XML files the demo generates (the server's intake, which
+    // this layer cannot name), after the rest is committed. Unset: the files are not stored.
+    std::function<void(QSqlDatabase&, const QByteArray&)> takeInNfe;
 
     // A few rows of everything, for tests.
     static SeedOptions small() {
@@ -35,8 +40,8 @@ struct SeedOptions {
     }
 };
 
-// Fills a freshly migrated, empty database in one transaction. Throws DbError (and leaves the
-// database as it was) on failure.
+// Fills a freshly migrated, empty database in one transaction, then hands each generated NF-e
+// file to options.takeInNfe. Throws DbError (and leaves the database as it was) on failure.
 void seed(QSqlDatabase& db, const SeedOptions& options = {});
 
 // Sets an operator's password (new salt, current work factor). Returns false when no such operator.

@@ -50,6 +50,7 @@ public:
     QVector<Product> products;
     QStringList brands;
     QStringList carriers;
+    QList<QByteArray> nfeFiles; // the suppliers' NF-e XML files, taken in after the commit
 
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     double money(double lo, double hi) {

@@ -1,5 +1,6 @@
 #include "platform/db/seed_context.h"
 #include "platform/fiscal/brazil_ids.h"
+#include "platform/fiscal/nfe_writer.h"
 
 #include <cmath>
 
@@ -281,91 +282,47 @@ void seedPurchaseAuthorisations(SeedContext& c) {
         deliveries.add(r);
 }
 
+// The NF-e documents waiting for import are XML files the suppliers sent: generated here and
+// taken in through the server's intake once the rest is stored (SeedOptions::takeInNfe), so the
+// demo holds real documents. Only the supplier's product codes are written directly.
 void seedNfeDocuments(SeedContext& c) {
-    QVector<QVariantList> headers, items, taxes, dues, mapping;
+    QVector<QVariantList> mapping;
     QSet<QString> mapped;
     for (int i = 0; i < c.opts.nfeDocuments; ++i) {
         const Branch& b = c.branches[i % c.branches.size()];
         const Party& s = activeCompanySupplier(c);
-        const QDate issued = c.opts.today.addDays(-c.between(0, 10));
-        const qint64 number = 900000 + i;
-        const QString key = accessKey(c, s, issued, "1", number);
-        double products = 0, ipi = 0;
+        fiscal::NfeSpec spec;
+        spec.issuerCnpj = s.taxId;
+        spec.issuerName = s.name;
+        spec.issuerState = s.state;
+        spec.recipientTaxId = b.cnpj;
+        spec.recipientIe = b.stateRegistration;
+        spec.issued = c.at(c.opts.today.addDays(-c.between(0, 10)), 14, 5);
+        spec.number = 900000 + i;
+        spec.numericCode = c.digits(8);
+        spec.instalments = 2;
         const int n = c.between(1, 5);
         for (int k = 1; k <= n; ++k) {
             const Product& p = c.pick(c.products);
-            const QString supplierCode = "F" + p.code;
-            const double qty = c.between(1, 100), total = round2(qty * p.price);
-            products += total;
-            const QString seq = pad(k, 4);
-            items.push_back({key, seq, supplierCode, "PRODUTO " + supplierCode, null(), p.unit, qty,
-                             p.price, total, 0.0, "5102", "000", "0"});
-            const double icms = round2(total * 0.18), ipiValue = round2(total * 0.05);
-            ipi += ipiValue;
-            taxes.push_back(
-                {key, seq, "01", total, 0.0, total, 18.0, icms, "000", "5102", "3", null()});
-            taxes.push_back(
-                {key, seq, "02", total, 0.0, total, 5.0, ipiValue, "50", "5102", null(), null()});
-            if (!mapped.contains(s.code + supplierCode)) {
-                mapped.insert(s.code + supplierCode);
-                mapping.push_back({s.code, supplierCode, p.code});
+            fiscal::NfeItemSpec item;
+            item.code = "F" + p.code;
+            item.name = "PRODUTO " + item.code;
+            item.unit = p.unit;
+            item.quantity = c.between(1, 100);
+            item.unitPrice = p.price;
+            item.ipiRate = 5;
+            spec.items.append(item);
+            if (!mapped.contains(s.code + item.code)) {
+                mapped.insert(s.code + item.code);
+                mapping.push_back({s.code, item.code, p.code});
             }
         }
-        const double total = round2(products + ipi);
-        headers.push_back({key,
-                           b.code,
-                           c.companyCode,
-                           b.stateRegistration,
-                           "J",
-                           s.taxId,
-                           s.code,
-                           "55",
-                           "1",
-                           pad(number, 9),
-                           c.at(issued),
-                           null(),
-                           round2(products),
-                           total,
-                           "A",
-                           "Autorizado o uso da NF-e",
-                           "1" + ufCode(s.state) + c.digits(12),
-                           "1",
-                           "1",
-                           c.at(issued, 14, 5),
-                           "0",
-                           null(),
-                           c.at(issued, 18, 0)});
-        const QVector<double> values = instalments(total, 2);
-        for (int p = 0; p < 2; ++p)
-            dues.push_back(
-                {key, pad(p + 1, 2), pad(p + 1, 2), c.at(issued.addDays(30 * (p + 1))), values[p]});
+        spec.protocolNumber = "1" + ufCode(s.state) + c.digits(12);
+        c.nfeFiles.append(fiscal::writeNfeXml(spec));
     }
-    const auto write = [&](const char* table, const QStringList& cols,
-                           const QVector<QVariantList>& data) {
-        BulkInsert w(c.db, table, cols);
-        for (const auto& r : data)
-            w.add(r);
-    };
-    write("NOTANFE",
-          {"NRACESSONFE",    "CDFILIRECE",     "CDEMPRESA",     "CDINSCESTA",  "IDTPIJURNF",
-           "NRINSJURNF",     "CDFORNECED",     "CDMODDOCFISC",  "CDSERIEENTR", "NRNOTAFISC",
-           "DTEMISSAO",      "DTENTRSAID",     "VRPRODUTOS",    "VRNOTAFISC",  "IDSTATUSNFE",
-           "DSOBSSTATUSNFE", "NRPROTOCOLONFE", "IDTIPOEMISNFE", "IDTPAMBNFE",  "DTHRPROTOCOLNFE",
-           "IDSTATUSMANIF",  "DSXMLNFE",       "DTHRRECEBIDO"},
-          headers);
-    write("ITEMNFE",
-          {"NRACESSONFE", "NRSEQITPROD", "CDPRODUTO", "NMPRODIMP", "CDPRODEAN", "SGUNIDADE",
-           "QTITEMPROD", "VRUNITITEM", "VRTOTAITEM", "VRDESCITEM", "CDFISOPEITEM", "CDSITUTRIBPR",
-           "IDORIGEMPROD"},
-          items);
-    write("IMPOSNFE",
-          {"NRACESSONFE", "NRSEQIMPOIT", "CDIMPOSTO", "VRCONTITIMP", "VRPERREDBCIT", "VRBASECALCIT",
-           "VRALIQITEM", "VRIMPOSTOIT", "CDSITUTRIBIT", "CDFISCOPERIT", "IDMODBCITNFE",
-           "IDMODBCSTITNFE"},
-          taxes);
-    write("VENCNFE", {"NRACESSONFE", "NRSEQVENPAG", "NRPARCELAPAG", "DTORIGVENPAG", "VRORIGPAG"},
-          dues);
-    write("PRODFORNE", {"CDFORNECED", "CDPRODFORN", "CDPRODUTO"}, mapping);
+    BulkInsert w(c.db, "PRODFORNE", {"CDFORNECED", "CDPRODFORN", "CDPRODUTO"});
+    for (const auto& r : mapping)
+        w.add(r);
 }
 
 void seedReference(SeedContext& c) {

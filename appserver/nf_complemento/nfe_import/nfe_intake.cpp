@@ -5,6 +5,7 @@
 #include "platform/db/database.h"
 
 #include <QFile>
+#include <stdexcept>
 
 namespace nfe::appserver::nfe_import {
 
@@ -34,6 +35,12 @@ IntakeResult takeInFile(QSqlDatabase& db, const QString& path) {
     if (file.size() > kMaxFileBytes || bytes.size() > kMaxFileBytes)
         return {Outcome::Refused, {}, QStringLiteral("Arquivo com mais de 10 MiB.")};
     return takeIn(db, bytes);
+}
+
+void takeInGenerated(QSqlDatabase& db, const QByteArray& xml) {
+    const IntakeResult r = takeIn(db, xml);
+    if (r.outcome != Outcome::Taken && r.outcome != Outcome::AlreadyHeld)
+        throw std::logic_error("NF-e de demonstração não recebida: " + describe(r).toStdString());
 }
 
 QString describe(const IntakeResult& r) {

@@ -18,6 +18,10 @@ IntakeResult takeIn(QSqlDatabase& db, const QByteArray& bytes);
 // A file by path; a file over the size limit is refused before it is read.
 IntakeResult takeInFile(QSqlDatabase& db, const QString& path);
 
+// The demo data's way in (db::SeedOptions::takeInNfe): a generated file the intake refuses is a
+// fault of the generator, thrown as such.
+void takeInGenerated(QSqlDatabase& db, const QByteArray& xml);
+
 // How the operator reads an outcome: "recebida (chave ..., filial 0001)", "recusada: ...".
 QString describe(const IntakeResult& r);
 

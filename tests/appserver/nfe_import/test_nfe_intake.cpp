@@ -2,13 +2,16 @@
 // document stores, every rule that refuses one (nothing stored then), the cent differences kept,
 // the same key taken twice or at once, cancellations in either order, and the public fixtures.
 
+#include "appserver/nf_complemento/nfe_import/nfe_inbox.h"
 #include "appserver/nf_complemento/nfe_import/nfe_intake.h"
 #include "platform/db/migrations.h"
 #include "platform/db/seed.h"
 #include "tests/appserver/nfe_import/nfe_generator.h"
 #include "tests/platform/db/test_databases.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <latch>
 #include <thread>
@@ -342,6 +345,48 @@ TEST_P(NfeIntake, TakesInTheGoodPublicFilesAndRefusesTheBadOnes) {
                     "V.NRACESSONFE WHERE N.CDFILIRECE = '0907'"),
               7)
         << "mod55-nfe.xml has seven instalments";
+}
+
+TEST_P(NfeIntake, InboxTakesOnlyFilesTheirWriterClosedAndSortsThem) {
+    QTemporaryDir folder;
+    const QDir dir(folder.path());
+    const auto write = [&dir](const QString& name, const QByteArray& bytes, bool append = false) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(append ? QIODevice::Append : QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    fiscal::NfeSpec first = validNfe(db()), second = validNfe(db());
+    second.number = 4400;
+    const QByteArray good = fiscal::writeNfeXml(first), growing = fiscal::writeNfeXml(second);
+    write("boa.xml", good);
+    write("ruim.xml", good.left(300));
+    write(".copiando.xml", good);
+    write("baixando.xml.part", good);
+    NfeInbox inbox(folder.path(), scratch_->url());
+
+    EXPECT_EQ(inbox.look(db()), 0) << "a file seen once may still be growing";
+    write("crescendo.xml", growing.left(500));
+    EXPECT_EQ(inbox.look(db()), 2);
+    EXPECT_TRUE(dir.exists("lidos/boa.xml"));
+    EXPECT_TRUE(dir.exists("recusados/ruim.xml"));
+    QFile why(dir.filePath("recusados/ruim.xml.motivo.txt"));
+    ASSERT_TRUE(why.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(why.readAll()).contains("XML malformado"));
+    EXPECT_TRUE(dir.exists(".copiando.xml") && dir.exists("baixando.xml.part"))
+        << "names a writer is still working under are never read";
+
+    // The writer goes on: the file is read only once it stood still between two looks.
+    write("crescendo.xml", growing.mid(500), true);
+    EXPECT_EQ(inbox.look(db()), 0);
+    EXPECT_EQ(inbox.look(db()), 1);
+    EXPECT_TRUE(dir.exists("lidos/crescendo.xml"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM NOTANFE"), held_ + 2);
+
+    // The same document again lands in lidos/ under a free name.
+    write("boa.xml", good);
+    inbox.look(db());
+    EXPECT_EQ(inbox.look(db()), 1);
+    EXPECT_TRUE(dir.exists("lidos/boa-2.xml"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, NfeIntake, ::testing::ValuesIn(db::testing::availableBackends()),

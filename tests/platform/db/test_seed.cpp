@@ -1,3 +1,4 @@
+#include "appserver/nf_complemento/nfe_import/nfe_intake.h"
 #include "platform/db/migrations.h"
 #include "platform/db/password.h"
 #include "platform/db/seed.h"
@@ -29,7 +30,9 @@ protected:
     void SetUp() override {
         scratch = std::make_unique<ScratchDatabase>(GetParam());
         migrate(scratch->db());
-        seed(scratch->db(), SeedOptions::small());
+        SeedOptions options = SeedOptions::small();
+        options.takeInNfe = nfe::appserver::nfe_import::takeInGenerated;
+        seed(scratch->db(), options);
     }
     QSqlDatabase& db() { return scratch->db(); }
     bool exec(const QString& sql) {
