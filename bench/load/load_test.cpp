@@ -103,6 +103,7 @@ struct Stats {
     std::vector<double> reads, writes; // milliseconds, retries included
     std::atomic<long> errors{0};       // failed attempts, each followed by a retry or a loss
     std::atomic<long> retried{0};      // calls that needed more than one attempt
+    std::atomic<long> asked{0};        // calls whose failures reached the operator's question
     std::atomic<long> lost{0};         // calls that never got an answer
     std::atomic<long> refused{0}; // business refusals (another host holds the invoice): answers
     QStringList firstErrors;
@@ -125,9 +126,10 @@ struct Host {
     bool everAnswered = false;
 };
 
-// How long a host goes on sending a failed call again (the retry frame's silent tries, then an
-// operator who keeps answering "Sim").
+// How long a host goes on sending a failed call again: the retry frame's three silent retries,
+// then an operator who answers "Sim" to its question after a second's reading, again and again.
 constexpr auto kRetryFor = std::chrono::seconds(30);
+constexpr int kSilentRetries = 3;
 
 // One call as the retry frame makes it: a failure to reach a server, an HTTP error from HAProxy
 // or a server failure is sent again with the same request id, so a write already stored is
@@ -139,8 +141,10 @@ bool call(Host& h, const QString& method, QList<rpc::Arg> args, Stats& stats, bo
             .toStdString();
     const auto start = Clock::now();
     for (int attempt = 0;; ++attempt) {
-        if (attempt > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(attempt < 4 ? 0 : 200));
+        if (attempt > kSilentRetries) {
+            stats.asked += attempt == kSilentRetries + 1;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
         auto res = h.client->Post("/rpc", body, "application/cbor");
         QString failure;
         rpc::Answer a;
@@ -474,18 +478,19 @@ int main(int argc, char** argv) {
     const double rps = double(measuredCalls) / seconds;
     std::printf(
         "| servers | hosts | think ms | hosts answered | calls/s | read p50 ms | read p99 ms | "
-        "write p50 ms | write p99 ms | refused | errors seen | calls retried | lost | slow "
+        "write p50 ms | write p99 ms | refused | errors seen | calls retried | operator asked | "
+        "lost | slow "
         "clients open at end/cut | oversize refused/sent | attacks that succeeded |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
-    std::printf("| %d | %d | %d | %d | %.0f | %.1f | %.1f | %.1f | %.1f | %ld | %ld | %ld | %ld | "
-                "%s | %d/%d | %d |\n",
-                serverCount, hosts, think, held, rps, percentile(stats.reads, 0.5),
-                percentile(stats.reads, 0.99), percentile(stats.writes, 0.5),
-                percentile(stats.writes, 0.99), stats.refused.load(), stats.errors.load(),
-                stats.retried.load(), stats.lost.load(),
-                slow ? qPrintable(QStringLiteral("%1/%2").arg(slow->openAtEnd).arg(slow->cut))
-                     : "-",
-                oversize.refused.load(), oversize.sent.load(), oversize.succeeded.load());
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf(
+        "| %d | %d | %d | %d | %.0f | %.1f | %.1f | %.1f | %.1f | %ld | %ld | %ld | %ld | %ld | "
+        "%s | %d/%d | %d |\n",
+        serverCount, hosts, think, held, rps, percentile(stats.reads, 0.5),
+        percentile(stats.reads, 0.99), percentile(stats.writes, 0.5),
+        percentile(stats.writes, 0.99), stats.refused.load(), stats.errors.load(),
+        stats.retried.load(), stats.asked.load(), stats.lost.load(),
+        slow ? qPrintable(QStringLiteral("%1/%2").arg(slow->openAtEnd).arg(slow->cut)) : "-",
+        oversize.refused.load(), oversize.sent.load(), oversize.succeeded.load());
     if (cluster)
         std::printf("HAProxy: chamadas reenviadas %ld\n", cluster->retries());
     for (const QString& e : stats.firstErrors)

@@ -171,8 +171,7 @@ private:
             .replace(QStringLiteral("@SERVERS@\n"), lines);
         const QString path = QDir(options_.folder).filePath(QStringLiteral("haproxy.cfg"));
         QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            out.write(config.toUtf8()) < 0)
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(config.toUtf8()) < 0)
             throw std::runtime_error(QStringLiteral("cannot write %1").arg(path).toStdString());
         out.close();
         // -db: in the foreground, no daemon and no system service.
