@@ -13,7 +13,7 @@
 
 #include "bench/support/server_process.h"
 #include "platform/rpc/http_transport.h"
-#include "tests/support/server/closing_args.h"
+#include "tests/support/server/closing_audit.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,117 +32,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("queda");
 constexpr int kFirstNumber = 930000;
-
-QString text(QSqlDatabase& db, const QString& sql) {
-    QSqlQuery q = db::runQuery(db, sql);
-    return q.next() ? q.value(0).toString() : QString();
-}
-
-// Per stock place of branch 0001: its balance.
-std::map<QString, double> balances(QSqlDatabase& db) {
-    std::map<QString, double> out;
-    QSqlQuery q = db::runQuery(
-        db, QStringLiteral("SELECT CDPRODUTO || '|' || CDALMOXARIFE || '|' || CDLOCALESTOQ || "
-                           "'|' || NRLOTEESTQ || '|' || NRSUBLOTE, QTSALDO FROM SALDOESTOQUE "
-                           "WHERE CDFILIAL = '0001'"));
-    while (q.next())
-        out[q.value(0).toString()] = q.value(1).toDouble();
-    return out;
-}
-
-struct Run {
-    Draft draft;
-    std::map<QString, double> before;
-};
-
-// A supplier of the branch's state that highlights ICMS, and the products the items cycle over.
-Run setUp(QSqlDatabase& db, int items) {
-    Run r;
-    const QString state = text(db, "SELECT SGESTADO FROM FILIAL WHERE CDFILIAL = '0001'");
-    r.draft.supplier = text(db, "SELECT MIN(CDFORNECED) FROM FORNECEDOR WHERE SGESTADO = '" +
-                                    state + "' AND IDSITUCADA = 'A'");
-    r.draft.taxId = text(db, "SELECT NRINSJURFORN FROM FORNECEDOR WHERE CDFORNECED = '" +
-                                 r.draft.supplier + "'");
-    db::runQuery(db, "UPDATE PARAMFORNE SET IDSIMPLESNACIONAL = 'N' WHERE CDFORNECED = '" +
-                         r.draft.supplier + "'");
-    QSqlQuery q = db::runQuery(db, QStringLiteral("SELECT CDPRODUTO FROM PRODUTO WHERE "
-                                                  "CDNVPRODUTO = 3 AND IDPRODATIVPR = 'S' ORDER BY "
-                                                  "CDPRODUTO"));
-    QStringList products;
-    while (q.next())
-        products << q.value(0).toString();
-    for (int i = 0; i < items; ++i)
-        r.draft.items << Item{products[i % products.size()], 1.0 + i % 5, 2.0 + (i % 11) * 0.5};
-    r.draft.instalments = 3;
-    r.before = balances(db);
-    return r;
-}
-
-// The run's invoices already stored (a database used before keeps them): numbering goes on.
-int storedBefore(QSqlDatabase& db, const Draft& d) {
-    return text(db, QStringLiteral("SELECT COUNT(*) FROM NOTAFISCAL WHERE CDFORNECED = '%1' AND "
-                                   "NRNOTAFISC >= '%2'")
-                        .arg(d.supplier)
-                        .arg(kFirstNumber))
-        .toInt();
-}
-
-struct Report {
-    int stored = 0, partial = 0, repeatedNumbers = 0, balanceFaults = 0;
-};
-
-Report check(QSqlDatabase& db, const Run& run, int items, int first) {
-    Report r;
-    QSqlQuery q = db::runQuery(
-        db,
-        QStringLiteral("SELECT N.NRLANCTONF, (SELECT COUNT(*) FROM ITEMPRODUTO I WHERE "
-                       "I.CDFILIAL = N.CDFILIAL AND I.NRLANCTONF = N.NRLANCTONF), (SELECT "
-                       "COUNT(*) FROM ITEMPROIMPOS T WHERE T.CDFILIAL = N.CDFILIAL AND "
-                       "T.NRLANCTONF = N.NRLANCTONF), (SELECT COUNT(*) FROM CONTAPAGAR P "
-                       "WHERE P.CDFILIAL = N.CDFILIAL AND P.NRLANCTONF = N.NRLANCTONF), "
-                       "(SELECT COUNT(*) FROM MOVESTOQUE M WHERE M.CDFILIALNF = N.CDFILIAL AND "
-                       "M.NRLANCTONF = N.NRLANCTONF) FROM NOTAFISCAL N WHERE N.CDFILIAL = "
-                       "'0001' AND N.CDFORNECED = ? AND N.NRNOTAFISC >= ?"),
-        {run.draft.supplier, QString::number(first)});
-    while (q.next()) {
-        ++r.stored;
-        const int taxes = items * int(run.draft.items.first().taxes.size());
-        if (q.value(1).toInt() != items || q.value(2).toInt() != taxes ||
-            q.value(3).toInt() != run.draft.instalments || q.value(4).toInt() != items) {
-            ++r.partial;
-            std::fprintf(stderr, "incompleto: lançamento %s\n", qPrintable(q.value(0).toString()));
-        }
-    }
-    r.repeatedNumbers =
-        text(db, QStringLiteral("SELECT COUNT(*) FROM (SELECT NRNOTAFISC FROM NOTAFISCAL WHERE "
-                                "CDFORNECED = '%1' GROUP BY NRNOTAFISC HAVING COUNT(*) > 1) X")
-                     .arg(run.draft.supplier))
-            .toInt();
-    // The run's movements, per place, against what each balance moved.
-    std::map<QString, double> moved;
-    QSqlQuery m = db::runQuery(
-        db,
-        QStringLiteral("SELECT M.CDPRODUTO || '|' || M.CDALMOXARIFE || '|' || "
-                       "M.CDLOCALESTOQ || '|' || M.NRLOTEESTQ || '|' || M.NRSUBLOTE, "
-                       "SUM(M.QTMOVESTQ) FROM MOVESTOQUE M JOIN NOTAFISCAL N ON N.CDFILIAL = "
-                       "M.CDFILIALNF AND N.NRLANCTONF = M.NRLANCTONF WHERE M.CDFILIAL = '0001' "
-                       "AND N.CDFORNECED = ? AND N.NRNOTAFISC >= ? GROUP BY 1"),
-        {run.draft.supplier, QString::number(first)});
-    while (m.next())
-        moved[m.value(0).toString()] = m.value(1).toDouble();
-    const std::map<QString, double> after = balances(db);
-    for (const auto& [place, quantity] : moved) {
-        const auto was = run.before.find(place);
-        const double start = was == run.before.end() ? 0.0 : was->second;
-        const auto now = after.find(place);
-        if (now == after.end() || std::abs(now->second - start - quantity) > 1e-6) {
-            ++r.balanceFaults;
-            std::fprintf(stderr, "saldo: %s moveu %.3f, movimentos somam %.3f\n", qPrintable(place),
-                         now == after.end() ? 0.0 : now->second - start, quantity);
-        }
-    }
-    return r;
-}
 
 } // namespace
 
@@ -172,8 +61,7 @@ int main(int argc, char** argv) {
     bench::prepareDatabase(cli.value(database), kPassword);
     QSqlDatabase db =
         db::openConnection(db::DatabaseUrl::parse(cli.value(database)), QStringLiteral("check"));
-    Run run = setUp(db, items);
-    const int first = kFirstNumber + storedBefore(db, run.draft);
+    const ClosingRun run = prepareClosingRun(db, items, kFirstNumber);
 
     const QString log = QStringLiteral("/tmp/nfe-crash-server-%1.log");
     bench::ServerProcess s = bench::startServer(cli.value(server), cli.value(database), {}, log);
@@ -182,7 +70,7 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     for (int n = 0; n < closings; ++n) {
         Draft d = run.draft;
-        d.number = QString::number(first + n);
+        d.number = QString::number(run.first + n);
         const QString id = rpc::nextRequestId();
         // A kill at a random moment of this closing, or none: about one closing in two.
         std::atomic<bool> done{false};
@@ -247,16 +135,16 @@ int main(int argc, char** argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
-    const Report r = check(db, run, items, first);
+    const ClosingAudit r = auditClosings(db, run);
     std::printf("fechamentos %d, itens por nota %d, servidor derrubado %d vezes, reenvios %d, "
                 "recusados %d, em %.1f s\n",
                 closings, items, kills, retries, refused, seconds);
     std::printf(
         "notas desta execução gravadas %d (esperadas %d), incompletas %d, números repetidos %d, "
-        "saldos divergentes %d\n",
-        r.stored, closings - refused, r.partial, r.repeatedNumbers, r.balanceFaults);
-    const bool ok = r.partial == 0 && r.repeatedNumbers == 0 && r.balanceFaults == 0 &&
-                    r.stored == closings - refused;
+        "saldos divergentes %d, lacunas nos lançamentos %d, lançamentos repetidos %d\n",
+        r.stored, closings - refused, r.partial, r.repeatedNumbers, r.balanceFaults, r.launchGaps,
+        r.launchRepeats);
+    const bool ok = r.whole() && r.stored == closings - refused;
     std::printf("%s\n", ok ? "OK" : "FALHOU");
     return ok ? 0 : 1;
 }

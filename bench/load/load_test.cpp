@@ -2,6 +2,7 @@
 //
 //   nfe-load --server build/apps/nfe-appserver/nfe-appserver --db sqlite:/tmp/load.db
 //            [--hosts 1000] [--seconds 60] [--think-ms 5000] [--servers 1] [--attack]
+//            [--haproxy [--kill-one SECONDS] | --address HOST:PORT]
 //
 // Each simulated host keeps one keep-alive connection to one server and, with a think time
 // drawn around --think-ms, opens the branch's invoice list of the last thirty days, opens a whole
@@ -11,7 +12,16 @@
 // declaring a 1 TB body. The report gives the hosts held, calls per second, read and write
 // latency percentiles, errors and the attacks' outcome. The database is migrated and seeded
 // when it has no operator yet. Bounded in time; loopback only.
+//
+// With --haproxy the hosts connect to HAProxy in front of the servers instead of each to one
+// server, and --kill-one kills one server with SIGKILL that many seconds into the measured run
+// and starts it again 5 s later. A call that fails is sent again with the same request id, as
+// the hosts' retry frame does, until it succeeds or half a minute has gone by: the report counts
+// the errors the hosts saw, the calls that needed a retry and the calls lost. With --address the
+// hosts connect to an installation already running (scripts/cluster's HAProxy), whose database
+// --db still names.
 
+#include "bench/support/cluster.h"
 #include "bench/support/server_process.h"
 #include "platform/db/database.h"
 #include "platform/db/migrations.h"
@@ -26,6 +36,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
@@ -83,18 +94,17 @@ bench::ServerProcess startServer(const QString& binary, const QString& url, int 
                               QStringLiteral("/tmp/nfe-load-server-%1.log"));
 }
 
-QString login(int port) {
-    return bench::login(port, kPassword);
-}
-
 rpc::Arg s(const QString& v, bool byRef = false) {
     return {rpc::ArgKind::String, byRef, v};
 }
 
 struct Stats {
     std::mutex mutex;
-    std::vector<double> reads, writes; // milliseconds
-    std::atomic<long> errors{0};
+    std::vector<double> reads, writes; // milliseconds, retries included
+    std::atomic<long> errors{0};       // failed attempts, each followed by a retry or a loss
+    std::atomic<long> retried{0};      // calls that needed more than one attempt
+    std::atomic<long> asked{0};        // calls whose failures reached the operator's question
+    std::atomic<long> lost{0};         // calls that never got an answer
     std::atomic<long> refused{0}; // business refusals (another host holds the invoice): answers
     QStringList firstErrors;
     void add(bool write, double ms) {
@@ -116,32 +126,60 @@ struct Host {
     bool everAnswered = false;
 };
 
+// How long a host goes on sending a failed call again: the retry frame's three silent retries,
+// then an operator who answers "Sim" to its question after a second's reading, again and again.
+constexpr auto kRetryFor = std::chrono::seconds(30);
+constexpr int kSilentRetries = 3;
+
+// One call as the retry frame makes it: a failure to reach a server, an HTTP error from HAProxy
+// or a server failure is sent again with the same request id, so a write already stored is
+// answered, not done twice.
 bool call(Host& h, const QString& method, QList<rpc::Arg> args, Stats& stats, bool write,
           bool record) {
-    const QByteArray body =
-        rpc::encodeRequest({kModule, method, rpc::nextRequestId(), h.token, std::move(args)});
+    const std::string body =
+        rpc::encodeRequest({kModule, method, rpc::nextRequestId(), h.token, std::move(args)})
+            .toStdString();
     const auto start = Clock::now();
-    auto res = h.client->Post("/rpc", body.toStdString(), "application/cbor");
-    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (!res || res->status != 200) {
-        stats.fail(res ? QStringLiteral("HTTP %1").arg(res->status)
-                       : QString::fromStdString(httplib::to_string(res.error())));
-        return false;
+    for (int attempt = 0;; ++attempt) {
+        if (attempt > kSilentRetries) {
+            stats.asked += attempt == kSilentRetries + 1;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        auto res = h.client->Post("/rpc", body, "application/cbor");
+        QString failure;
+        rpc::Answer a;
+        if (!res || res->status != 200) {
+            failure = res ? QStringLiteral("HTTP %1").arg(res->status)
+                          : QString::fromStdString(httplib::to_string(res.error()));
+        } else {
+            a = rpc::decodeAnswer(QByteArray::fromStdString(res->body));
+            if (a.error == rpc::ErrorCode::ServerFailure)
+                failure = method + QStringLiteral(": ") + a.message;
+        }
+        if (failure.isEmpty()) {
+            const double ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            stats.retried += attempt > 0;
+            h.everAnswered = true;
+            if (a.error == rpc::ErrorCode::Refused) {
+                ++stats.refused;
+                return false;
+            }
+            if (a.failed()) {
+                ++stats.lost;
+                stats.fail(method + QStringLiteral(": ") + a.message);
+                return false;
+            }
+            if (record)
+                stats.add(write, ms);
+            return true;
+        }
+        stats.fail(failure);
+        if (Clock::now() - start > kRetryFor) {
+            ++stats.lost;
+            return false;
+        }
     }
-    const rpc::Answer a = rpc::decodeAnswer(QByteArray::fromStdString(res->body));
-    if (a.error == rpc::ErrorCode::Refused) {
-        ++stats.refused;
-        h.everAnswered = true;
-        return false;
-    }
-    if (a.failed()) {
-        stats.fail(method + QStringLiteral(": ") + a.message);
-        return false;
-    }
-    h.everAnswered = true;
-    if (record)
-        stats.add(write, ms);
-    return true;
 }
 
 // One host's turn: the list 60% of the time, a whole invoice 30%, the edit lock 10%.
@@ -292,10 +330,25 @@ int main(int argc, char** argv) {
                                            QStringLiteral("n"), QStringLiteral("1"));
     const QCommandLineOption attack(QStringLiteral("attack"),
                                     QStringLiteral("Ataques ao mesmo tempo."));
-    cli.addOptions(
-        {server, database, hostsOption, secondsOption, thinkOption, serversOption, attack});
+    const QCommandLineOption haproxyOption(
+        QStringLiteral("haproxy"),
+        QStringLiteral(
+            "Hosts ligados ao HAProxy na frente dos servidores (scripts/haproxy.cfg.in)."));
+    const QCommandLineOption killOption(
+        QStringLiteral("kill-one"),
+        QStringLiteral("Com --haproxy: derruba um servidor (SIGKILL) aos S segundos da medição e "
+                       "o reinicia 5 s depois."),
+        QStringLiteral("s"));
+    const QCommandLineOption addressOption(
+        QStringLiteral("address"),
+        QStringLiteral("Hosts ligados a uma instalação já em execução, em vez de servidores "
+                       "próprios."),
+        QStringLiteral("host:porta"));
+    cli.addOptions({server, database, hostsOption, secondsOption, thinkOption, serversOption,
+                    attack, haproxyOption, killOption, addressOption});
     cli.process(app);
-    if (!cli.isSet(server) || !cli.isSet(database))
+    if ((!cli.isSet(server) && !cli.isSet(addressOption)) || !cli.isSet(database) ||
+        (cli.isSet(killOption) && !cli.isSet(haproxyOption)))
         cli.showHelp(2);
     raiseOpenFileLimit();
 
@@ -303,30 +356,64 @@ int main(int argc, char** argv) {
     const int seconds = cli.value(secondsOption).toInt();
     const int think = cli.value(thinkOption).toInt();
     const int serverCount = std::max(1, cli.value(serversOption).toInt());
+    const int killAt = cli.isSet(killOption) ? cli.value(killOption).toInt() : -1;
     const QList<QString> launches = prepare(cli.value(database));
     if (launches.isEmpty()) {
         std::fprintf(stderr, "nfe-load: a filial 0001 não tem notas\n");
         return 2;
     }
+    // Where the hosts connect: each server, or HAProxy in front of them all.
     std::vector<bench::ServerProcess> servers;
-    for (int i = 0; i < serverCount; ++i)
-        servers.push_back(startServer(cli.value(server), cli.value(database), hosts));
+    std::unique_ptr<bench::Cluster> cluster;
+    std::vector<int> ports;
+    QString hostAddress = QStringLiteral("127.0.0.1");
+    if (cli.isSet(addressOption)) {
+        const QString a = cli.value(addressOption);
+        hostAddress = a.section(QLatin1Char(':'), 0, 0);
+        ports.push_back(a.section(QLatin1Char(':'), 1).toInt());
+    } else if (cli.isSet(haproxyOption)) {
+        QTemporaryDir folder(QDir::temp().filePath(QStringLiteral("nfe-load-cluster-XXXXXX")));
+        folder.setAutoRemove(false);
+        const QString limit = QString::number(hosts + 1000);
+        try {
+            cluster = std::make_unique<bench::Cluster>(
+                bench::ClusterOptions{cli.value(server),
+                                      cli.value(database),
+                                      QStringLiteral(NFE_SOURCE_DIR "/scripts/haproxy.cfg.in"),
+                                      folder.path(),
+                                      serverCount,
+                                      {QStringLiteral("--max-connections"), limit,
+                                       QStringLiteral("--max-connections-per-address"), limit}});
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "nfe-load: %s\n", e.what());
+            return 2;
+        }
+        std::fprintf(stderr, "nfe-load: HAProxy em 127.0.0.1:%d, registros em %s\n",
+                     cluster->port(), qPrintable(folder.path()));
+        ports.push_back(cluster->port());
+    } else {
+        for (int i = 0; i < serverCount; ++i) {
+            servers.push_back(startServer(cli.value(server), cli.value(database), hosts));
+            ports.push_back(servers.back().port);
+        }
+    }
     std::vector<QString> tokens;
-    for (const bench::ServerProcess& s : servers)
-        tokens.push_back(login(s.port));
+    for (int port : ports)
+        tokens.push_back(bench::login(hostAddress, port, kPassword));
 
-    // Hosts, spread over the servers and over client threads; each thread serves its hosts in
+    // Hosts, spread over the addresses and over client threads; each thread serves its hosts in
     // the order they fall due.
     std::vector<Host> all(static_cast<size_t>(hosts));
     const auto start = Clock::now();
     auto* random = QRandomGenerator::global();
     for (int i = 0; i < hosts; ++i) {
-        const bench::ServerProcess& s = servers[size_t(i % serverCount)];
-        all[size_t(i)].client = std::make_unique<httplib::Client>("127.0.0.1", s.port);
+        const size_t address = size_t(i) % ports.size();
+        all[size_t(i)].client =
+            std::make_unique<httplib::Client>(hostAddress.toStdString(), ports[address]);
         all[size_t(i)].client->set_keep_alive(true);
         all[size_t(i)].client->set_tcp_nodelay(true);
         all[size_t(i)].client->set_read_timeout(30);
-        all[size_t(i)].token = tokens[size_t(i % serverCount)];
+        all[size_t(i)].token = tokens[address];
         all[size_t(i)].due =
             start + std::chrono::milliseconds(think > 0 ? random->bounded(think) : 0);
     }
@@ -363,8 +450,22 @@ int main(int argc, char** argv) {
     Oversize oversize;
     std::vector<std::thread> attackers;
     if (cli.isSet(attack)) {
-        attackers.emplace_back([&] { slow = slowClients(servers[0].port, 200, end); });
-        attackers.emplace_back([&] { oversizeAttacks(servers[0].port, oversize, end); });
+        attackers.emplace_back([&] { slow = slowClients(ports[0], 200, end); });
+        attackers.emplace_back([&] { oversizeAttacks(ports[0], oversize, end); });
+    }
+    // The kill and the restart come from this thread: the cluster's processes die with the
+    // thread that started them.
+    if (killAt >= 0 && measureFrom + std::chrono::seconds(killAt) < end) {
+        const auto since = [&] {
+            return std::chrono::duration<double>(Clock::now() - measureFrom).count();
+        };
+        std::this_thread::sleep_until(measureFrom + std::chrono::seconds(killAt));
+        cluster->kill(0);
+        std::fprintf(stderr, "nfe-load: servidor na porta %d derrubado aos %.1f s\n",
+                     cluster->serverPort(0), since());
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+        cluster->restart(0);
+        std::fprintf(stderr, "nfe-load: servidor reiniciado aos %.1f s\n", since());
     }
     for (std::thread& w : workers)
         w.join();
@@ -377,24 +478,29 @@ int main(int argc, char** argv) {
     const double rps = double(measuredCalls) / seconds;
     std::printf(
         "| servers | hosts | think ms | hosts answered | calls/s | read p50 ms | read p99 ms | "
-        "write p50 ms | write p99 ms | refused | errors | slow clients open at end/cut | oversize "
-        "refused/sent | "
-        "attacks that succeeded |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "write p50 ms | write p99 ms | refused | errors seen | calls retried | operator asked | "
+        "lost | slow "
+        "clients open at end/cut | oversize refused/sent | attacks that succeeded |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::printf(
-        "| %d | %d | %d | %d | %.0f | %.1f | %.1f | %.1f | %.1f | %ld | %ld | %s | %d/%d | %d |\n",
+        "| %d | %d | %d | %d | %.0f | %.1f | %.1f | %.1f | %.1f | %ld | %ld | %ld | %ld | %ld | "
+        "%s | %d/%d | %d |\n",
         serverCount, hosts, think, held, rps, percentile(stats.reads, 0.5),
         percentile(stats.reads, 0.99), percentile(stats.writes, 0.5),
         percentile(stats.writes, 0.99), stats.refused.load(), stats.errors.load(),
+        stats.retried.load(), stats.asked.load(), stats.lost.load(),
         slow ? qPrintable(QStringLiteral("%1/%2").arg(slow->openAtEnd).arg(slow->cut)) : "-",
         oversize.refused.load(), oversize.sent.load(), oversize.succeeded.load());
+    if (cluster)
+        std::printf("HAProxy: chamadas reenviadas %ld\n", cluster->retries());
     for (const QString& e : stats.firstErrors)
         std::fprintf(stderr, "erro: %s\n", qPrintable(e));
 
     all.clear();
+    cluster.reset();
     for (bench::ServerProcess& s : servers) {
         s.process->terminate();
         s.process->waitForFinished(10000);
     }
-    return stats.errors > 0 ? 1 : 0;
+    return stats.lost > 0 ? 1 : 0;
 }

@@ -84,8 +84,8 @@ inline ServerProcess startServer(const QString& binary, const QString& url,
     std::exit(2);
 }
 
-inline QString login(int port, const QString& password) {
-    httplib::Client c("127.0.0.1", port);
+inline QString login(const QString& host, int port, const QString& password) {
+    httplib::Client c(host.toStdString(), port);
     const QByteArray body =
         rpc::encodeRequest({rpc::kSessionModule,
                             QStringLiteral("Login"),
@@ -97,6 +97,10 @@ inline QString login(int port, const QString& password) {
     if (!res || res->status != 200)
         return {};
     return rpc::decodeAnswer(QByteArray::fromStdString(res->body)).result.toString();
+}
+
+inline QString login(int port, const QString& password) {
+    return login(QStringLiteral("127.0.0.1"), port, password);
 }
 
 } // namespace nfe::bench
