@@ -50,14 +50,13 @@ struct Document {
                 for (auto it = field.globalMatch(line); it.hasNext();) {
                     const auto m = it.next();
                     const QString kind = m.captured(2).left(1);
-                    d.layouts[layout].append(
-                        {m.captured(1),
-                         kind == u"S"   ? data::FieldKind::String
-                         : kind == u"F" ? data::FieldKind::Float
-                         : kind == u"I" ? data::FieldKind::Integer
-                         : kind == u"B" ? data::FieldKind::Boolean
-                                        : data::FieldKind::DateTime,
-                         m.captured(3).toInt()});
+                    d.layouts[layout].append({m.captured(1),
+                                              kind == u"S"   ? data::FieldKind::String
+                                              : kind == u"F" ? data::FieldKind::Float
+                                              : kind == u"I" ? data::FieldKind::Integer
+                                              : kind == u"B" ? data::FieldKind::Boolean
+                                                             : data::FieldKind::DateTime,
+                                              m.captured(3).toInt()});
                 }
             if (part == u"Methods of the data modules" && section.contains(u'.'))
                 if (const auto m = methodRow.match(line); m.hasMatch())
@@ -150,8 +149,8 @@ TEST_F(DocumentedClient, ClosesAndDeletesAnInvoiceFromTheProtocolDocument) {
                              "AND P.IDPRODATIVPR = 'S' AND NOT EXISTS (SELECT 1 FROM PRODFILI F "
                              "WHERE F.CDPRODUTO = P.CDPRODUTO AND F.CDFILIAL = '0001' AND "
                              "F.IDPRODATIV = 'I')"),
-                  stockProduct = text("SELECT CDPRODESTO FROM PRODUTO WHERE CDPRODUTO = '" + box +
-                                      "'");
+                  stockProduct =
+                      text("SELECT CDPRODESTO FROM PRODUTO WHERE CDPRODUTO = '" + box + "'");
     ASSERT_FALSE(box.isEmpty());
     const QString launch = QStringLiteral("NOVOCODIGO"), type = QStringLiteral("01"),
                   sequence = QStringLiteral("0001");
@@ -160,17 +159,16 @@ TEST_F(DocumentedClient, ClosesAndDeletesAnInvoiceFromTheProtocolDocument) {
 
     // The fiscal group, as "Item taxes" says: the counterpart's, over the branch's default.
     const auto callOn = [&](const QString& module, const QString& method, QList<Value> values) {
-        return desk_->transport.call({module, method, nextRequestId(), desk_->session.token(),
-                                      doc.args(method, values)});
+        return desk_->transport.call(
+            {module, method, nextRequestId(), desk_->session.token(), doc.args(method, values)});
     };
     const Answer params = callOn("Dfe00000.rdmDocFiscEntrada", "GetParamDFE", {kBranch});
     ASSERT_FALSE(params.failed()) << params.message.toStdString();
     const data::DataPacket paramDFE = params.result.toPacket();
     ASSERT_EQ(paramDFE.rows.size(), 1);
-    const Answer group = callOn(
-        "Est.rdmInfoProd", "ConsultaGrupoFiscal",
-        {"F", supplier_, kBranch, "E", type,
-         valueOf(paramDFE, paramDFE.rows[0], "CDGRUPOFISC").toString()});
+    const Answer group = callOn("Est.rdmInfoProd", "ConsultaGrupoFiscal",
+                                {"F", supplier_, kBranch, "E", type,
+                                 valueOf(paramDFE, paramDFE.rows[0], "CDGRUPOFISC").toString()});
     ASSERT_FALSE(group.failed()) << group.message.toStdString();
 
     // The item's taxes, from GetImpoItem with the arguments "Item taxes" names.
@@ -207,25 +205,33 @@ TEST_F(DocumentedClient, ClosesAndDeletesAnInvoiceFromTheProtocolDocument) {
     }
     const double value = std::round((total + added) * 100) / 100;
 
-    const data::DataPacket header = doc.packet(
-        "cdsNotaFiscal",
-        {{{"CDFILIAL", kBranch},     {"NRLANCTONF", launch},     {"CDEMPRESA", company},
-          {"CDFILIRECE", kBranch},   {"CDTIPOOPER", type},       {"IDORIGDESTNF", "F"},
-          {"CDFORNECED", supplier_}, {"IDTPIJURNF", "J"},        {"NRINSJURNF", taxId_},
-          {"CDSERIEENTR", "1"},      {"NRNOTAFISC", "4242"},     {"CDMODDOCFISC", "01"},
-          {"DTEMISSAO", today},      {"DTENTRSAID", today},      {"VRPRODUTOS", total},
-          {"VRNOTAFISC", value},     {"IDSTATUS", "P"}}});
-    const data::DataPacket items =
-        doc.packet("cdsItemProduto", {{{"CDFILIAL", kBranch},
-                                       {"NRLANCTONF", launch},
-                                       {"NRSEQITPROD", sequence},
-                                       {"CDPRODUTO", box},
-                                       {"QTITEMPROD", quantity},
-                                       {"VRUNITITEM", unit},
-                                       {"VRTOTAITEM", total},
-                                       {"VRDESCITEM", 0.0},
-                                       {"CDFISOPEITEM", "1102"},
-                                       {"VRFATOCONV", 12.0}}});
+    const data::DataPacket header = doc.packet("cdsNotaFiscal", {{{"CDFILIAL", kBranch},
+                                                                  {"NRLANCTONF", launch},
+                                                                  {"CDEMPRESA", company},
+                                                                  {"CDFILIRECE", kBranch},
+                                                                  {"CDTIPOOPER", type},
+                                                                  {"IDORIGDESTNF", "F"},
+                                                                  {"CDFORNECED", supplier_},
+                                                                  {"IDTPIJURNF", "J"},
+                                                                  {"NRINSJURNF", taxId_},
+                                                                  {"CDSERIEENTR", "1"},
+                                                                  {"NRNOTAFISC", "4242"},
+                                                                  {"CDMODDOCFISC", "01"},
+                                                                  {"DTEMISSAO", today},
+                                                                  {"DTENTRSAID", today},
+                                                                  {"VRPRODUTOS", total},
+                                                                  {"VRNOTAFISC", value},
+                                                                  {"IDSTATUS", "P"}}});
+    const data::DataPacket items = doc.packet("cdsItemProduto", {{{"CDFILIAL", kBranch},
+                                                                  {"NRLANCTONF", launch},
+                                                                  {"NRSEQITPROD", sequence},
+                                                                  {"CDPRODUTO", box},
+                                                                  {"QTITEMPROD", quantity},
+                                                                  {"VRUNITITEM", unit},
+                                                                  {"VRTOTAITEM", total},
+                                                                  {"VRDESCITEM", 0.0},
+                                                                  {"CDFISOPEITEM", "1102"},
+                                                                  {"VRFATOCONV", 12.0}}});
     const data::DataPacket instalments =
         doc.packet("cdsContaPagar", {{{"CDFILIAL", kBranch},
                                       {"NRLANCTONF", launch},
@@ -240,14 +246,43 @@ TEST_F(DocumentedClient, ClosesAndDeletesAnInvoiceFromTheProtocolDocument) {
     EXPECT_EQ(totals.fields, doc.layouts.value("cdsImpoNFAF"));
 
     // The 35 arguments as "Closing an invoice" says a new invoice sends them.
-    const Answer closed = desk_->call(
-        "FechaNotaFiscal",
-        doc.args("FechaNotaFiscal",
-                 {header, items, Value(), Value(), instalments, Value(),
-                  doc.packet(doc.closingLayouts.value(7), workTaxes), totals, Value(), items,
-                  kBranch, today, "S", today, today, "NOVOCODIGO", total, "0", type, "DEMO", "N",
-                  "1", kBranch, false, value, "N", false, "", Value(), "N", "P", "N", "S", "",
-                  "N"}));
+    const Answer closed =
+        desk_->call("FechaNotaFiscal",
+                    doc.args("FechaNotaFiscal", {header,
+                                                 items,
+                                                 Value(),
+                                                 Value(),
+                                                 instalments,
+                                                 Value(),
+                                                 doc.packet(doc.closingLayouts.value(7), workTaxes),
+                                                 totals,
+                                                 Value(),
+                                                 items,
+                                                 kBranch,
+                                                 today,
+                                                 "S",
+                                                 today,
+                                                 today,
+                                                 "NOVOCODIGO",
+                                                 total,
+                                                 "0",
+                                                 type,
+                                                 "DEMO",
+                                                 "N",
+                                                 "1",
+                                                 kBranch,
+                                                 false,
+                                                 value,
+                                                 "N",
+                                                 false,
+                                                 "",
+                                                 Value(),
+                                                 "N",
+                                                 "P",
+                                                 "N",
+                                                 "S",
+                                                 "",
+                                                 "N"}));
     const Result r = resultOf(closed);
     ASSERT_FALSE(r.failed()) << r.codes.join(' ').toStdString() << " "
                              << r.objectOf("ERROOUTRO").toStdString();
