@@ -144,8 +144,7 @@ int main(int argc, char** argv) {
             frame.callWithRetry(connection, QStringLiteral("Fechando a nota fiscal..."), [&] {
                 ++attempts;
                 QList<rpc::Arg> args = closingArgs(d);
-                const rpc::Value result =
-                    connection.call(QStringLiteral("FechaNotaFiscal"), args);
+                const rpc::Value result = connection.call(QStringLiteral("FechaNotaFiscal"), args);
                 // A closing the server refused comes back as its occurrence records.
                 for (const data::PacketRow& row : result.toPacket().rows)
                     refused = refused || row.values.value(0).toString() == u"OCORR_ERRO";

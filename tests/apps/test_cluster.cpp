@@ -115,10 +115,13 @@ TEST(Cluster, AServerKilledUnderClosingsLosesNothing) {
     });
     std::unique_ptr<bench::Cluster> cluster;
     try {
-        cluster = std::make_unique<bench::Cluster>(bench::ClusterOptions{
-            QStringLiteral(NFE_APPSERVER), database.url(),
-            QStringLiteral(NFE_SOURCE_DIR "/scripts/haproxy.cfg.in"), logs.path(), 2,
-            {QStringLiteral("--threads"), QStringLiteral("4")}});
+        cluster = std::make_unique<bench::Cluster>(
+            bench::ClusterOptions{QStringLiteral(NFE_APPSERVER),
+                                  database.url(),
+                                  QStringLiteral(NFE_SOURCE_DIR "/scripts/haproxy.cfg.in"),
+                                  logs.path(),
+                                  2,
+                                  {QStringLiteral("--threads"), QStringLiteral("4")}});
     } catch (const std::exception& e) {
         FAIL() << e.what();
     }
@@ -150,10 +153,8 @@ TEST(Cluster, AServerKilledUnderClosingsLosesNothing) {
             host->kill();
         const QString out = QString::fromUtf8(host->readAllStandardOutput()).trimmed();
         summaries << out;
-        hostRetries += QRegularExpression(QStringLiteral("retried=(\\d+)"))
-                           .match(out)
-                           .captured(1)
-                           .toInt();
+        hostRetries +=
+            QRegularExpression(QStringLiteral("retried=(\\d+)")).match(out).captured(1).toInt();
         EXPECT_EQ(host->exitCode(), 0) << host->readAllStandardError().toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("closed=%1 ").arg(kClosingsPerHost)))
             << out.toStdString() << "\n"
