@@ -132,8 +132,8 @@ void taxChecks(const Invoice& inv, const SentFacts& f, QList<ResultRecord>& out)
             continue;
         const bool icms = f.icmsTaxes.contains(tax);
         if (!allDigits(cst) || cst.size() != (icms ? 3 : 2) || (icms && cst[0] > u'8'))
-            out << ResultRecord{QStringLiteral("CSTINVALID"), seq, cst, f.taxAcronym.value(tax, tax),
-                                {}, 0, true};
+            out << ResultRecord{
+                QStringLiteral("CSTINVALID"), seq, cst, f.taxAcronym.value(tax, tax), {}, 0, true};
     }
     for (const Row& t : inv.taxTotals) {
         const QString tax = t.text(QStringLiteral("CDIMPOSTO"));
@@ -170,9 +170,10 @@ void instalmentChecks(const Invoice& inv, const SentFacts& f, QList<ResultRecord
                          : p.number(QStringLiteral("QTDIASVENPAG"));
         lines << l;
     }
-    const auto known = f.knownPayableType ? f.knownPayableType
-                                          : std::function<bool(const QString&)>(
-                                                [](const QString&) { return true; });
+    const auto known =
+        f.knownPayableType
+            ? f.knownPayableType
+            : std::function<bool(const QString&)>([](const QString&) { return true; });
     double sum = 0;
     for (const payables::PayableLine& l : lines)
         sum += std::isfinite(l.value) ? l.value : 0;

@@ -24,7 +24,7 @@ struct SentFacts {
     QSet<QString> icmsTaxes;     // taxes whose CST has the goods' origin before it (ICMS, ST)
     QHash<QString, QString> taxAcronym; // tax -> SGIMPOSTO, for the records' texts
     bool cstJudgedByRules = false;      // the type demands CSTs: closing_rules judges them
-    QSet<QString> charges;       // registered charges (ENCARGO)
+    QSet<QString> charges;              // registered charges (ENCARGO)
     std::function<bool(const QString&)> knownPayableType;
     // The instalments whose days or due date this closing sets (inserted, or changed in them):
     // their days must agree with their due date. A stored instalment keeps what it was given.

@@ -89,8 +89,7 @@ SentFacts readSentFacts(QSqlDatabase& db, const Invoice& inv, const Invoice& sto
     // neither flag allows them; the supervisor's windows only judge the dates a flag allows.
     const QDate entry = dayOf(h, "DTENTRSAID");
     if (entry.isValid() && (isNew || entry != dayOf(stored.header, "DTENTRSAID"))) {
-        const releases::DateWindow w =
-            releases::windowOf(db, h.text(QStringLiteral("CDFILIAL")));
+        const releases::DateWindow w = releases::windowOf(db, h.text(QStringLiteral("CDFILIAL")));
         f.entryAfterProcessing = !w.after && !w.afterBranch && entry > w.processing;
     }
     f.unknownCounterpart = unknownCounterpart(db, h);

@@ -11,8 +11,8 @@
 namespace nfe::appserver::nf::closing {
 
 // isNew: the invoice has no stored version (stored is then empty).
-SentFacts readSentFacts(QSqlDatabase& db, const Invoice& invoice, const Invoice& stored,
-                        bool isNew, const ClosingArgs& args);
+SentFacts readSentFacts(QSqlDatabase& db, const Invoice& invoice, const Invoice& stored, bool isNew,
+                        const ClosingArgs& args);
 
 // The earliest day a client's stock date may name: the earliest of the entry dates (the one the
 // invoice now has and, for an alteration, the stored one) and the branch's processing day.
