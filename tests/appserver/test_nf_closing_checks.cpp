@@ -14,8 +14,15 @@ using namespace nfe::fixture::closing_calls;
 namespace {
 
 // Argument positions (0-based) of the packets the cases change.
-enum Packet { kHeader = 0, kItemDelta = 1, kCharges = 3, kPayables = 4, kItemTaxes = 6,
-              kTaxTotals = 7, kItems = 9 };
+enum Packet {
+    kHeader = 0,
+    kItemDelta = 1,
+    kCharges = 3,
+    kPayables = 4,
+    kItemTaxes = 6,
+    kTaxTotals = 7,
+    kItems = 9
+};
 
 // Sets a field of one row of a packet argument, adding the field when the packet lacks it.
 void setField(QList<Arg>& args, int arg, int row, const QString& name, const QVariant& v) {
@@ -82,8 +89,7 @@ TEST_F(ClosingChecks, HiddenFaultsAreRefusedNamingTheRowAndStoreNothing) {
              setField(args, kPayables, 0, "DTORIGVENPAG", day(-30));
              setField(args, kPayables, 0, "QTDIASVENPAG", -30.0);
          },
-         "ERROOUTRO",
-         "Parcela 01: Data de vencimento deve ser maior ou igual à data de emissão."},
+         "ERROOUTRO", "Parcela 01: Data de vencimento deve ser maior ou igual à data de emissão."},
         {"type of payable not registered", value(kPayables, 0, "CDTPCTPAGAR", "999999"),
          "ERROOUTRO", "Parcela 01: Tipo de conta a pagar não cadastrado. (999999)"},
         {"days that disagree with the due date", value(kPayables, 1, "QTDIASVENPAG", 45.0),
