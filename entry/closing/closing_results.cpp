@@ -189,6 +189,9 @@ bool TfrmLancNFEntrada::Existe_Erro() {
     auto& ds = cdsRetornoFecha;
     for (ds.First(); !ds.Eof(); ds.Next())
         if (TrimmedText(ds, "CDERRO") == u"ERROOUTRO") {
+            // Refused all the same: the items and AF relations the closing took out before the
+            // call come back, as after any other refusal.
+            undoPendingDeletions();
             host::ShowDetailError(msg("Erro"), Text(ds, "CDOBJETO"));
             throw host::EAbort();
         }

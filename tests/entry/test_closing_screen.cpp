@@ -5,6 +5,7 @@
 
 #include "entry/closing/closing_results.h"
 #include "package/module_vars.h"
+#include "platform/db/database.h"
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
@@ -56,7 +59,8 @@ protected:
 
     // A purchase of 10 x 5,00 of T001 from a supplier of the branch's state, its taxes as the
     // tax engine would give them, typed on a new invoice of branch 0001 (not yet confirmed).
-    TfrmLancNFEntrada& typedInvoice(const QString& number, double quantity = 10) {
+    TfrmLancNFEntrada& typedInvoice(const QString& number, double quantity = 10,
+                                    const QString& type = QStringLiteral("01")) {
         TfrmLancNFEntrada& s = makeScreen();
         Cli_dfe99000::frmLancNFEntrada = &s;
         s.GetParamDFE(QStringLiteral("0001"));
@@ -64,7 +68,7 @@ protected:
         s.sbtIncluirClick();
         auto& r = s.Records();
         auto& h = r.cdsNotaFiscal;
-        set(h, "CDTIPOOPER", "01");
+        set(h, "CDTIPOOPER", type);
         s.Vd_TpOper();
         set(h, "NRINSJURNF", supplierTaxId_);
         s.Vd_Fornecedor(false);
@@ -159,6 +163,20 @@ protected:
             action(*d);
         });
         poll->start();
+    }
+
+    // A statement with bound values, dates stored as the server stores them.
+    static void bound(const QString& sql, const QVariantList& binds) {
+        {
+            QSqlDatabase db = nfe::db::openConnection(nfe::db::DatabaseUrl::parse(server().url()),
+                                                      QStringLiteral("bound"));
+            QSqlQuery q(db);
+            q.prepare(sql);
+            for (const QVariant& v : binds)
+                q.addBindValue(v);
+            EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("bound"));
     }
 
     QString supplierTaxId_;
@@ -376,6 +394,172 @@ TEST_F(ClosingScreen, TheReleaseListLiftsANegativeStockBlock) {
     EXPECT_EQ(header(s, "NRLANCTONF"), launch);
     EXPECT_EQ(s.cdsProdIrreg.RecordCount(), 0);
     EXPECT_FALSE(r.cdsNotaFiscal.Editing());
+}
+
+// Whatever refuses the closing of an altered invoice (a record the closing-errors dialog lists,
+// or the server's own text shown as an error), the item the clerk took out before the call comes
+// back marked as he left it, and nothing changes at the server.
+TEST_F(ClosingScreen, ARefusedClosingGivesBackTheClerksPendingDeletions) {
+    const struct {
+        const char* name;
+        const char* cfop;     // the kept item's, typed in the alteration
+        bool productInactive; // T001 made inactive at the server before closing again
+        QString shown;        // what the clerk reads
+    } cases[] = {
+        {"a record of the closing-errors dialog", "1102", true,
+         "O produto T001 encontra-se inativo para a filial"},
+        {"the server's own text", "11A2", false,
+         "Item 0001: Código fiscal da operação (CFOP) do item deve ter 4 digitos. (\"11A2\")"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().exec(QStringLiteral("UPDATE PRODUTO SET IDPRODATIVPR = 'S' WHERE CDPRODUTO = "
+                                     "'T001'"));
+        TfrmLancNFEntrada& s = typedInvoice(QString::number(880030 + ++n));
+        auto& r = s.Records();
+        auto& items = r.cdsItemProduto;
+        // A second item, stored with the first.
+        Cli_dfe99000::boAlteraNF = false;
+        items.Append();
+        set(items, "CDARVPROD", "9901001");
+        set(items, "CDSITUTRIBPR", "000");
+        set(items, "QTITEMPROD", 2.0);
+        set(items, "VRUNITITEM", 5.0);
+        set(items, "VRTOTAITEM", 10.0);
+        set(items, "VRDESCITEM", 0.0);
+        set(items, "CDFISOPEITEM", "1102");
+        set(items, "VRFATOCONV", 1.0);
+        items.Post();
+        for (const char* tax : {"01", "02", "03", "04"}) {
+            auto& taxes = r.cdsTrabItProImpos;
+            taxes.Append();
+            set(taxes, "NRSEQIMPOIT", items.FieldByName(QStringLiteral("NRSEQITPROD")).AsString());
+            set(taxes, "CDIMPOSTOIT", tax);
+            set(taxes, "CDPRODUTO", "T001");
+            set(taxes, "VRBCALCIMPOIT", 10.0);
+            set(taxes, "VRALIQIMPOIT", tax == QLatin1String("01") ? 18.0 : 1.0);
+            set(taxes, "VRIMPOSIT", tax == QLatin1String("01") ? 1.8 : 0.1);
+            set(taxes, "CDFISCIMPOIT", "1");
+            set(taxes, "CDSTRIBIMPOIT", tax == QLatin1String("01") ? "000" : "50");
+            taxes.Post();
+        }
+        Cli_dfe99000::boAlteraNF = true;
+        confirm(s, 1);
+        const QString launch = header(s, "NRLANCTONF");
+        ASSERT_TRUE(TLancNFEntradaRecords::IsStoredLaunch(launch))
+            << dialogs.log().join('\n').toStdString();
+        server().exec(QStringLiteral("UPDATE NOTAFISCAL SET DTLANCAMENNF = DTENTRSAID"));
+        s.GetNotaFiscal(QStringLiteral("0001"), launch);
+        const QString stored = "SELECT COUNT(*) FROM ITEMPRODUTO WHERE CDFILIAL = '0001' AND "
+                               "NRLANCTONF = '" +
+                               launch + "'";
+        ASSERT_EQ(text(stored), "2");
+
+        // The alteration: the second item marked for deletion, the first one's CFOP typed.
+        r.cdsNotaFiscal.Edit();
+        Cli_dfe99000::boAlteraNF = false;
+        items.First();
+        items.Edit();
+        set(items, "CDFISOPEITEM", QString::fromLatin1(c.cfop));
+        items.Post();
+        items.Last();
+        items.Edit();
+        set(items, "IDDELETE", "S");
+        items.Post();
+        Cli_dfe99000::boAlteraNF = true;
+        ASSERT_EQ(items.RecordCount(), 2);
+        if (c.productInactive) {
+            server().exec(QStringLiteral("UPDATE PRODUTO SET IDPRODATIVPR = 'N' WHERE "
+                                         "CDPRODUTO = 'T001'"));
+            onErrorsDialog([](TfrmErros& d) { d.bbtVisualizar->click(); });
+        }
+        dialogs.clear();
+        confirm(s, 1);
+        if (c.productInactive)
+            EXPECT_EQ(seenErrors, QStringList{c.shown});
+        else
+            EXPECT_TRUE(dialogs.log().join('\n').contains(c.shown))
+                << dialogs.log().join('\n').toStdString();
+        EXPECT_EQ(items.RecordCount(), 2);
+        EXPECT_TRUE(items.Locate(QStringLiteral("IDDELETE"), QStringLiteral("S")));
+        EXPECT_EQ(text(stored), "2");
+    }
+}
+
+// After a closing the screen asks the server for the branch's export file and the AF's total
+// write-off the clerk chose: each is seen in the database.
+TEST_F(ClosingScreen, TheCallsAfterASuccessfulClosingReachTheDatabase) {
+    const QDateTime day(kProcessingDate, QTime(0, 0));
+    struct Case {
+        const char* name;
+        QString type;
+        std::function<void(TfrmLancNFEntrada&)> prepare; // after typing, before confirming
+        QString seen; // counted where the launch is %1; at least one row expected
+    };
+    const Case cases[] = {
+        {"export file (GeraArqExp)", "01",
+         [](TfrmLancNFEntrada& s) {
+             server().exec(QStringLiteral("UPDATE PARAMDFE SET DSPARFILFIS = 'SN' WHERE "
+                                          "CDFILIAL = '0001'"));
+             auto& p = s.Records().cdsParamDFE;
+             p.Edit();
+             set(p, "DSPARFILFIS", "SN");
+             p.Post();
+         },
+         "SELECT COUNT(*) FROM ARQEXPNF WHERE CDFILIAL = '0001' AND DSARQUIVO LIKE '%;%1;%'"},
+        {"total write-off of the AF (GeraBaixaTotal)", "01",
+         [&](TfrmLancNFEntrada& s) {
+             const QString supplier =
+                 text("SELECT CDFORNECED FROM FORNECEDOR WHERE NRINSJURFORN = '" +
+                      header(s, "NRINSJURNF") + "'");
+             const QString brand = text("SELECT MIN(CDMARCA) FROM MARCA");
+             bound(
+                 "INSERT INTO AUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, DTAUTOFORN, CDFORNECED, "
+                 "CDEMPRESA, CDTIPOOPER, VRTOTALAF, IDSITUAF) VALUES ('0001', '0001', "
+                 "'AF90000001', ?, ?, '01', '01', 100, 'A')",
+                 {day, supplier});
+             bound(
+                 "INSERT INTO ITEMAUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, CDPRODUTO, CDMARCA, "
+                 "QTITEMAF, VRPREUNIAF, VRITEMTOTA) VALUES ('0001', '0001', 'AF90000001', 'T001', "
+                 "?, 20, 5, 100)",
+                 {brand});
+             bound("INSERT INTO PROGENTAF (CDFILDEST, CDFILLANC, NRAUTOFORN, CDPRODUTO, CDMARCA, "
+                   "DTPROGENTAF, QTPROGENTAF) VALUES ('0001', '0001', 'AF90000001', 'T001', ?, ?, "
+                   "20)",
+                   {brand, day});
+             auto& af = s.Records().cdsNFRelacAF;
+             if (!af.Active())
+                 af.CreateDataSet();
+             af.Append();
+             set(af, "CDFILIAL", "0001");
+             set(af, "NRLANCTONF", TLancNFEntradaRecords::kNovoCodigo);
+             set(af, "CDFILLANC", "0001");
+             set(af, "CDFILDEST", "0001");
+             set(af, "NRAUTOFORN", "AF90000001");
+             set(af, "CDPRODUTO", "T001");
+             set(af, "CDMARCA", brand);
+             set(af, "DTPROGENTAF", day);
+             set(af, "QTNFRELACAF", 10.0);
+             set(af, "VRNFRELACAF", 5.0);
+             set(af, "IDDELETE", "N");
+             af.Post();
+             s.totalWriteOff = true;
+         },
+         "SELECT COUNT(*) FROM BAIXAAF WHERE CDFILIAL = '0001' AND NRLANCTONF = '%1'"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmLancNFEntrada& s = typedInvoice(QString::number(880040 + ++n), 10, c.type);
+        c.prepare(s);
+        confirm(s, 1);
+        const QString launch = header(s, "NRLANCTONF");
+        ASSERT_TRUE(TLancNFEntradaRecords::IsStoredLaunch(launch))
+            << dialogs.log().join('\n').toStdString();
+        EXPECT_NE(text(QString(c.seen).replace("%1", launch)), "0")
+            << dialogs.log().join('\n').toStdString();
+    }
 }
 
 // The stock never moves after the stock evolution date; payables post on the latest of the
