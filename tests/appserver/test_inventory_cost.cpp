@@ -528,7 +528,7 @@ TEST_F(StockCostClosing, EveryRowTheEngineComputesClosesAndCostsTheGoodsWithoutC
                                     "IDENTRSAIDOP = 'E' AND CDTIPOOPER = '01'")
                          .arg(QLatin1String(c.useOrConsumption ? "S" : "N")));
 
-        const QDateTime today(QDate::currentDate(), QTime(0, 0));
+        const QDateTime today(fixture::today(), QTime(0, 0));
         QList<Arg> impo = fixture::nfArgs("GetImpoItem", {kBranch,
                                                           "01",
                                                           "110042490114",
@@ -582,6 +582,7 @@ TEST_F(StockCostClosing, EveryRowTheEngineComputesClosesAndCostsTheGoodsWithoutC
                 value += r.value;
         setField(args, 0, 0, "VRNOTAFISC", value);
         setField(args, 4, 0, "VRORIGPAG", value);
+        args[24].value = value; // the invoice value travels twice: in the header and on its own
         const Result r = resultOf(desk_->call("FechaNotaFiscal", args));
         ASSERT_FALSE(r.failed()) << r.codes.join(",").toStdString();
 

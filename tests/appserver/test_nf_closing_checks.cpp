@@ -53,7 +53,7 @@ void setItem(QList<Arg>& args, int row, const QString& name, const QVariant& v) 
 class ClosingChecks : public ClosingServer {
 public:
     QDateTime day(int fromEntry) const {
-        return QDateTime(QDate::currentDate().addDays(fromEntry), QTime(0, 0));
+        return QDateTime(fixture::today().addDays(fromEntry), QTime(0, 0));
     }
     struct Stored {
         qint64 invoices, movements, titles, instalments;

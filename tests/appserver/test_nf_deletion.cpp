@@ -220,7 +220,7 @@ TEST_F(Deletion, EachObstacleAnswersItsRecordAndDeletesNothing) {
 // not delete, or a stock date the screen could not have sent. Nothing changes, not even an audit.
 TEST_F(Deletion, RefusedOutrightChangingNothing) {
     const QString launch = closed(draft());
-    const QDateTime today(QDate::currentDate(), QTime(0, 0));
+    const QDateTime today(fixture::today(), QTime(0, 0));
     struct Case {
         const char* name;
         std::function<QList<Arg>()> args;
