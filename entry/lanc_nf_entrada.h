@@ -587,6 +587,10 @@ public:
     void CriaImpostosServ();
     // Resolves the invoice's fiscal group; true when the group has entry incidences.
     bool GrupoFisc_Incidencia();
+    // The header-level taxes (qryInciCorpNota) of the invoice's company, type, state
+    // registration and fiscal group.
+    void qryInciCorpNotaBeforeOpen();
+    void OpenInciCorpNota();
     void TrabItProImposBeforePost() override;
     void TrabImposNFTotBeforePost() override;
     void TrabImposNFTotAfterPost() override;
@@ -598,7 +602,8 @@ public:
     // Every live item has a CST (three digits) / a CFOP (four); run before closing.
     void Vd_CstItem();
     void Vd_CfopItem();
-    // A total for every tax the items carry, keeping the values already typed.
+    // A total for every tax the items carry and every header-level tax, keeping the values
+    // already typed.
     void RebuildTaxTotalsFromItems();
     // Taxes may be typed by hand: type "03" and import invoices.
     bool ManualTaxes() const;
@@ -606,7 +611,7 @@ public:
     nfe::data::TClientDataSet cdsImpoItemAF{QStringLiteral("cdsImpoItemAF")};
     nfe::data::TClientDataSet cdsImpoNFAF{QStringLiteral("cdsImpoNFAF")};
     // The tax registry's taxes an item may carry (by P_CDIMPOSTO, or all with P_TCDIMPOSTO "T").
-    nfe::db::TADOIBQuery qryImpostoCo, qryIncidGrupoFisc;
+    nfe::db::TADOIBQuery qryImpostoCo, qryIncidGrupoFisc, qryInciCorpNota;
     // The invoice's fiscal group and the invoice it was resolved for (branch, launch, type,
     // counterpart): another invoice resolves it again.
     QString stGrupoFisc, stGrupoFiscKey;

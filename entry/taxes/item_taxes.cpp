@@ -8,6 +8,7 @@
 #include "entry/items/item_support.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
+#include "package/lookup_db.h"
 #include "package/module_vars.h"
 #include "platform/host/business/products.h"
 #include "platform/host/dbctrls/db_edits.h"
@@ -36,6 +37,24 @@ SELECT A.CDPRODUTO FROM INCIDENCIA A
  WHERE A.IDENTRSAIDIN = 'E' AND A.CDEMPRESA = :P_EMPRESA AND A.CDTIPOOPER = :P_TIPOOPER
    AND A.CDINSCESTA = RTRIM(:P_INSCESTA) AND A.CDGRUPOFISC = :P_CDGRUPOFISC)";
 
+// The taxes that fall on the invoice as a whole rather than on its items (IDPRODNOTA 'C'); an
+// incidence without group stands for "no group", which is what a null group parameter asks for.
+constexpr auto kInciCorpNota = R"(
+SELECT DISTINCT A.CDIMPOSTO, B.SGIMPOSTO, B.IDTRATIMPO FROM INCIDENCIA A, IMPOSTO B
+ WHERE A.IDENTRSAIDIN = 'E' AND A.CDEMPRESA = :P_EMPRESA AND A.CDTIPOOPER = :P_TIPOOPER
+   AND A.CDIMPOSTO = B.CDIMPOSTO AND B.IDPRODNOTA = 'C' AND A.CDINSCESTA = RTRIM(:P_INSCESTA)
+   AND COALESCE(A.CDGRUPOFISC, 'T') = COALESCE(:P_CDGRUPOFISC, 'T')
+ ORDER BY A.CDIMPOSTO)";
+
+// PostgreSQL cannot tell the type of a parameter that only meets a literal.
+constexpr auto kInciCorpNotaPg = R"(
+SELECT DISTINCT A.CDIMPOSTO, B.SGIMPOSTO, B.IDTRATIMPO FROM INCIDENCIA A, IMPOSTO B
+ WHERE A.IDENTRSAIDIN = 'E' AND A.CDEMPRESA = :P_EMPRESA AND A.CDTIPOOPER = :P_TIPOOPER
+   AND A.CDIMPOSTO = B.CDIMPOSTO AND B.IDPRODNOTA = 'C'
+   AND A.CDINSCESTA = RTRIM(CAST(:P_INSCESTA AS VARCHAR))
+   AND COALESCE(A.CDGRUPOFISC, 'T') = COALESCE(CAST(:P_CDGRUPOFISC AS VARCHAR), 'T')
+ ORDER BY A.CDIMPOSTO)";
+
 constexpr auto kImpostoCo = R"(
 SELECT CDIMPOSTO, SGIMPOSTO, IDTRATIMPO FROM IMPOSTO
  WHERE ((CDIMPOSTO = :P_CDIMPOSTO) OR (:P_TCDIMPOSTO = 'T')) AND IDPRODNOTA = 'P'
@@ -50,6 +69,8 @@ double reais(qint64 cents) {
 void TfrmLancNFEntrada::installTaxes() {
     qryIncidGrupoFisc.SetSQL(QString::fromLatin1(kIncidGrupoFisc));
     qryImpostoCo.SetSQL(QString::fromLatin1(kImpostoCo));
+    qryInciCorpNota.SetSQL(QString::fromLatin1(kInciCorpNota));
+    qryInciCorpNota.SetSQL(nfe::db::Dialect::PostgreSQL, QString::fromLatin1(kInciCorpNotaPg));
     records_.cdsTrabItProImpos.SetFiltered(true);
     installTaxGrids();
 }
@@ -78,6 +99,27 @@ bool TfrmLancNFEntrada::GrupoFisc_Incidencia() {
                            {QStringLiteral("P_INSCESTA"), v.header("CDINSCESTA")},
                            {QStringLiteral("P_CDGRUPOFISC"), stGrupoFisc}});
     return !qryIncidGrupoFisc.IsEmpty();
+}
+
+void TfrmLancNFEntrada::qryInciCorpNotaBeforeOpen() {
+    const InvoiceView v(records_);
+    const bool grouped = GrupoFisc_Incidencia();
+    qryInciCorpNota.ParamByName(QStringLiteral("P_EMPRESA")).AsString = v.header("CDEMPRESA");
+    qryInciCorpNota.ParamByName(QStringLiteral("P_TIPOOPER")).AsString = v.operType();
+    qryInciCorpNota.ParamByName(QStringLiteral("P_INSCESTA")).AsString = v.header("CDINSCESTA");
+    // A group without incidences of its own leaves the invoice to the incidences without group.
+    auto& group = qryInciCorpNota.ParamByName(QStringLiteral("P_CDGRUPOFISC"));
+    if (grouped)
+        group.AsString = stGrupoFisc;
+    else
+        group.Clear();
+}
+
+void TfrmLancNFEntrada::OpenInciCorpNota() {
+    qryInciCorpNota.Close();
+    qryInciCorpNotaBeforeOpen();
+    qryInciCorpNota.SetDatabase(nfe::package::lookupDb());
+    qryInciCorpNota.Open();
 }
 
 // ---- the item's earlier taxes

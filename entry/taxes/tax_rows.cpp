@@ -293,8 +293,8 @@ void TfrmLancNFEntrada::RebuildTaxTotalsFromItems() {
         work.SetFiltered(filtered);
         boAlteraNF = true;
     });
-    for (work.First(); !work.Eof(); work.Next()) {
-        const QString tax = TrimmedText(work, "CDIMPOSTOIT");
+    const auto putTotal = [&totals](const QString& tax, const QString& acronym,
+                                    const QString& treatment, const char* level) {
         QVariant value = 0.0;
         if (totals.Locate(QStringLiteral("CDIMPOSTOT"), tax)) {
             value = totals.FieldByName(QStringLiteral("VRIMPOSTOT")).Value();
@@ -302,11 +302,23 @@ void TfrmLancNFEntrada::RebuildTaxTotalsFromItems() {
         }
         totals.Append();
         totals.SetFieldValue(QStringLiteral("CDIMPOSTOT"), tax);
-        totals.SetFieldValue(QStringLiteral("SGIMPOSTO"), TrimmedText(work, "SGIMPOSTO"));
-        totals.SetFieldValue(QStringLiteral("IDTRATIMPO"), TrimmedText(work, "IDTRATIMPO"));
+        totals.SetFieldValue(QStringLiteral("SGIMPOSTO"), acronym);
+        totals.SetFieldValue(QStringLiteral("IDTRATIMPO"), treatment);
         totals.SetFieldValue(QStringLiteral("VRIMPOSTOT"), value);
-        totals.SetFieldValue(QStringLiteral("IDPRODNOTA"), QStringLiteral("P"));
+        totals.SetFieldValue(QStringLiteral("IDPRODNOTA"), QString::fromLatin1(level));
         totals.Post();
+    };
+    for (work.First(); !work.Eof(); work.Next())
+        putTotal(TrimmedText(work, "CDIMPOSTOIT"), TrimmedText(work, "SGIMPOSTO"),
+                 TrimmedText(work, "IDTRATIMPO"), "P");
+    // The taxes of the invoice as a whole fall on no item: their totals are there for the clerk
+    // to type.
+    OpenInciCorpNota();
+    for (qryInciCorpNota.First(); !qryInciCorpNota.Eof(); qryInciCorpNota.Next()) {
+        const auto at = [this](const char* f) {
+            return qryInciCorpNota.FieldByName(QString::fromLatin1(f)).AsString().trimmed();
+        };
+        putTotal(at("CDIMPOSTO"), at("SGIMPOSTO"), at("IDTRATIMPO"), "C");
     }
     totals.First();
 }

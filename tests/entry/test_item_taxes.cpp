@@ -26,6 +26,13 @@ protected:
                 std::llround(copy.FieldByName(QStringLiteral("VRIMPOSIT")).AsFloat() * 100);
         return out;
     }
+    // The clerk moves into the tax-total grid from outside it.
+    static void enterTotalsGrid(TfrmLancNFEntrada& s) {
+        s.pgcPadrao->setCurrentWidget(s.tshFormulario);
+        if (QWidget* before = QApplication::focusWidget())
+            before->clearFocus(); // coming from no control of the screen
+        s.dbgImposNFTot->setFocus(Qt::TabFocusReason);
+    }
     static QMap<QString, qint64> byTax(const QMap<QString, qint64>& rows) {
         QMap<QString, qint64> out;
         for (auto it = rows.begin(); it != rows.end(); ++it)
@@ -88,16 +95,63 @@ TEST_F(ItemTaxes, EnteringTheTotalsGridMakesATotalForEveryItemTax) {
     t.Post();
     Cli_dfe99000::boAlteraNF = true;
 
-    s.pgcPadrao->setCurrentWidget(s.tshFormulario);
-    if (QWidget* before = QApplication::focusWidget())
-        before->clearFocus(); // coming from no control of the screen
-    s.dbgImposNFTot->setFocus(Qt::TabFocusReason);
+    enterTotalsGrid(s);
     QMap<QString, qint64> expected;
     for (const QString& tax : rows.keys())
         expected[tax] = tax == rows.firstKey() ? 1234 : 0;
     EXPECT_EQ(totals(s), expected) << dialogs.log().join('\n').toStdString();
     for (t.First(); !t.Eof(); t.Next())
         EXPECT_EQ(t.FieldByName(QStringLiteral("IDPRODNOTA")).AsString(), "P");
+}
+
+// The taxes of the invoice as a whole (IRRF, INSS) get their totals beside the items' ones, from
+// the incidences of the invoice's fiscal group, or from those without group when the group has
+// no incidences of its own.
+TEST_F(ItemTaxes, EnteringTheTotalsGridAddsTheHeaderLevelTaxesOfTheFiscalGroup) {
+    TfrmLancNFEntrada& s = newPurchase();
+    TClientDataSet& items = s.Records().cdsItemProduto;
+    typeItem(s, product(), 10, 12.5);
+    ASSERT_EQ(refusal([&] { items.Post(); }), QString()) << dialogs.log().join('\n').toStdString();
+    const QString group = s.stGrupoFisc;
+    ASSERT_FALSE(group.isEmpty());
+    const QString registration =
+        s.Records().cdsNotaFiscal.FieldByName(QStringLiteral("CDINSCESTA")).AsString();
+    server().exec(QStringLiteral("INSERT INTO IMPOSTO (CDIMPOSTO, SGIMPOSTO, IDTRATIMPO, "
+                                 "IDPRODNOTA) VALUES ('07', 'INSS', 'R', 'C')"));
+    const auto incidence = [&](const char* tax, const QString& ofGroup) {
+        server().exec(QStringLiteral("INSERT INTO INCIDENCIA (IDENTRSAIDIN, CDEMPRESA, CDINSCESTA, "
+                                     "CDTIPOOPER, CDGRUPOFISC, CDIMPOSTO) VALUES ('E', '01', "
+                                     "'%1', '01', %2, '%3')")
+                          .arg(registration,
+                               ofGroup.isEmpty() ? QStringLiteral("NULL") : "'" + ofGroup + "'",
+                               QString::fromLatin1(tax)));
+    };
+    incidence("06", group);
+    incidence("07", QString());
+
+    const auto enterTotals = [&] {
+        TClientDataSet& t = s.Records().cdsTrabImposNFTot;
+        Cli_dfe99000::boAlteraNF = false;
+        t.EmptyDataSet();
+        Cli_dfe99000::boAlteraNF = true;
+        enterTotalsGrid(s);
+        QStringList level;
+        for (t.First(); !t.Eof(); t.Next())
+            if (t.FieldByName(QStringLiteral("IDPRODNOTA")).AsString() == u"C")
+                level << t.FieldByName(QStringLiteral("CDIMPOSTOT")).AsString() + ' ' +
+                             t.FieldByName(QStringLiteral("SGIMPOSTO")).AsString() + ' ' +
+                             t.FieldByName(QStringLiteral("IDTRATIMPO")).AsString() + ' ' +
+                             QString::number(t.FieldByName(QStringLiteral("VRIMPOSTOT")).AsFloat());
+        return level;
+    };
+    EXPECT_EQ(enterTotals(), QStringList{"06 IRRF R 0"}) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList());
+
+    // The group loses its incidences for the type: only the incidences without group apply.
+    server().exec(QStringLiteral("UPDATE INCIDENCIA SET CDTIPOOPER = '14' WHERE CDTIPOOPER = '01' "
+                                 "AND CDGRUPOFISC = '%1'")
+                      .arg(group));
+    EXPECT_EQ(enterTotals(), QStringList{"07 INSS R 0"}) << dialogs.log().join('\n').toStdString();
 }
 
 TEST_F(ItemTaxes, ABranchThatHidesTaxesWithoutCreditShowsThemAsZero) {
