@@ -565,6 +565,9 @@ public:
     // Entering the item grid: the remittance and origin the invoice still lacks, the release its
     // entry date needs, and the first item started on an invoice without any.
     void dbgItemProdutoEnter();
+    // What entering the item or the instalment grid checks first; true when the header is being
+    // typed and the entry date is released.
+    bool EnterBodyGrid();
     // What the server answers about the items: the last purchase cost, the batch control, the
     // invoice's labels, an item's audits, the AF items the invoice came from, and the AF item in
     // hand while an AF is imported.

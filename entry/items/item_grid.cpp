@@ -57,15 +57,15 @@ void TfrmLancNFEntrada::installItemGrids() {
     host::onUserEnter(dbgItemProduto, [this] { dbgItemProdutoEnter(); });
 }
 
-void TfrmLancNFEntrada::dbgItemProdutoEnter() {
-    // What the header still owes comes before the items: the remittance of a triangular
-    // operation and the origin a return requires.
+bool TfrmLancNFEntrada::EnterBodyGrid() {
+    // What the header still owes comes before the items and instalments: the remittance of a
+    // triangular operation and the origin a return requires.
     Vd_ForneNFRemessa(true);
     Vd_NumeroNFRemessa(true);
     Vd_NFOrigObrig();
-    // A release is asked for a change, not for looking at an invoice's items.
+    // A release is asked for a change, not for looking at an invoice.
     if (!HeaderEditing())
-        return;
+        return false;
     const QDateTime entry =
         records_.cdsNotaFiscal.FieldByName(QStringLiteral("DTENTRSAID")).AsDateTime();
     if (entry.isValid()) {
@@ -80,6 +80,12 @@ void TfrmLancNFEntrada::dbgItemProdutoEnter() {
             throw;
         }
     }
+    return true;
+}
+
+void TfrmLancNFEntrada::dbgItemProdutoEnter() {
+    if (!EnterBodyGrid())
+        return;
     dbgItemProduto->SetSelectedIndex(0);
     // An invoice without items starts its first one, ready for the product code.
     auto& items = records_.cdsItemProduto;

@@ -13,12 +13,12 @@
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dialogs.h"
+#include "platform/host/exit_check.h"
 #include "platform/host/guard.h"
 #include "platform/host/numbers_dates.h"
 #include "platform/host/searches.h"
 #include "platform/host/text_utils.h"
 
-#include <QEvent>
 #include <QGroupBox>
 #include <QTabWidget>
 #include <cmath>
@@ -364,34 +364,11 @@ void TfrmLancNFEntrada::Vd_DataVenc() {
     payables.First();
 }
 
-namespace {
-
-// Runs enter when the instalment grid, or its cell editor, takes the focus.
-class GridEnter : public QObject {
-public:
-    GridEnter(QWidget* grid, std::function<void()> enter)
-        : QObject(grid), grid_(grid), enter_(std::move(enter)) {
-        grid->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == grid_ && event->type() == QEvent::FocusIn)
-            host::guard(enter_);
-        return false;
-    }
-
-private:
-    QWidget* grid_;
-    std::function<void()> enter_;
-};
-
-} // namespace
-
 void TfrmLancNFEntrada::installPayables() {
-    // Entering an invoice's empty instalment list offers the split of its payable amount.
-    new GridEnter(dbgContaPagar, [this] {
-        if (HeaderEditing() && records::HasCurrentRow(records_.cdsNotaFiscal) &&
+    // Entering the instalments checks what the header owes, as the items do; an invoice's
+    // empty instalment list then gets the split of its payable amount.
+    host::onUserEnter(dbgContaPagar, [this] {
+        if (EnterBodyGrid() && records::HasCurrentRow(records_.cdsNotaFiscal) &&
             (!records_.cdsContaPagar.Active() || records_.cdsContaPagar.IsEmpty()))
             GravaVencimento();
     });

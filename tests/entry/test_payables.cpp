@@ -146,6 +146,40 @@ TEST_F(Payables, InvoicesThatOweNothingGetNoInstalment) {
     }
 }
 
+// Entering the instalment grid checks what the header still owes, as entering the items does,
+// before the payable amount is split: a triangular purchase without its remittance gets none.
+TEST_F(Payables, EnteringTheInstalmentsChecksTheHeaderBeforeSplittingTheAmount) {
+    supplierPaysBy("002"); // 30 days
+    const struct {
+        const char* triangular;
+        const char* refusal;
+        int instalments;
+    } cases[] = {
+        {"S", "Fornecedor da nota fiscal de remessa deve ser informado.", 0},
+        {"N", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.triangular);
+        server().exec(QStringLiteral("UPDATE TIPOOPERAC SET IDOPTRIANGULAR = '%1' WHERE "
+                                     "IDENTRSAIDOP = 'E' AND CDTIPOOPER = '01'")
+                          .arg(QString::fromLatin1(c.triangular)));
+        TfrmLancNFEntrada& s = newPurchase();
+        ASSERT_EQ(header(s, "CDTIPOOPER"), "01");
+        Cli_dfe99000::boAlteraNF = false; // typed without the change hooks
+        set(s, "VRNOTAFISC", 500.0);
+        Cli_dfe99000::boAlteraNF = true;
+        ASSERT_TRUE(instalments(s).isEmpty());
+        s.pgcPadrao->setCurrentWidget(s.tshVencimento);
+        if (QWidget* before = QApplication::focusWidget())
+            before->clearFocus(); // coming from no control of the screen
+        dialogs.clear();
+        s.dbgContaPagar->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(dialogs.shown(QStringLiteral("error")),
+                  c.refusal ? QStringList{QString::fromUtf8(c.refusal)} : QStringList());
+        EXPECT_EQ(instalments(s).size(), c.instalments) << instalments(s).join(", ").toStdString();
+    }
+}
+
 TEST_F(Payables, AnInstalmentTypedByHandIsChecked) {
     supplierPaysBy("002"); // 30 days
     TfrmLancNFEntrada& s = newPurchase();
