@@ -3,6 +3,7 @@
 // PostgreSQL when NFE_TEST_PG names a server. Arguments of each figure: number of invoices.
 
 #include "bench/support/plain_insert.h"
+#include "bench/support/scratch_database.h"
 #include "platform/db/database.h"
 #include "platform/db/dialect.h"
 #include "platform/db/migrations.h"
@@ -23,45 +24,16 @@ namespace {
 using nfe::bench::plainInsert;
 
 // A fresh database with everything but the invoices.
-struct Fixture {
-    explicit Fixture(bool postgres) {
-        name = "bench-" + QString::number(QRandomGenerator::system()->generate64(), 36);
-        if (postgres) {
-            admin = DatabaseUrl::parse(qEnvironmentVariable("NFE_TEST_PG"));
-            url = admin;
-            url.database =
-                "nfe_bench_" + QString::number(QRandomGenerator::system()->generate64(), 36);
-            adminExec("CREATE DATABASE " + url.database);
-        } else {
-            url = DatabaseUrl::parse("sqlite:" + dir.filePath("bench.db"));
-        }
-        db = openConnection(url, name);
-        migrate(db);
+struct Fixture : nfe::bench::ScratchDatabase {
+    explicit Fixture(bool postgres) : ScratchDatabase(postgres) {
         options.invoices = 0;
-        context = std::make_unique<SeedContext>(db, options);
-        QSqlQuery(db).exec("BEGIN");
+        context = std::make_unique<SeedContext>(connection, options);
+        QSqlQuery(connection).exec("BEGIN");
         seedReference(*context);
-        QSqlQuery(db).exec("COMMIT");
+        QSqlQuery(connection).exec("COMMIT");
     }
-    ~Fixture() {
-        context.reset();
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        if (url.dialect == Dialect::PostgreSQL)
-            adminExec("DROP DATABASE " + url.database + " WITH (FORCE)");
-    }
-    void adminExec(const QString& sql) {
-        {
-            QSqlDatabase a = openConnection(admin, name + "-admin");
-            QSqlQuery(a).exec(sql);
-        }
-        QSqlDatabase::removeDatabase(name + "-admin");
-    }
-    QTemporaryDir dir;
-    DatabaseUrl url, admin;
-    QString name;
-    QSqlDatabase db;
+    // The seeding context holds queries on the connection: it goes before the database does.
+    ~Fixture() { context.reset(); }
     SeedOptions options;
     std::unique_ptr<SeedContext> context;
 };
@@ -72,9 +44,9 @@ void runOurs(benchmark::State& state, bool postgres) {
         f.options.invoices = int(state.range(0));
         QElapsedTimer timer;
         timer.start();
-        QSqlQuery(f.db).exec("BEGIN");
+        QSqlQuery(f.connection).exec("BEGIN");
         seedInvoices(*f.context);
-        QSqlQuery(f.db).exec("COMMIT");
+        QSqlQuery(f.connection).exec("COMMIT");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["invoices/s"] = benchmark::Counter(double(state.range(0)) * state.iterations(),
@@ -87,15 +59,15 @@ void runBaseline(benchmark::State& state, bool postgres) {
         const InvoiceRows rows = makeInvoiceRows(*f.context, 0, int(state.range(0)));
         QElapsedTimer timer;
         timer.start();
-        QSqlQuery(f.db).exec("BEGIN");
-        plainInsert(f.db, "NOTAFISCAL", kInvoiceColumns, rows.headers);
-        plainInsert(f.db, "ITEMPRODUTO", kItemColumns, rows.items);
-        plainInsert(f.db, "ITEMPROIMPOS", kItemTaxColumns, rows.itemTaxes);
-        plainInsert(f.db, "IMPOSNFTOT", kTaxTotalColumns, rows.taxTotals);
-        plainInsert(f.db, "ITEMENCARGO", kChargeColumns, rows.charges);
-        plainInsert(f.db, "CONTAPAGAR", kPayableColumns, rows.payables);
-        plainInsert(f.db, "DADOSADIC", kNoteColumns, rows.notes);
-        QSqlQuery(f.db).exec("COMMIT");
+        QSqlQuery(f.connection).exec("BEGIN");
+        plainInsert(f.connection, "NOTAFISCAL", kInvoiceColumns, rows.headers);
+        plainInsert(f.connection, "ITEMPRODUTO", kItemColumns, rows.items);
+        plainInsert(f.connection, "ITEMPROIMPOS", kItemTaxColumns, rows.itemTaxes);
+        plainInsert(f.connection, "IMPOSNFTOT", kTaxTotalColumns, rows.taxTotals);
+        plainInsert(f.connection, "ITEMENCARGO", kChargeColumns, rows.charges);
+        plainInsert(f.connection, "CONTAPAGAR", kPayableColumns, rows.payables);
+        plainInsert(f.connection, "DADOSADIC", kNoteColumns, rows.notes);
+        QSqlQuery(f.connection).exec("COMMIT");
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     state.counters["invoices/s"] = benchmark::Counter(double(state.range(0)) * state.iterations(),

@@ -7,6 +7,7 @@
 #include "appserver/nf_complemento/nfe_import/nfe_intake.h"
 #include "appserver/nf_complemento/nfe_import/nfe_reader.h"
 #include "bench/support/plain_insert.h"
+#include "bench/support/scratch_database.h"
 #include "platform/db/database.h"
 #include "platform/db/dialect.h"
 #include "platform/db/migrations.h"
@@ -31,36 +32,11 @@ namespace {
 using nfe::bench::plainInsert;
 
 // A seeded database without NF-e documents, dropped afterwards.
-struct Fixture {
-    explicit Fixture(bool postgres) {
-        name = "bench-" + QString::number(QRandomGenerator::system()->generate64(), 36);
-        if (postgres) {
-            admin = db::DatabaseUrl::parse(qEnvironmentVariable("NFE_TEST_PG"));
-            url = admin;
-            url.database = "nfe_bench_" + name.mid(6);
-            adminExec("CREATE DATABASE " + url.database);
-        } else {
-            url = db::DatabaseUrl::parse("sqlite:" + dir.filePath("bench.db"));
-        }
-        connection = db::openConnection(url, name);
-        db::migrate(connection);
+struct Fixture : nfe::bench::ScratchDatabase {
+    explicit Fixture(bool postgres) : ScratchDatabase(postgres) {
         db::SeedOptions options = db::SeedOptions::small();
         options.nfeDocuments = 0;
         db::seed(connection, options);
-    }
-    ~Fixture() {
-        connection.close();
-        connection = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        if (url.dialect == db::Dialect::PostgreSQL)
-            adminExec("DROP DATABASE " + url.database + " WITH (FORCE)");
-    }
-    void adminExec(const QString& sql) {
-        {
-            QSqlDatabase a = db::openConnection(admin, name + "-admin");
-            QSqlQuery(a).exec(sql);
-        }
-        QSqlDatabase::removeDatabase(name + "-admin");
     }
     QString text(const QString& sql) {
         QSqlQuery q = db::runQuery(connection, sql);
@@ -92,11 +68,6 @@ struct Fixture {
              {"IMPOSNFE", "ITEMNFE", "ENCARGONFE", "VENCNFE", "DIVERGNFE", "NOTANFE"})
             db::runQuery(connection, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     }
-
-    QTemporaryDir dir;
-    db::DatabaseUrl url, admin;
-    QString name;
-    QSqlDatabase connection;
 };
 
 void parseAndInsert(QSqlDatabase& db, const QByteArray& xml) {
