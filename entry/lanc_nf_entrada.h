@@ -415,6 +415,8 @@ public:
     void AddDefaultCharges();
     // The state registration chosen in its dialog; empty while none was chosen.
     QString stInscEsta;
+    // The DANFE's date and time confirmed in the NF-e information dialog, "dd/mm/yyyy hh:nn".
+    QString stDtHrDanfe;
     // The field the last refused check sent the clerk to, since ForgetRefusedField.
     QWidget* LastRefusedField() const { return refusedField_; }
     void ForgetRefusedField() { refusedField_ = nullptr; }

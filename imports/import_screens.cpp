@@ -11,8 +11,5 @@ TfrmRelProAFNFe::TfrmRelProAFNFe(QWidget* parent)
     : TScreenShell(QStringLiteral("frmRelProAFNFe"),
                    QStringLiteral("Relacionamento Produtos AF X Produtos NF-e"), parent) {}
 
-TfrmInfoNFE::TfrmInfoNFE(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmInfoNFE"), QStringLiteral("Informações NF-e"), parent) {}
-
 TfrmConsisteAF::TfrmConsisteAF(QWidget* parent)
     : TScreenShell(QStringLiteral("frmConsisteAF"), QStringLiteral("Consistência de AF"), parent) {}

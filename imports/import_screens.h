@@ -23,12 +23,6 @@ public:
     explicit TfrmRelProAFNFe(QWidget* parent = nullptr);
 };
 
-class TfrmInfoNFE : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmInfoNFE(QWidget* parent = nullptr);
-};
-
 class TfrmConsisteAF : public TScreenShell {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 
 #include "entry/lanc_nf_entrada.h"
 #include "imports/import_screens.h"
+#include "imports/info_nfe/info_nfe.h"
 #include "package/module_vars.h"
 #include "screens/secondary_screens.h"
 
@@ -147,11 +148,15 @@ QVariant CriaRelProAFNFe(const QVariant& itNFe, const QVariant& itAF) {
 
 namespace Cli_dfe99240 {
 void CriaInfoNFe() {
+    TfrmLancNFEntrada* entry = Cli_dfe99000::frmLancNFEntrada.data();
+    if (!entry)
+        return;
     TfrmInfoNFE* form;
     {
         HourglassCursor hourglass;
         form = reuseOrCreate(frmInfoNFE, boIdCriado);
     }
+    form->Prepara(entry->Records().cdsNotaFiscal, entry->stDtHrDanfe);
     form->exec();
 }
 } // namespace Cli_dfe99240
