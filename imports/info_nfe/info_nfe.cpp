@@ -13,7 +13,9 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using nfe::data::TClientDataSet;
 using nfe::data::TField;
@@ -53,6 +55,7 @@ TfrmInfoNFE::TfrmInfoNFE(QWidget* parent) : host::TfrmRotiGeral(parent) {
     });
     depDtDanfe->Link().SetWriter(
         [](TField& field, const QString& text) { host::DateSetText(field, text); });
+    depDtDanfe->installEventFilter(this);
     depDtDanfe->setFixedWidth(depDtDanfe->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12);
     form.add(QStringLiteral("&Data DANFE:"), depDtDanfe);
     form.nextRow();
@@ -96,6 +99,16 @@ void TfrmInfoNFE::showEvent(QShowEvent* event) {
 bool TfrmInfoNFE::eventFilter(QObject* watched, QEvent* event) {
     if (watched == medHora && event->type() == QEvent::FocusOut)
         host::checkOnExit(medHora, static_cast<QFocusEvent*>(event), [this] { medHoraExit(); });
+    // An empty box takes what is typed from its first place, wherever the box's own focus
+    // handling left the cursor; after it has run, hence the deferral.
+    if ((watched == medHora || watched == depDtDanfe) && event->type() == QEvent::FocusIn) {
+        auto* box = static_cast<QLineEdit*>(watched);
+        QTimer::singleShot(0, box, [box] {
+            const QString typed = box->text();
+            if (std::none_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); }))
+                box->setCursorPosition(0);
+        });
+    }
     return host::TfrmRotiGeral::eventFilter(watched, event);
 }
 

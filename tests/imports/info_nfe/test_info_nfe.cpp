@@ -89,6 +89,26 @@ TEST_F(InfoNFE, OpensOnTheInvoiceWithTheTimeKeptOrTheProtocolsOwn) {
     EXPECT_EQ(open().medHora->text(), "08:15");
 }
 
+// A clerk types straight into the empty boxes the dialog opens with: what is typed starts at
+// their first place.
+TEST_F(InfoNFE, TypingIntoTheEmptyBoxesStartsAtTheirFirstPlace) {
+    header.Edit();
+    header.FieldByName(QStringLiteral("DTHRPROTOCOLNFE")).Clear();
+    header.FieldByName(QStringLiteral("HORA")).Clear();
+    header.Post();
+    TfrmInfoNFE& f = open();
+    ASSERT_EQ(QApplication::focusWidget(), f.depDtDanfe);
+    QApplication::processEvents();
+    QTest::keyClicks(f.depDtDanfe, QStringLiteral("13122026"));
+    QTest::keyClick(f.depDtDanfe, Qt::Key_Tab);
+    QApplication::processEvents();
+    QTest::keyClicks(f.medHora, QStringLiteral("9:5"));
+    QTest::keyClick(f.medHora, Qt::Key_Tab);
+    EXPECT_EQ(f.depDtDanfe->text(), "13/12/2026");
+    EXPECT_EQ(f.medHora->text(), "09:05");
+    EXPECT_TRUE(dialogs.log().isEmpty()) << dialogs.log().join('\n').toStdString();
+}
+
 TEST_F(InfoNFE, LeavingTheTimeNormalisesItOrKeepsTheClerkOnIt) {
     TfrmInfoNFE& f = open();
     type(f.medHora, QStringLiteral("9:5"));
