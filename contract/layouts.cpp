@@ -685,6 +685,8 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsProdNF", prodNF},
         {"cdsProdAF", prodAF},
         {"cdsRateioNF", rateioNF},
+        {"cdsProdEtiq", prodEtiq},
+        {"cdsInsEtiqueta", insEtiqueta},
     };
     return named;
 }
