@@ -1,4 +1,5 @@
 #include "appserver/modules.h"
+#include "appserver/nf_complemento/af_import/af_import.h"
 #include "appserver/nf_complemento/closing/nf_closing.h"
 #include "appserver/nf_complemento/closing_aftermath/closing_aftermath.h"
 #include "appserver/nf_complemento/deletion/nf_deletion.h"
@@ -6,6 +7,7 @@
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/item_checks/item_checks.h"
 #include "appserver/nf_complemento/items/nf_items.h"
+#include "appserver/nf_complemento/labels/nf_labels.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
 #include "appserver/nf_complemento/nfe_import/nfe_methods.h"
 #include "appserver/nf_complemento/payables/payables.h"
@@ -32,6 +34,8 @@ Handlers handlers() {
     all.insert(nf::closingAftermathHandlers());
     all.insert(nf::itemHandlers());
     all.insert(nf::nfeImportHandlers());
+    all.insert(nf::af_import::afImportHandlers());
+    all.insert(nf::labelHandlers());
     return all;
 }
 
