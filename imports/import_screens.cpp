@@ -1,8 +1,5 @@
 #include "imports/import_screens.h"
 
-TfrmImportaAF::TfrmImportaAF(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmImportaAF"), QStringLiteral("Importação de AF"), parent) {}
-
 TfrmImportaNFe::TfrmImportaNFe(QWidget* parent)
     : TScreenShell(QStringLiteral("frmImportaNFe"),
                    QStringLiteral("Importação Nota Fiscal Eletrônica"), parent) {}
@@ -13,6 +10,3 @@ TfrmRelProAFNFe::TfrmRelProAFNFe(QWidget* parent)
 
 TfrmInfoNFE::TfrmInfoNFE(QWidget* parent)
     : TScreenShell(QStringLiteral("frmInfoNFE"), QStringLiteral("Informações NF-e"), parent) {}
-
-TfrmConsisteAF::TfrmConsisteAF(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmConsisteAF"), QStringLiteral("Consistência de AF"), parent) {}
