@@ -21,6 +21,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include <QVBoxLayout>
+#include <cmath>
 
 using nfe::data::DataPacket;
 using nfe::data::RowState;
@@ -35,6 +36,27 @@ nfe::rpc::Value changesOf(const TClientDataSet& ds) {
     if (!ds.Active() || ds.ChangeCount() == 0)
         return {};
     return nfe::rpc::Value(ds.Delta());
+}
+
+// The header as the clerk sees it: a header still being typed has posted nothing yet, so its
+// current values travel as a new row, laid over what is stored.
+nfe::rpc::Value headerChanges(const TClientDataSet& header) {
+    if (!header.Active() || header.IsEmpty())
+        return {};
+    if (!header.Editing())
+        return changesOf(header);
+    DataPacket row;
+    nfe::data::PacketRow values;
+    values.state = RowState::Inserted;
+    for (int i = 0; i < header.FieldCount(); ++i) {
+        const nfe::data::TField& f = header.Fields(i);
+        if (f.Calculated())
+            continue;
+        row.fields << nfe::data::FieldDesc{f.FieldName(), f.DataType(), f.Size()};
+        values.values << f.Value();
+    }
+    row.rows << values;
+    return nfe::rpc::Value(row);
 }
 
 // The items' changes without the items removed on screen: an item added and removed again never
@@ -63,7 +85,9 @@ nfe::rpc::Value itemChanges(const TClientDataSet& items) {
 }
 
 QString brl(double v, int decimals = 2) {
-    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(v, 'f', decimals);
+    // A difference rounded away to nothing reads 0, not -0.
+    const double shown = std::abs(v) < 0.5 * std::pow(10.0, -decimals) ? 0.0 : v;
+    return QLocale(QLocale::Portuguese, QLocale::Brazil).toString(shown, 'f', decimals);
 }
 
 QString text(const TClientDataSet& ds, const char* field) {
@@ -196,7 +220,7 @@ void TfrmConsisteAF::FormCreate() {
         r.cdsNotaFiscal.Active() && !r.cdsNotaFiscal.IsEmpty()
             ? r.cdsNotaFiscal.FieldByName(QStringLiteral("NRLANCTONF")).AsString().trimmed()
             : r.cdsRomaneioNF.FieldByName(QStringLiteral("NRLANCTONF")).AsString().trimmed();
-    nfe::rpc::Value header = changesOf(r.cdsNotaFiscal), items = itemChanges(r.cdsItemProduto),
+    nfe::rpc::Value header = headerChanges(r.cdsNotaFiscal), items = itemChanges(r.cdsItemProduto),
                     relations = changesOf(r.cdsNFRelacAF), payables = changesOf(r.cdsContaPagar);
     nfe::rpc::Value answer;
     frame_.callWithRetry(

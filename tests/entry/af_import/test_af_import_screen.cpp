@@ -36,6 +36,7 @@ protected:
     TfrmLancNFEntrada& entryScreen() {
         TfrmLancNFEntrada& s = makeScreen();
         Cli_dfe99000::frmLancNFEntrada = &s;
+        s.medCdFilial->setText(QStringLiteral("0001"));
         s.GetParamDFE(QStringLiteral("0001"));
         s.openEmptyList();
         return s;
@@ -269,6 +270,66 @@ TEST_F(AfImportInvoice, APartlyReceivedDeliveryIsBilledRelatedAndClosed) {
                          .arg(kAf1, product_))
                   .toDouble(),
               50);
+}
+
+} // namespace
+} // namespace entry::test
+
+#include "imports/consiste_af/consiste_af.h"
+#include "platform/host/dbctrls/db_grid.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace entry::test {
+namespace {
+
+// The report compares the invoice being typed, whose relations exist only on screen. The list
+// row of a new invoice names the processing branch: on another branch than the invoice's, the
+// screen used to fetch the relations again by the row's keys and found none.
+TEST_F(AfImportInvoice, TheReportComparesANewInvoiceOnAnotherProcessingBranch) {
+    context.filiProc = QStringLiteral("0002");
+    TfrmLancNFEntrada& s = entryScreen();
+    importAfs(s, {kAf1}, QStringLiteral("0000090001"));
+    // The clerk typed a higher price for the first product than the AF's, beyond the tolerance.
+    auto& items = s.Records().cdsItemProduto;
+    ASSERT_TRUE(items.Locate(QStringLiteral("CDPRODUTO"), product_));
+    items.Edit();
+    items.SetFieldValue(QStringLiteral("VRUNITITEM"), 14.0);
+    items.SetFieldValue(QStringLiteral("VRTOTAITEM"), 420.0);
+    items.Post();
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("consistencia.pdf"));
+    QStringList priceOk, quantityOk;
+    host::test::whenModalShows<TfrmConsisteAF>([&](TfrmConsisteAF* r) {
+        for (r->cdsItens.First(); !r->cdsItens.Eof(); r->cdsItens.Next()) {
+            priceOk << r->cdsItens.FieldByName(QStringLiteral("IDPRECOOK")).AsString();
+            quantityOk << r->cdsItens.FieldByName(QStringLiteral("IDQTDEOK")).AsString();
+        }
+        r->sbtSalvarPDFClick(pdf);
+        r->reject();
+    });
+    s.sbtConsisteAFClick();
+    EXPECT_TRUE(dialogs.shown(QStringLiteral("error")).isEmpty())
+        << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(priceOk, (QStringList{"N", "S"}));
+    EXPECT_EQ(quantityOk, (QStringList{"S", "S"}));
+
+    // The PDF holds the report's text.
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString written = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(written.contains(QStringLiteral("Consistência de AF"))) << written.toStdString();
+    EXPECT_TRUE(written.contains(QStringLiteral("Divergente")));
+    EXPECT_TRUE(written.contains(kAf1)) << written.toStdString();
+}
+
+TEST_F(AfImportInvoice, AnInvoiceNotFromAnAfHasNothingToCompare) {
+    TfrmLancNFEntrada& s = newPurchase();
+    EXPECT_EQ(refusal([&] { s.sbtConsisteAFClick(); }),
+              QStringLiteral("Nota fiscal não foi lançada através de uma importação de AF."));
 }
 
 } // namespace
