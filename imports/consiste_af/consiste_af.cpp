@@ -10,6 +10,8 @@
 #include "platform/host/dbctrls/db_grid.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/guard.h"
+#include "platform/host/pictures.h"
+#include "platform/host/text_utils.h"
 
 #include <QFileDialog>
 #include <QGroupBox>
@@ -179,15 +181,16 @@ TfrmConsisteAF::TfrmConsisteAF(QWidget* parent)
         if (f.format)
             field.SetDisplayFormat(QString::fromLatin1(f.format));
     }
-    for (int i = 0; i < cdsItens.FieldCount(); ++i)
-        cdsItens.Fields(i).SetVisible(false);
-    for (const auto& f : shown)
-        cdsItens.FieldByName(QString::fromLatin1(f.field)).SetVisible(true);
+    // Product codes read as the product tree writes them.
+    cdsItens.FieldByName(QStringLiteral("CDARVPROD")).SetEditMask(host::DBPict(host::kPictProduto));
     dtsItens = new host::TDataSource(this, &cdsItens);
     dtsItens->SetAutoEdit(false);
     grbParametros->setTitle(QStringLiteral("Itens da nota fiscal x AF"));
     auto* column = new QVBoxLayout(grbParametros);
-    dbgItens = entry_layout::Grid(grbParametros, "dbgItens", dtsItens);
+    dbgItens = entry_layout::GridOf(grbParametros, "dbgItens", dtsItens,
+                                    {"NRSEQITPROD", "CDARVPROD", "NMPRODUTO", "QTITEMPROD",
+                                     "QTNFRELACAF", "VRQTPERC", "IDQTDEOK", "VRUNITITEM",
+                                     "VRPREUNIAF", "VRUNPERC", "IDPRECOOK"});
     dbgItens->SetReadOnlyGrid(true);
     column->addWidget(dbgItens);
 
@@ -199,7 +202,7 @@ TfrmConsisteAF::TfrmConsisteAF(QWidget* parent)
     buttons->insertWidget(buttons->indexOf(sbtFechar), sbtSalvarPDF);
     host::connectGuarded(sbtSalvarPDF, &QPushButton::clicked, this,
                          [this] { sbtSalvarPDFClick(); });
-    resize(QSize(980, 480));
+    resize(QSize(1100, 480));
     host::guard([this] { FormCreate(); });
 }
 
@@ -277,16 +280,17 @@ void TfrmConsisteAF::MontaRelatorio(QTextCursor& cursor) {
                    : text(cdsItens, ok) == u"S" ? QStringLiteral("OK")
                                                 : QStringLiteral("Divergente");
         };
-        rows << QStringList{text(cdsItens, "NRSEQITPROD"),
-                            text(cdsItens, "CDARVPROD"),
-                            text(cdsItens, "NMPRODUTO"),
-                            brl(number(cdsItens, "QTITEMPROD"), 3),
-                            brl(number(cdsItens, "QTNFRELACAF"), 3),
-                            mark("IDQTDEOK"),
-                            brl(number(cdsItens, "VRUNITITEM"), 3),
-                            brl(number(cdsItens, "VRPREUNIAF"), 3),
-                            brl(number(cdsItens, "VRUNPERC")),
-                            mark("IDPRECOOK")};
+        rows << QStringList{
+            text(cdsItens, "NRSEQITPROD"),
+            host::FormatMaskText(host::DBPict(host::kPictProduto), text(cdsItens, "CDARVPROD")),
+            text(cdsItens, "NMPRODUTO"),
+            brl(number(cdsItens, "QTITEMPROD"), 3),
+            brl(number(cdsItens, "QTNFRELACAF"), 3),
+            mark("IDQTDEOK"),
+            brl(number(cdsItens, "VRUNITITEM"), 3),
+            brl(number(cdsItens, "VRPREUNIAF"), 3),
+            brl(number(cdsItens, "VRUNPERC")),
+            mark("IDPRECOOK")};
     }
     table(cursor,
           {QStringLiteral("Seq."), QStringLiteral("Produto"), QStringLiteral("Descrição"),

@@ -300,6 +300,9 @@ void TfrmImportaAF::FormActivate() {
             ? QString()
             : qryParamGeral.FieldByName(QStringLiteral("DSPARGERFIS")).AsString().left(1);
     paintRequired(medFornecedor, Cli_dfe99200::stObriFor == u"S");
+    // The operation type shows its name from the first opening on.
+    if (edtNmTipoOper->text().isEmpty())
+        host::guard([this] { Vd_TipoOper(false); });
     ShowListForMode();
     panFiltroEnter();
 }

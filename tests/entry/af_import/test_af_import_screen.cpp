@@ -334,3 +334,51 @@ TEST_F(AfImportInvoice, AnInvoiceNotFromAnAfHasNothingToCompare) {
 
 } // namespace
 } // namespace entry::test
+
+#include <QDir>
+
+namespace entry::test {
+namespace {
+
+// The documentation's pictures (scripts/screenshots): the AF screen with two AFs of the demo
+// supplier marked, and the consistency report of the invoice built from a partly received
+// delivery, a price typed above the AF's.
+TEST_F(AfImportInvoice, ScreenshotOfTheImportAndTheReport) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    TfrmLancNFEntrada& s = entryScreen();
+    host::test::whenModalShows<TfrmImportaAF>([&](TfrmImportaAF* f) {
+        f->medFornecedor->setText(supplierTaxId_);
+        EXPECT_EQ(refusal([&] { f->panFiltroExit(); }), QString());
+        markAf(*f, kAf1);
+        markAf(*f, kAf2);
+        QTest::qWait(50);
+        EXPECT_TRUE(f->grab().save(QDir(folder).filePath(QStringLiteral("af-import.png"))));
+        f->Confirmar();
+    });
+    s.sbtImportaAFClick();
+    auto& h = s.Records().cdsNotaFiscal;
+    h.SetFieldValue(QStringLiteral("CDSERIEENTR"), QStringLiteral("1"));
+    h.SetFieldValue(QStringLiteral("NRNOTAFISC"), QStringLiteral("445566"));
+    h.SetFieldValue(QStringLiteral("DTENTRSAID"), QDateTime(kProcessingDate, QTime(0, 0)));
+    dialogs.answerMessage(host::mrOk);
+    s.GetNFE();
+    auto& items = s.Records().cdsItemProduto;
+    ASSERT_TRUE(items.Locate(QStringLiteral("CDPRODUTO"), product_));
+    items.Edit();
+    items.SetFieldValue(QStringLiteral("VRUNITITEM"), 13.4);
+    items.Post();
+    s.resize(1280, 760);
+    QTest::qWait(50);
+    EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("af-import-invoice.png"))));
+    host::test::whenModalShows<TfrmConsisteAF>([&](TfrmConsisteAF* r) {
+        QTest::qWait(50);
+        EXPECT_TRUE(r->grab().save(QDir(folder).filePath(QStringLiteral("af-consistency.png"))));
+        r->reject();
+    });
+    s.sbtConsisteAFClick();
+}
+
+} // namespace
+} // namespace entry::test
