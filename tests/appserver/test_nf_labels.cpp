@@ -107,6 +107,20 @@ TEST_F(Labels, GetEtiquetaAnswersTheLabelledItemsAndTheirLabelsOfTheLabellingBra
                   contract::labels::barCode("0002", withUsed_, r.values[2].toString(),
                                             r.values[3].toString()));
 
+    // An item in a batch shows it, with the validity the branch keeps for it.
+    const QString where = "CDFILIAL = '0002' AND NRLANCTONF = '" + fresh_ + "'";
+    server_.exec("UPDATE ITEMPRODUTO SET NRLOTEESTQ = 'L1', NRSUBLOTE = '01' WHERE " + where +
+                 " AND NRSEQITPROD = '0001'");
+    bound("INSERT INTO SALDOESTOQUE (CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, "
+          "NRLOTEESTQ, NRSUBLOTE, QTSALDO, DTVALILOTE) VALUES ('0002', ?, '000001', '000001', "
+          "'L1', '01', 1, ?)",
+          {itemProduct(fresh_, "0001"), QDateTime(QDate(2024, 9, 30), QTime(0, 0))});
+    const data::DataPacket batch =
+        ask("GetEtiqueta", {"0002", fresh_}).result.toArray()[0].toPacket();
+    ASSERT_FALSE(batch.rows.isEmpty());
+    EXPECT_EQ(batch.rows[0].values[7].toString(), "L1/01");
+    EXPECT_EQ(batch.rows[0].values[9].toDateTime().date(), QDate(2024, 9, 30));
+
     // The head office does not label what it receives: its invoices have nothing to label.
     const QString headOffice =
         text("SELECT MIN(NRLANCTONF) FROM NOTAFISCAL WHERE CDFILIAL = '0001'");
