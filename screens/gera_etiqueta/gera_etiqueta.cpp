@@ -151,7 +151,10 @@ void TfrmGeraEtiqueta::declareDatasets() {
         accept = trimmedText(ds, "NRSEQITPROD") == Cli_dfe99950::stNrseqitprod;
     };
     cdsEtiqueta.SetFiltered(true);
-    cdsProdEtiq.AfterScroll = [this](TClientDataSet&) { AtualizaItem(); };
+    cdsProdEtiq.AfterScroll = [this](TClientDataSet&) {
+        if (!Cli_dfe99950::boScroll)
+            AtualizaItem();
+    };
     // A new group takes the current item's keys; the count and weight come from the boxes.
     cdsEtiqueta.OnNewRecord = [this](TClientDataSet& ds) {
         for (const char* f : {"CDFILIAL", "NRLANCTONF", "NRSEQITPROD", "CDPRODUTO"})

@@ -161,6 +161,12 @@ void TfrmGeraEtiqueta::Grava_HelEtiquetas(const QString& modo) {
         cdsEtiqueta.EmptyDataSet();
         cdsRelEtiquetas.EmptyDataSet();
         cdsEtiqueta.SetFiltered(false);
+        // The items are walked to fill the printing rows; the screen follows the current item
+        // once, at the end, not at every label.
+        Cli_dfe99950::boScroll = true;
+        struct ScrollBack {
+            ~ScrollBack() { Cli_dfe99950::boScroll = false; }
+        } scrollBack;
         QHash<QString, int> groupRow;
         for (cdsInsEtiqueta.First(); !cdsInsEtiqueta.Eof(); cdsInsEtiqueta.Next()) {
             const QString item = trimmedText(cdsInsEtiqueta, "NRSEQITPROD");

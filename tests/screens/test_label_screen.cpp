@@ -168,6 +168,31 @@ TEST_F(LabelScreen, NumberingGoesOnAfterTheHighestRemainingLabel) {
     EXPECT_EQ(s.cdsRelEtiquetas.RecordCount(), s.cdsInsEtiqueta.RecordCount());
 }
 
+// Only a group of available labels is deleted: a used one stays without a word, one an order
+// took is refused with the order's number.
+TEST_F(LabelScreen, DeletingAGroupOfUsedOrOrderedLabelsIsRefused) {
+    launch_ = value("SELECT NRLANCTONF FROM ETIQUETA WHERE IDSTATUSETIQ = 'U'");
+    server().exec(QStringLiteral("UPDATE ETIQUETA SET NRPEDEXOL = '0000000077' WHERE NRLANCTONF "
+                                 "= '%1' AND NRSEQITPROD = '0002'")
+                      .arg(launch_));
+    TfrmGeraEtiqueta& s = open();
+    const int labels = s.cdsInsEtiqueta.RecordCount();
+    const struct {
+        const char* item;
+        const char* status;
+        QString refused;
+    } cases[] = {
+        {"0001", "U", QStringLiteral("(silent)")},
+        {"0002", "A", messages::Format(msg("Exist_Pedido"), {"0000000077"})},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(s.cdsProdEtiq.Locate("NRSEQITPROD", QString::fromLatin1(c.item)));
+        ASSERT_TRUE(s.cdsEtiqueta.Locate("IDSTATUSETIQ", QString::fromLatin1(c.status)));
+        EXPECT_EQ(refusal([&] { s.sbtExcluirClick(); }), c.refused) << c.item;
+    }
+    EXPECT_EQ(s.cdsInsEtiqueta.RecordCount(), labels);
+}
+
 // 10 = 3 x 3,3333 covers the item at its three decimals: the screen closes and the labels are
 // stored. Compared as raw doubles, 0,0001 would remain that no label could ever fill.
 TEST_F(LabelScreen, AnItemIsCoveredToItsThreeDecimalsBeforeTheScreenCloses) {
