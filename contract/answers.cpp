@@ -138,6 +138,24 @@ constexpr MethodAnswer kAnswers[] = {
      {},
      "I the number of programmed deliveries the invoice wrote off (0 without the flag)"},
     {kNFComplemento, nf::GetOcorrAtend, {}, "S the number of the return's service occurrence"},
+    {kNFComplemento, nf::GetTipoOperLib, "cdsTipoOper", "by code"},
+    {kNFComplemento, nf::GetNumeroAF, "cdsNumeroAF", "open AFs only; empty when none matches"},
+    {kNFComplemento, nf::GetNumeroNF, "cdsNumNF",
+     "held NF-e not yet entered whose items name an open AF as purchase order"},
+    {kNFComplemento, nf::GetEntrega, "cdsEntrega", "deliveries with something still open"},
+    {kNFComplemento, nf::GetRelacEntr, "cdsRelacEntrega", "the open AFs of the delivery"},
+    {kNFComplemento, nf::GetAutoForne, "cdsAutoForne", "open AFs, all unmarked (\"U\")"},
+    {kNFComplemento, nf::GetAFNota, "cdsAFNota", "one row per open AF and held NF-e naming it"},
+    {kNFComplemento,
+     nf::ConfirmaAF,
+     {},
+     "V array of 20 read from element 1: \"OK\" and the import (see the protocol), or one of "
+     "Almox_Cad, Local_Cad, AF_Inf, Nota_Import, Forn_Ina, Permi_Forn, DescLote_Inf, Empr_Rel"},
+    {kNFComplemento,
+     nf::GetConsisteAFNF,
+     {},
+     "V array of 7: cdsCorpo, cdsItens, cdsVencimentos, cdsRecebMerc, cdsAF, cdsAutoForn, "
+     "cdsDtEntrega"},
 };
 
 } // namespace

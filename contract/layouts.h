@@ -80,6 +80,27 @@ const Layout& vdLote();           // cdsVd_Lote: the branch's batch, warehouse a
 const Layout& grupoImpInscEsta(); // cdsGrupoImpInscEsta: fiscal group per tax of a registration
 const Layout& empreRelac();       // cdsEmpreRelac: the company behind a registration at a branch
 
+// The AF import's datasets (af_layouts.cpp).
+const Layout& autoForne();           // cdsAutoForne: open AFs of the selection screen
+const Layout& afNota();              // cdsAFNota: open AFs with the supplier invoice each came with
+const Layout& numeroAF();            // cdsNumeroAF: AF numbers
+const Layout& entrega();             // cdsEntrega: delivery numbers
+const Layout& relacEntrega();        // cdsRelacEntrega: the AF numbers of a delivery
+const Layout& numNF();               // cdsNumNF: supplier invoices that came with AFs
+const Layout& tipoOperLib();         // cdsTipoOper: operation types allowed at a branch
+const Layout& itemAutF();            // cdsItemAutF: open deliveries of the imported AF items
+const Layout& impItmAF();            // cdsImpItmAF: tax rates of each AF item
+const Layout& impItmAFTot();         // cdsImpItmAFTot: tax totals of the AF items
+const Layout& encargoAF();           // cdsEncargoAF: charges of the imported AFs
+const Layout& totaItem();            // cdsTotaItem: goods received by warehouse, location and batch
+const Layout& consisteCorpo();       // cdsCorpo: the consistency report's invoice
+const Layout& consisteItens();       // cdsItens: its items compared with the AFs
+const Layout& consisteVencimentos(); // cdsVencimentos: its instalments
+const Layout& consisteRecebMerc();   // cdsRecebMerc: goods received of each product
+const Layout& consisteAF();          // cdsAF: the AFs the invoice relates
+const Layout& consisteAutoForn();    // cdsAutoForn: their items
+const Layout& consisteDtEntrega();   // cdsDtEntrega: their programmed delivery dates
+
 // Every layout by the name its answers go by (the dataset's, where a screen holds one), in the
 // order above, for whoever lists them without naming each.
 struct NamedLayout {

@@ -38,7 +38,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
 #define NFE_CONTRACT_NF_COMPLEMENTO(X)                                                             \
     X(BaseCalcMensal, "S S", Read, 0, Built)                                                       \
     X(BloqueiaLancto, "S S", Write, 0, Built)                                                      \
-    X(ConfirmaAF, "S S S S S D V V S S& S S& S&", Write, -1, Planned)                              \
+    X(ConfirmaAF, "S S S S S D V V S S& S S& S&", Write, 0, Built)                                 \
     X(ConfirmaNFE, "S D S& S S", Read, -1, Built)                                                  \
     X(CriaVencimentos, "S S& F& D D S / S S F& D D S", Read, 5, Built)                             \
     X(DeletaNotaFiscal, "S S S S D D& D& S S& S S B S S S V S", Write, 0, Built)                   \
@@ -48,9 +48,9 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GeraArqExp, "S D", Write, 0, Built)                                                          \
     X(GeraBaixaTotal, "V V B S S", Write, 3, Built)                                                \
     X(GeraReplicDoc, "V& S& S& S& I S& V V D& D& S S S B S S S", Write, -1, Planned)               \
-    X(GetAFNota, "S S S D D S& S& S& S& S", Read, -1, Planned)                                     \
-    X(GetAutoForne, "S S S D D S& S& S& S&", Read, -1, Planned)                                    \
-    X(GetConsisteAFNF, "V& V& V& V& S S", Read, -1, Planned)                                       \
+    X(GetAFNota, "S S S D D S& S& S& S& S", Read, 0, Built)                                        \
+    X(GetAutoForne, "S S S D D S& S& S& S&", Read, 0, Built)                                       \
+    X(GetConsisteAFNF, "V& V& V& V& S S", Read, 4, Built)                                          \
     X(GetContAF, "S S", Read, 0, Built)                                                            \
     X(GetContaPagar, "S& S& / S S", Read, 0, Built)                                                \
     X(GetCountNFOrig, "S S", Read, 0, Built)                                                       \
@@ -59,7 +59,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetDevolucao, "S S", Read, 0, Built)                                                         \
     X(GetEmpreRelac, "S S", Read, 1, Built)                                                        \
     X(GetEnquadramentoLegal, "", Read, -1, Built)                                                  \
-    X(GetEntrega, "S S", Read, -1, Planned)                                                        \
+    X(GetEntrega, "S S", Read, 0, Built)                                                           \
     X(GetEtiqueta, "S S", Read, 0, Built)                                                          \
     X(GetGrpImpFili, "S S&", Read, 0, Built)                                                       \
     X(GetGrpImpInscEsta, "S S S S S&", Read, 0, Built)                                             \
@@ -96,8 +96,8 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetNrFilial, "S S S S S S B S", Read, 7, Built)                                              \
     X(GetNrForn, "S S S S S S B S S", Read, 8, Built)                                              \
     X(GetNrSeqItProd, "S S S S", Read, -1, Built)                                                  \
-    X(GetNumeroAF, "S S S D D S& S&", Read, -1, Planned)                                           \
-    X(GetNumeroNF, "S S S D D S& S", Read, -1, Planned)                                            \
+    X(GetNumeroAF, "S S S D D S& S&", Read, 0, Built)                                              \
+    X(GetNumeroNF, "S S S D D S& S", Read, 0, Built)                                               \
     X(GetOcorrAtend, "S S S S S S S S S S S", Write, 9, Built)                                     \
     X(GetParamForn, "S", Read, -1, Built)                                                          \
     X(GetParamIntegra, "", Read, -1, Planned)                                                      \
@@ -111,11 +111,11 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetProxCodProd, "S", Write, 0, Built)                                                        \
     X(GetQualifForn, "S S D", Read, -1, Built)                                                     \
     X(GetRateioNF, "S S", Read, 0, Built)                                                          \
-    X(GetRelacEntr, "S S", Read, -1, Planned)                                                      \
+    X(GetRelacEntr, "S S", Read, 0, Built)                                                         \
     X(GetRelacItenNfe, "V V S S", Read, -1, Planned)                                               \
     X(GetReplicDoc, "S& S S S", Read, -1, Planned)                                                 \
     X(GetRomaneioNF, "S& S& S& S& S& D& D& D& D& S& S& S&", Read, 0, Built)                        \
-    X(GetTipoOperLib, "S", Read, -1, Planned)                                                      \
+    X(GetTipoOperLib, "S", Read, 0, Built)                                                         \
     X(GetTrabReplicDoc, "S& S& S&", Read, -1, Planned)                                             \
     X(GetValidCntPagar, "S S", Read, 0, Built)                                                     \
     X(GetValidItNF, "S S", Read, 0, Built)                                                         \

@@ -1,4 +1,5 @@
 #include "appserver/modules.h"
+#include "appserver/nf_complemento/af_import/af_import.h"
 #include "appserver/nf_complemento/closing/nf_closing.h"
 #include "appserver/nf_complemento/closing_aftermath/closing_aftermath.h"
 #include "appserver/nf_complemento/deletion/nf_deletion.h"
@@ -33,6 +34,7 @@ Handlers handlers() {
     all.insert(nf::closingAftermathHandlers());
     all.insert(nf::itemHandlers());
     all.insert(nf::nfeImportHandlers());
+    all.insert(nf::af_import::afImportHandlers());
     all.insert(nf::labelHandlers());
     return all;
 }

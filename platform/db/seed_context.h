@@ -88,6 +88,8 @@ void seedTaxes(SeedContext& c); // the tax registry the server computes item tax
 // What items and closings leave around the invoices: labels, an audit, an apportionment, batch
 // and fiscal control, an invoice received from an AF. Runs after the invoices.
 void seedFollowUps(SeedContext& c);
+// The AFs the demo imports invoices from, one for every path of the import (seed_af_import.cpp).
+void seedAfImportDemo(SeedContext& c);
 
 } // namespace nfe::db::seeding
 

@@ -292,6 +292,7 @@ void seedFollowUps(SeedContext& c) {
     seedAuditAndApportionment(c);
     seedInvoiceFromAf(c);
     seedStock(c);
+    seedAfImportDemo(c);
 }
 
 } // namespace nfe::db::seeding

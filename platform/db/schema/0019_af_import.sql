@@ -1,0 +1,40 @@
+-- What the AF import reads besides the AFs themselves: the charges each AF agreed with the
+-- supplier, the goods the warehouse received against a delivery before its invoice arrived, and
+-- the branch's description of batch numbers, without which no batch can be proposed.
+
+-- Charges of an AF (freight, insurance...), added to or subtracted from the invoice as the
+-- charge's IDENCARGO says ("A" adds, "D" subtracts).
+CREATE TABLE ENCARGOAF (
+  CDFILDEST   VARCHAR(4)  NOT NULL,
+  CDFILLANC   VARCHAR(4)  NOT NULL,
+  NRAUTOFORN  VARCHAR(10) NOT NULL,
+  CDENCARGO   VARCHAR(2)  NOT NULL REFERENCES ENCARGO (CDENCARGO),
+  VRENCARGOAF {FLOAT}     NOT NULL,
+  PRIMARY KEY (CDFILDEST, CDFILLANC, NRAUTOFORN, CDENCARGO),
+  FOREIGN KEY (CDFILDEST, CDFILLANC, NRAUTOFORN) REFERENCES AUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN) ON DELETE CASCADE
+);
+
+-- Goods received at the branch against a delivery (NRENTREGA) of one or more AFs, by warehouse,
+-- location and batch: an invoice imported by delivery brings these quantities, not the AF's.
+CREATE TABLE RECEBMERC (
+  CDFILIAL     VARCHAR(4)  NOT NULL REFERENCES FILIAL (CDFILIAL),
+  NRENTREGA    VARCHAR(10) NOT NULL,
+  CDFILDEST    VARCHAR(4)  NOT NULL,
+  CDFILLANC    VARCHAR(4)  NOT NULL,
+  NRAUTOFORN   VARCHAR(10) NOT NULL,
+  CDPRODUTO    VARCHAR(10) NOT NULL,
+  CDMARCA      VARCHAR(5)  NOT NULL,
+  CDALMOXARIFE VARCHAR(6)  NOT NULL DEFAULT '',
+  CDLOCALESTOQ VARCHAR(6)  NOT NULL DEFAULT '',
+  NRLOTEESTQ   VARCHAR(20) NOT NULL DEFAULT '',
+  NRSUBLOTE    VARCHAR(4)  NOT NULL DEFAULT '',
+  QTENTRMERC   {FLOAT}     NOT NULL,
+  PRIMARY KEY (CDFILIAL, NRENTREGA, CDFILDEST, CDFILLANC, NRAUTOFORN, CDPRODUTO, CDMARCA,
+               CDALMOXARIFE, CDLOCALESTOQ, NRLOTEESTQ, NRSUBLOTE),
+  FOREIGN KEY (CDFILDEST, CDFILLANC, NRAUTOFORN, CDPRODUTO, CDMARCA)
+    REFERENCES ITEMAUTOFORNE (CDFILDEST, CDFILLANC, NRAUTOFORN, CDPRODUTO, CDMARCA) ON DELETE CASCADE
+);
+CREATE INDEX IX_RECEBMERC_AF ON RECEBMERC (CDFILDEST, CDFILLANC, NRAUTOFORN);
+
+-- How the branch describes its batch numbers (the stock parameters' "número de lote").
+ALTER TABLE PARAMDFE ADD COLUMN DSNUMELOTE VARCHAR(50);
