@@ -142,7 +142,7 @@ TEST_F(Calls, DispatcherRefusesWhatTheTablesDoNotDeclare) {
          "recebidos (S S&)"},
         {"declared, not built",
          nf,
-         "GetRelacEntr",
+         "GetNfCompraAux",
          {s("0001"), s("0000000001")},
          ErrorCode::NotImplemented,
          rpcserver::kNotImplemented},
