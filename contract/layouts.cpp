@@ -705,6 +705,8 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsAF", consisteAF},
         {"cdsAutoForn", consisteAutoForn},
         {"cdsDtEntrega", consisteDtEntrega},
+        {"cdsProdEtiq", prodEtiq},
+        {"cdsInsEtiqueta", insEtiqueta},
     };
     return named;
 }

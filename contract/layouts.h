@@ -65,6 +65,10 @@ const Layout& prodNF();       // cdsProdNF: the invoice's product an AF product 
 const Layout& prodAF();       // cdsProdAF: the AF products an invoice's product may stand for
 const Layout& rateioNF();     // cdsRateioNF: an invoice's cost apportionment
 
+// The label screen's datasets (label_layouts.cpp).
+const Layout& prodEtiq();    // cdsProdEtiq: the invoice's items that are labelled
+const Layout& insEtiqueta(); // cdsInsEtiqueta: one row per label of those items
+
 // The NF-e import's datasets (nfe_layouts.cpp).
 const Layout& notaNFe();          // cdsNotaNFe: the held NF-e's header
 const Layout& itemNFe();          // cdsItemNFe: its items

@@ -60,7 +60,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetEmpreRelac, "S S", Read, 1, Built)                                                        \
     X(GetEnquadramentoLegal, "", Read, -1, Built)                                                  \
     X(GetEntrega, "S S", Read, 0, Built)                                                           \
-    X(GetEtiqueta, "S S", Read, -1, Planned)                                                       \
+    X(GetEtiqueta, "S S", Read, 0, Built)                                                          \
     X(GetGrpImpFili, "S S&", Read, 0, Built)                                                       \
     X(GetGrpImpInscEsta, "S S S S S&", Read, 0, Built)                                             \
     X(GetImpFili, "S& / S", Read, 0, Built)                                                        \
@@ -130,7 +130,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(LiberaLancto, "S S", Write, 0, Built)                                                        \
     X(SetConfirma_Altera, "V V", Write, -1, Planned)                                               \
     X(SetConfirma_Transp, "V", Write, -1, Planned)                                                 \
-    X(setEtiquetaProdOl, "V", Write, -1, Planned)                                                  \
+    X(setEtiquetaProdOl, "V", Write, -1, Built)                                                    \
     X(Utiliza_ControleFiscal, "S", Read, 0, Built)                                                 \
     X(Verif_Liberacao, "S D", Read, 0, Built)                                                      \
     X(VerifFornEDI, "S", Read, -1, Built)

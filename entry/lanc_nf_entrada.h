@@ -418,6 +418,8 @@ public:
     void AddDefaultCharges();
     // The state registration chosen in its dialog; empty while none was chosen.
     QString stInscEsta;
+    // The DANFE's date and time confirmed in the NF-e information dialog, "dd/mm/yyyy hh:nn".
+    QString stDtHrDanfe;
     // ---- the AF import (entry/af_import/)
     // The operation type chosen in the AF screen.
     QString stTipoOperImport;

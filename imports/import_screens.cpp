@@ -8,5 +8,3 @@ TfrmRelProAFNFe::TfrmRelProAFNFe(QWidget* parent)
     : TScreenShell(QStringLiteral("frmRelProAFNFe"),
                    QStringLiteral("Relacionamento Produtos AF X Produtos NF-e"), parent) {}
 
-TfrmInfoNFE::TfrmInfoNFE(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmInfoNFE"), QStringLiteral("Informações NF-e"), parent) {}

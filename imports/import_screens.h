@@ -18,9 +18,3 @@ class TfrmRelProAFNFe : public TScreenShell {
 public:
     explicit TfrmRelProAFNFe(QWidget* parent = nullptr);
 };
-
-class TfrmInfoNFE : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmInfoNFE(QWidget* parent = nullptr);
-};

@@ -7,7 +7,3 @@ TfrmReplicDoc::TfrmReplicDoc(QWidget* parent)
 TfrmConheTransp::TfrmConheTransp(QWidget* parent)
     : TScreenShell(QStringLiteral("frmConheTransp"), QStringLiteral("Conhecimento de Transporte"),
                    parent) {}
-
-TfrmGeraEtiqueta::TfrmGeraEtiqueta(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmGeraEtiqueta"), QStringLiteral("Geração de Etiqueta"),
-                   parent) {}

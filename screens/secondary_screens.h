@@ -5,6 +5,7 @@
 #include "screens/closing_errors/erros.h"
 #include "screens/closing_errors/vis_erro_lanc_entr.h"
 #include "screens/filtro_nf_entrada.h"
+#include "screens/gera_etiqueta/gera_etiqueta.h"
 #include "screens/pickers/almo_local.h"
 #include "screens/pickers/cpf_cnpj.h"
 #include "screens/pickers/insc_esta.h"
@@ -20,10 +21,4 @@ class TfrmConheTransp : public TScreenShell {
     Q_OBJECT
 public:
     explicit TfrmConheTransp(QWidget* parent = nullptr);
-};
-
-class TfrmGeraEtiqueta : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmGeraEtiqueta(QWidget* parent = nullptr);
 };

@@ -1,6 +1,8 @@
 #include "appserver/common/nf_access.h"
 
 #include "appserver/common/query_packet.h"
+#include "messages/catalog.h"
+#include "platform/fiscal/access_key.h"
 
 namespace nfe::appserver::nf {
 
@@ -11,6 +13,18 @@ void requireBranch(CallContext& c, const QString& branch) {
                   {op, branch})
              .next())
         refuse(QStringLiteral("O operador %1 não tem acesso à filial %2.").arg(op, branch));
+}
+
+QString accessKeyArgument(const CallContext& c, int i) {
+    const QString key = c.text(i).trimmed();
+    const char* problem = key.size() != 44                      ? "Chave_Menor"
+                          : !fiscal::isWellFormedAccessKey(key) ? "Chave_Inv"
+                                                                : nullptr;
+    if (problem)
+        refuse(QStringLiteral("%1 (%2)").arg(
+            messages::entryText(QLatin1String(problem), QStringLiteral("msgPadrao2")),
+            key.left(60)));
+    return key;
 }
 
 bool isNewLaunch(const QString& launch) {

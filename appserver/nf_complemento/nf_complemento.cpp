@@ -7,6 +7,7 @@
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/item_checks/item_checks.h"
 #include "appserver/nf_complemento/items/nf_items.h"
+#include "appserver/nf_complemento/labels/nf_labels.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
 #include "appserver/nf_complemento/nfe_import/nfe_methods.h"
 #include "appserver/nf_complemento/payables/payables.h"
@@ -34,6 +35,7 @@ Handlers handlers() {
     all.insert(nf::itemHandlers());
     all.insert(nf::nfeImportHandlers());
     all.insert(nf::af_import::afImportHandlers());
+    all.insert(nf::labelHandlers());
     return all;
 }
 

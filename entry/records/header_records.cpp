@@ -141,9 +141,11 @@ void TLancNFEntradaRecords::declareHeaderRecords() {
                       {"NRINSJURFORREME"},
                       {"NRNFREMESSA"},
                   });
-    // 44 digits in eleven groups of four; the separators are not stored.
+    // 44 characters in eleven groups of four; the separators are not stored. Characters 7 to 18
+    // hold the issuer's CNPJ body, which may carry letters (alphanumeric CNPJs, July 2026), typed
+    // in upper case; its check digits, 19 and 20, are digits.
     cdsNotaFiscal.FieldByName("NRACESSONFE")
-        .SetEditMask(QStringLiteral("9999.9999.9999.9999.9999.9999.9999.9999.9999.9999.9999;0; "));
+        .SetEditMask(QStringLiteral("9999.99>aa.aaaa.aaaa.aa99.9999.9999.9999.9999.9999.9999;0; "));
     cdsNotaFiscal.AfterOpen = bind(this, &R::cdsNotaFiscalAfterOpen);
     cdsNotaFiscal.BeforeEdit = bind(this, &R::cdsNotaFiscalBeforeEdit);
     cdsNotaFiscal.AfterEdit = bind(this, &R::cdsNotaFiscalAfterEdit);

@@ -1,5 +1,6 @@
 #include "entry/validation/header_rules.h"
 
+#include "platform/fiscal/access_key.h"
 #include "platform/host/tax_ids.h"
 #include "platform/host/text_utils.h"
 
@@ -52,36 +53,26 @@ IssueDateVerdict issueDateVerdict(const QDate& issue, const QDate& entry, int bl
     return IssueDateVerdict::Ok;
 }
 
-namespace {
-
-QString digitsOnly(const QString& id) {
-    QString out;
-    for (QChar ch : id)
-        if (ch != u'.' && ch != u'/' && ch != u'-')
-            out += ch;
-    return out;
-}
-
-} // namespace
-
 const char* accessKeyShapeProblem(const QString& key) {
     if (key.size() != 44)
         return "Chave_Menor";
-    if (key.contains(u' ') || !host::Verifica_DigitoVerificadorNFe(key))
+    // A blank, a lower-case letter or a letter outside the issuer's CNPJ fails here too.
+    if (!host::Verifica_DigitoVerificadorNFe(key))
         return "Chave_Inv";
     return nullptr;
 }
 
-const char*
-accessKeyPartsProblem(const QString& key,
-                      const KeyExpectation& header) { // Positions of the key: 3-4 year, 5-6 month,
-                                                      // 7-20 issuer, 23-25 series, 26-34 number.
+// Positions of the key: 3-4 year, 5-6 month, 7-20 issuer, 23-25 series, 26-34 number.
+const char* accessKeyPartsProblem(const QString& key, const KeyExpectation& header) {
     if (key.mid(22, 3) != host::Ajusta(header.series.trimmed(), 3))
         return "Chave_Inv";
     if (!header.issue.isValid() || key.mid(4, 2) != header.issue.toString(QStringLiteral("MM")) ||
         key.mid(2, 2) != header.issue.toString(QStringLiteral("yy")))
         return "Chave_Inv";
-    if (!header.issuerId.isEmpty() && key.mid(6, 14) != digitsOnly(header.issuerId.trimmed()))
+    // The key names a CPF issuer after three zeros, and an alphanumeric CNPJ in upper case.
+    if (!header.issuerId.isEmpty() &&
+        nfe::fiscal::accessKeyIssuer(key) !=
+            nfe::fiscal::issuerInAccessKey(host::Ajusta_Inscricao(header.issuerId)))
         return "Chave_Inv";
     if (!header.number.trimmed().isEmpty() &&
         host::Ajusta(header.number.trimmed(), 20) != host::Ajusta(key.mid(25, 9), 20))

@@ -41,12 +41,13 @@ IssueDateVerdict issueDateVerdict(const QDate& issue, const QDate& entry, int bl
 struct KeyExpectation {
     QString series;   // CDSERIEENTR
     QDate issue;      // DTEMISSAO
-    QString issuerId; // the counterpart's tax id with or without its mask; empty: not checked
+    QString issuerId; // the counterpart's CNPJ or CPF with or without its mask; empty: not checked
     QString number;   // NRNOTAFISC; empty: not checked
 };
 
-// "Chave_Menor" for a key of another length than 44, "Chave_Inv" for a blank or a wrong check
-// digit; nullptr for a well-formed key.
+// "Chave_Menor" for a key of another length than 44, "Chave_Inv" for a character no key has (a
+// blank, a lower-case letter, a letter outside the issuer's CNPJ) or a wrong check digit; nullptr
+// for a valid key.
 const char* accessKeyShapeProblem(const QString& key);
 // "Chave_Inv" when a part of a well-formed key differs from the header; nullptr when they agree.
 const char* accessKeyPartsProblem(const QString& key, const KeyExpectation& header);

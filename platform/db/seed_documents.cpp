@@ -1,4 +1,5 @@
 #include "platform/db/seed_context.h"
+#include "platform/fiscal/access_key.h"
 #include "platform/fiscal/brazil_ids.h"
 #include "platform/fiscal/nfe_writer.h"
 
@@ -325,6 +326,76 @@ void seedNfeDocuments(SeedContext& c) {
         w.add(r);
 }
 
+// Suppliers registered from July 2026 carry alphanumeric CNPJs, and so do the keys of their NF-e:
+// three of them, each with one document waiting for import. Drawn without the random generator
+// and after every other supplier, so the rest of the demo stays as it was.
+void seedAlphanumericSuppliers(SeedContext& c) {
+    const struct {
+        const char* root; // the CNPJ's first twelve characters
+        const char* name;
+        const char* state;
+        const char* city;
+    } kSuppliers[] = {
+        {"NE7RA2B80001", "Nova Era Embalagens Ltda", "SP", "3550308"},
+        {"AD3FK9Q20001", "Alfa Digital Alimentos S.A.", "PR", "4106902"},
+        {"VV5HT1X40001", "Vale Verde Hortifruti Ltda", "MG", "3106200"},
+    };
+    BulkInsert sup(c.db, "FORNECEDOR",
+                   {"CDFORNECED", "IDTPIJURFORN", "NRINSJURFORN", "NMRAZSOCFORN", "NMFANTFORN",
+                    "IDSITUCADA", "IDTPFORPGTFO", "CDFORMAPAGTO", "IDBLOQCMPSAFFOR", "DSENDEFORN",
+                    "NMBAIRFORN", "NRCEPFORN", "CDPAIS", "SGESTADO", "CDMUNICIPIO"});
+    BulkInsert params(c.db, "PARAMFORNE",
+                      {"CDFORNECED", "IDFORNEHOMO", "IDBLQNFRELAFOAF", "IDOBRIMPXMLNF",
+                       "IDOBRCHAVACESFO", "IDVERINSFORCHNFE", "IMPVENCXML", "IDSIMPLESNACIONAL"});
+    BulkInsert qualified(
+        c.db, "QUALIFFORN",
+        {"CDFILCENTCMP", "CDFORNECED", "DTINIVALQUAL", "DTFIMVALQUAL", "IDSITUQUALIF"});
+    BulkInsert mapping(c.db, "PRODFORNE", {"CDFORNECED", "CDPRODFORN", "CDPRODUTO"});
+    params.after(sup);
+    qualified.after(sup);
+    mapping.after(sup);
+    // Codes after the EDI supplier's, which takes the one after the generated suppliers.
+    int next = int(c.suppliers.size()) + 2;
+    for (int i = 0; i < int(std::size(kSuppliers)); ++i) {
+        const auto& s = kSuppliers[i];
+        const QString code = pad(next++, 6);
+        const QString cnpj = fiscal::completeCnpj(QLatin1String(s.root));
+        const QString name = QString::fromUtf8(s.name);
+        sup.add({code, "J", cnpj, name, name.section(' ', 0, 1), "A", "1", "002", "N",
+                 "Avenida das Indústrias, " + QString::number(100 * (i + 1)), "Distrito Industrial",
+                 "0" + QString::number(1310100 + i), "1058", s.state, s.city});
+        // The key's CNPJ is compared with the supplier's, which proves the letters on both.
+        params.add({code, "S", "N", "N", "S", "S", "N", "N"});
+        qualified.add({c.branches.first().code, code, c.at(c.opts.today.addYears(-1)),
+                       QVariant(QMetaType(QMetaType::QDateTime)), "A"});
+
+        fiscal::NfeSpec spec;
+        spec.issuerCnpj = cnpj;
+        spec.issuerName = name;
+        spec.issuerState = QString::fromLatin1(s.state);
+        const Branch& b = c.branches[i % c.branches.size()];
+        spec.recipientTaxId = b.cnpj;
+        spec.recipientIe = b.stateRegistration;
+        spec.issued = c.at(c.opts.today.addDays(-1 - i), 9, 15);
+        spec.number = 7001 + i;
+        spec.numericCode = pad(31415926 + 1111 * i, 8);
+        spec.instalments = 1;
+        for (int k = 0; k < 2; ++k) {
+            const Product& p = c.products[(7 * i + 3 * k) % c.products.size()];
+            fiscal::NfeItemSpec item;
+            item.code = QStringLiteral("AN-%1").arg(p.code);
+            item.name = "PRODUTO " + item.code;
+            item.unit = p.unit;
+            item.quantity = 10 * (k + 1);
+            item.unitPrice = p.price;
+            spec.items.append(item);
+            mapping.add({code, item.code, p.code});
+        }
+        spec.protocolNumber = "1" + ufCode(spec.issuerState) + pad(777000000001 + i, 12);
+        c.nfeFiles.append(fiscal::writeNfeXml(spec));
+    }
+}
+
 void seedReference(SeedContext& c) {
     seedPlaces(c);
     seedCompanyAndBranches(c);
@@ -336,6 +407,7 @@ void seedReference(SeedContext& c) {
     seedPurchaseAuthorisations(c);
     seedNfeDocuments(c);
     seedCounterpartChecks(c);
+    seedAlphanumericSuppliers(c);
 }
 
 } // namespace nfe::db::seeding

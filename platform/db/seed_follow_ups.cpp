@@ -41,7 +41,8 @@ QDate dayOf(const QVariant& v) {
 }
 
 // Labels printed for the goods the Curitiba branch weighs: two per item of its first two
-// invoices, one of them already used.
+// invoices, one of them already used. A label's bar code is its item's branch, launch and
+// sequence and its own five-digit sequence: 23 characters.
 void seedLabels(SeedContext& c) {
     const QStringList launches = launchesOf(c, QStringLiteral("0002")).mid(0, 2);
     for (const QString& launch : launches) {
@@ -66,9 +67,9 @@ void seedLabels(SeedContext& c) {
                                    "NRSEQETIQ, CDPRODUTO, QTETIQPROD, VRPESOETIQ, "
                                    "QTTOTALPRODETIQ, IDSTATUSETIQ, CDCODBARRAETIQ) VALUES "
                                    "('0002', ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                    {launch, seq, pad(k, 3), item[1], half, half, item[2],
+                    {launch, seq, pad(k, 5), item[1], 2.0, half, item[2],
                      used ? QStringLiteral("U") : QStringLiteral("A"),
-                     QStringLiteral("20002") + launch + seq + pad(k, 3)});
+                     QStringLiteral("0002") + launch + seq + pad(k, 5)});
             }
         }
     }

@@ -14,16 +14,6 @@ QChar mod11Digit(int sum) {
     return QChar('0' + (r < 2 ? 0 : 11 - r));
 }
 
-QChar cnpjDigit(const QString& s) {
-    // Weights run 2..9 from the rightmost character, repeating.
-    int sum = 0, weight = 2;
-    for (int i = int(s.size()) - 1; i >= 0; --i) {
-        sum += valueOf(s[i]) * weight;
-        weight = weight == 9 ? 2 : weight + 1;
-    }
-    return mod11Digit(sum);
-}
-
 QChar cpfDigit(const QString& s) {
     int sum = 0;
     for (int i = 0; i < s.size(); ++i)
@@ -40,10 +30,19 @@ bool allDigits(const QString& s) {
 
 } // namespace
 
+QChar modulo11Digit(const QString& s) {
+    int sum = 0, weight = 2;
+    for (int i = int(s.size()) - 1; i >= 0; --i) {
+        sum += valueOf(s[i]) * weight;
+        weight = weight == 9 ? 2 : weight + 1;
+    }
+    return mod11Digit(sum);
+}
+
 QString completeCnpj(const QString& first12) {
     QString s = first12;
-    s += cnpjDigit(s);
-    s += cnpjDigit(s);
+    s += modulo11Digit(s);
+    s += modulo11Digit(s);
     return s;
 }
 
@@ -52,11 +51,6 @@ QString completeCpf(const QString& first9) {
     s += cpfDigit(s);
     s += cpfDigit(s);
     return s;
-}
-
-QString completeAccessKey(const QString& first43) {
-    // Same modulo-11 walk as the CNPJ, but remainders 0 and 1 both give 0.
-    return first43 + cnpjDigit(first43);
 }
 
 bool isValidCnpj(const QString& cnpj) {
@@ -74,15 +68,6 @@ bool isValidCpf(const QString& cpf) {
     if (cpf.size() != 11 || !allDigits(cpf) || cpf.count(cpf[0]) == 11)
         return false;
     return completeCpf(cpf.left(9)) == cpf;
-}
-
-bool isValidAccessKey(const QString& key) {
-    if (key.size() != 44 || !allDigits(key.left(6)) || !allDigits(key.mid(20)))
-        return false;
-    for (QChar c : key.mid(6, 14))
-        if (!(c.isDigit() || (c >= u'A' && c <= u'Z')))
-            return false;
-    return completeAccessKey(key.left(43)) == key;
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Brazilian document numbers: check digits of CNPJ, CPF and NF-e access keys, to make valid
-// demo data and to verify stored data.
+// Brazilian document numbers: check digits of CNPJ and CPF, to make valid demo data and to verify
+// stored data (the NF-e access key is in access_key.h).
 
 #include <QString>
 
@@ -11,13 +11,12 @@ namespace nfe::fiscal {
 // also letters A-Z valued at their code minus 48).
 QString completeCnpj(const QString& first12);
 QString completeCpf(const QString& first9);
-// Appends the check digit to the first 43 characters of an NF-e access key (digits, and from July
-// 2026 letters in the issuer's CNPJ, characters 7 to 20, valued as in the CNPJ).
-QString completeAccessKey(const QString& first43);
+// The modulo-11 digit of the CNPJ and of the access key: each character valued at its code minus
+// 48, weights 2 to 9 from the rightmost, repeating; remainders 0 and 1 give 0.
+QChar modulo11Digit(const QString& s);
 
 bool isValidCnpj(const QString& cnpj);
 bool isValidCpf(const QString& cpf);
-bool isValidAccessKey(const QString& key);
 
 // Whether a two-digit code is one of the 27 states' IBGE codes ("35" São Paulo).
 bool isStateCode(const QString& code);

@@ -1,5 +1,6 @@
 #include "platform/fiscal/nfe_writer.h"
 
+#include "platform/fiscal/access_key.h"
 #include "platform/fiscal/brazil_ids.h"
 
 #include <QXmlStreamWriter>

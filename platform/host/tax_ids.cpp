@@ -1,5 +1,6 @@
 #include "platform/host/tax_ids.h"
 
+#include "platform/fiscal/access_key.h"
 #include "platform/fiscal/brazil_ids.h"
 #include "platform/host/text_utils.h"
 

@@ -234,6 +234,8 @@ TEST_F(HeaderLookups, AccessKeyIsTakenByAnyOtherStoredInvoice) {
         {key, "0001" + launch, {}, "the invoice that carries it"},
         {cancelledKey, "0001", {}, "a cancelled invoice holds no key"},
         {"43180906929383000163550010000000261000010301", "0001", {}, "a key nobody carries"},
+        // CNPJ 12ABC34501DE35 of July 2026: a key with letters is looked for like any other.
+        {"35260712ABC34501DE35550010000001231123456787", "0001", {}, "an alphanumeric issuer"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(fixture::packetColumn(call("getVdCAcesso", {c.key, c.invoice}), "NRLANCTONF"),
@@ -244,9 +246,15 @@ TEST_F(HeaderLookups, AccessKeyIsTakenByAnyOtherStoredInvoice) {
     EXPECT_FALSE(fixture::packetColumn(found, "NMRAZSOCFORN").value(0).isEmpty())
         << "the supplier's name";
 
+    // The catalogue's texts; letters stand only in the issuer's CNPJ, and in upper case.
+    for (const QString& bad : {key.left(43), key + "1"})
+        expectRefused(call("getVdCAcesso", {bad, "0001"}), "deve possuir 44 caracteres",
+                      "a key of another length");
     for (const QString& bad :
-         {key.left(43), key + "1", key.left(20) + " " + key.mid(21), key.left(43) + "X"})
-        expectRefused(call("getVdCAcesso", {bad, "0001"}), "44 dígitos", "an ill-formed key");
+         {key.left(20) + " " + key.mid(21), key.left(43) + "X", key.left(2) + "A" + key.mid(3),
+          QStringLiteral("35260712abc34501DE35550010000001231123456787")})
+        expectRefused(call("getVdCAcesso", {bad, "0001"}), "Chave de acesso NF-e inválida",
+                      "a key of characters no key has");
     expectRefused(call("getVdCAcesso", {key, "01"}), "Filial da nota fiscal não informada",
                   "no branch before the launch");
     expectRefused(call("getVdCAcesso", {key, "00019999999999"}), "não encontrado",

@@ -131,6 +131,9 @@ TEST_F(ClosingChecks, HiddenFaultsAreRefusedNamingTheRowAndStoreNothing) {
         {"access key with a wrong check digit",
          value(kHeader, 0, "NRACESSONFE", "12345561576807000161550010000699161000436194"),
          "ERROOUTRO", "Chave de acesso NF-e inválida"},
+        {"access key with a lower-case letter in its CNPJ",
+         value(kHeader, 0, "NRACESSONFE", "35260712abc34501DE35550010000001231123456787"),
+         "ERROOUTRO", "Chave de acesso NF-e inválida"},
         {"negative invoice value",
          [](ClosingChecks&, QList<Arg>& args) {
              setField(args, kHeader, 0, "VRNOTAFISC", -115.0);
@@ -205,6 +208,14 @@ TEST_F(ClosingChecks, WhatTheScreenSendsStillCloses) {
              d.items = {Item{"T001", 0, 0.0, "090"}};
              QList<Arg> args = closingArgs(d);
              setItem(args, 0, "VRTOTAITEM", 5.0);
+             return args;
+         },
+         {}},
+        {"access key of an alphanumeric CNPJ",
+         [](ClosingChecks&, const Draft& d) {
+             QList<Arg> args = closingArgs(d);
+             setField(args, kHeader, 0, "NRACESSONFE",
+                      QStringLiteral("35260712ABC34501DE35550010000001231123456787"));
              return args;
          },
          {}},

@@ -30,13 +30,13 @@ protected:
              session_.token(),
              {Arg{ArgKind::String, false, branch}, Arg{ArgKind::String, false, launch}}});
     }
-    // A stored invoice of the branch with more than one item.
+    // A stored invoice of the branch with exactly three items.
     QString invoiceWithItems(const QString& branch) {
         return QString::number(
                    server_.exec(QStringLiteral("SELECT MIN(CAST(NRLANCTONF AS INTEGER)) FROM "
                                                "(SELECT NRLANCTONF FROM ITEMPRODUTO WHERE "
                                                "CDFILIAL = '%1' GROUP BY NRLANCTONF "
-                                               "HAVING COUNT(*) > 1) T")
+                                               "HAVING COUNT(*) = 3) T")
                                     .arg(branch)))
             .rightJustified(10, QLatin1Char('0'));
     }
@@ -61,9 +61,7 @@ TEST_F(StockPlaces, AnswersEveryItemWithWhereItIsKept) {
     ASSERT_FALSE(a.failed()) << a.message.toStdString();
     const data::DataPacket p = a.result.toPacket();
     EXPECT_EQ(p.fields, contract::layouts::prodAlmoLoca());
-    EXPECT_EQ(p.rows.size(), server_.exec(QStringLiteral("SELECT COUNT(*) FROM ITEMPRODUTO WHERE "
-                                                         "CDFILIAL = '0001' AND NRLANCTONF = '%1'")
-                                              .arg(launch)));
+    EXPECT_EQ(p.rows.size(), 3);
     data::TClientDataSet items;
     items.SetData(p);
     items.First();

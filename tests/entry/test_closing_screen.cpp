@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -59,8 +60,10 @@ protected:
 
     // A purchase of 10 x 5,00 of T001 from a supplier of the branch's state, its taxes as the
     // tax engine would give them, typed on a new invoice of branch 0001 (not yet confirmed).
-    TfrmLancNFEntrada& typedInvoice(const QString& number, double quantity = 10,
-                                    const QString& type = QStringLiteral("01")) {
+    TfrmLancNFEntrada&
+    typedInvoice(const QString& number, double quantity = 10,
+                 const QString& type = QStringLiteral("01"),
+                 const std::function<void(TfrmLancNFEntrada&)>& beforeItems = {}) {
         TfrmLancNFEntrada& s = makeScreen();
         Cli_dfe99000::frmLancNFEntrada = &s;
         s.GetParamDFE(QStringLiteral("0001"));
@@ -80,6 +83,8 @@ protected:
         set(h, "DTEMISSAO", day);
         set(h, "DTENTRSAID", day);
         const double total = quantity * 5.0, ipi = std::round(total * 5.0) / 100.0;
+        if (beforeItems)
+            beforeItems(s);
 
         auto& items = r.cdsItemProduto;
         items.Append();
@@ -111,6 +116,7 @@ protected:
             set(itemTaxes, "VRBCALCIMPOIT", total);
             set(itemTaxes, "VRALIQIMPOIT", t.rate);
             set(itemTaxes, "VRIMPOSIT", value);
+            set(itemTaxes, "VRIMPOSVISUIT", value); // what a return's clerk types
             set(itemTaxes, "CDFISCIMPOIT", "1");
             set(itemTaxes, "CDSTRIBIMPOIT", t.cst);
             itemTaxes.Post();
@@ -210,8 +216,14 @@ TEST_F(ClosingScreen, ANewInvoiceIsStoredAndShownWithItsNumbers) {
     EXPECT_EQ(text("SELECT QTITEMPROD FROM ITEMPRODUTO" + where).toDouble(), 10.0);
     EXPECT_EQ(text("SELECT COUNT(*) FROM ITEMPROIMPOS" + where), "4");
     EXPECT_EQ(text("SELECT SUM(VRORIGPAG) FROM CONTAPAGAR" + where).toDouble(), 52.5);
-    EXPECT_EQ(r.cdsContaPagar.RecordCount(),
-              text("SELECT COUNT(*) FROM CONTAPAGAR" + where).toInt());
+    // The supplier's terms split 52,50 in three: the screen shows the three stored titles.
+    QStringList titles;
+    for (r.cdsContaPagar.First(); !r.cdsContaPagar.Eof(); r.cdsContaPagar.Next())
+        titles << r.cdsContaPagar.FieldByName(QStringLiteral("NRSEQVENPAG")).AsString() + " " +
+                      QString::number(
+                          r.cdsContaPagar.FieldByName(QStringLiteral("VRORIGPAG")).AsFloat(), 'f',
+                          2);
+    EXPECT_EQ(titles, (QStringList{"01 17.50", "02 17.50", "03 17.50"}));
     EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("VRNOTAFISC")).AsFloat(), 52.5)
         << r.cdsNotaFiscal.RecordCount() << " " << header(s, "NRNOTAFISC").toStdString();
 }
@@ -487,16 +499,18 @@ TEST_F(ClosingScreen, ARefusedClosingGivesBackTheClerksPendingDeletions) {
     }
 }
 
-// After a closing the screen asks the server for the branch's export file and the AF's total
-// write-off the clerk chose: each is seen in the database.
+// After a closing the screen asks the server for the branch's export file, the AF's total
+// write-off the clerk chose and a return's service occurrence: each is seen in the database.
 TEST_F(ClosingScreen, TheCallsAfterASuccessfulClosingReachTheDatabase) {
     const QDateTime day(kProcessingDate, QTime(0, 0));
     struct Case {
         const char* name;
         QString type;
         std::function<void(TfrmLancNFEntrada&)> prepare; // after typing, before confirming
-        QString seen; // counted where the launch is %1; at least one row expected
+        QString seen; // counted where the launch is %1: one row, the closing's only
+        std::function<void(TfrmLancNFEntrada&)> beforeItems = {};
     };
+    QStringList launches; // of the cases closed so far
     const Case cases[] = {
         {"export file (GeraArqExp)", "01",
          [](TfrmLancNFEntrada& s) {
@@ -547,17 +561,46 @@ TEST_F(ClosingScreen, TheCallsAfterASuccessfulClosingReachTheDatabase) {
              s.totalWriteOff = true;
          },
          "SELECT COUNT(*) FROM BAIXAAF WHERE CDFILIAL = '0001' AND NRLANCTONF = '%1'"},
+        {"service occurrence of a client's return (GetOcorrAtend)", "03", [](TfrmLancNFEntrada&) {},
+         "SELECT COUNT(*) FROM MOVOCORR WHERE CDFILIAL = '0001' AND NRLANCTONF = '%1'",
+         [&](TfrmLancNFEntrada& s) {
+             // A client returns what the first purchase above brought in, citing it.
+             auto& r = s.Records();
+             set(r.cdsNotaFiscal, "CDFORNECED", QVariant());
+             set(r.cdsNotaFiscal, "IDORIGDESTNF", "C");
+             s.nbkDestino->setCurrentIndex(0);
+             s.dbeNrInsJurClie->setText(
+                 text("SELECT MIN(NRINSJURCLIE) FROM CLIENTE WHERE NRINSJURCLIE IS NOT NULL"));
+             s.Vd_Cliente();
+             auto& related = r.cdsItemNotaFisc;
+             if (!related.Active())
+                 related.CreateDataSet();
+             r.SetRelatedDocumentChecks(false);
+             related.Append();
+             set(related, "LANCAMENTO", "0001 - " + launches.value(0));
+             set(related, "CDFILIALIT", "0001");
+             set(related, "NRLANCTONFIT", launches.value(0));
+             related.Post();
+             r.SetRelatedDocumentChecks(true);
+             s.rbtLista->click();
+             Cli_dfe99000::stListDevol = ",0001 - " + launches.value(0);
+         }},
     };
+    // Returns are typed item by item here, citing their origin, not drawn from the origin's list.
+    server().exec(
+        QStringLiteral("UPDATE TIPOOPERAC SET IDUTLLISTORI = 'N' WHERE CDTIPOOPER = '03'"));
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TfrmLancNFEntrada& s = typedInvoice(QString::number(880040 + ++n), 10, c.type);
+        TfrmLancNFEntrada& s =
+            typedInvoice(QString::number(880040 + ++n), 10, c.type, c.beforeItems);
         c.prepare(s);
         confirm(s, 1);
         const QString launch = header(s, "NRLANCTONF");
         ASSERT_TRUE(TLancNFEntradaRecords::IsStoredLaunch(launch))
             << dialogs.log().join('\n').toStdString();
-        EXPECT_NE(text(QString(c.seen).replace("%1", launch)), "0")
+        launches << launch;
+        EXPECT_EQ(text(QString(c.seen).replace("%1", launch)), "1")
             << dialogs.log().join('\n').toStdString();
     }
 }

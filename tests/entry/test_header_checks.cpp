@@ -4,6 +4,8 @@
 
 #include "package/lookup_db.h"
 #include "package/module_vars.h"
+#include "platform/fiscal/access_key.h"
+#include "platform/fiscal/brazil_ids.h"
 #include "platform/host/dbctrls/db_edits.h"
 #include "platform/host/dbctrls/db_mask_edit.h"
 #include "platform/host/dialogs.h"
@@ -60,6 +62,17 @@ protected:
         if (QWidget* f = s.focusWidget())
             o.focus = f->objectName();
         return o;
+    }
+
+    // The first row a query answers on the demo database, by column name; empty when none.
+    static QVariantHash demoRow(const QString& sql) {
+        nfe::db::TADOIBQuery q(nfe::package::lookupDb());
+        q.SetSQL(sql);
+        q.Open();
+        QVariantHash row;
+        for (int i = 0; !q.IsEmpty() && i < q.FieldNames().size(); ++i)
+            row.insert(q.FieldNames()[i], q.Rows().first()[i]);
+        return row;
     }
 
     // The tax id of the demo supplier of code.
@@ -312,26 +325,71 @@ TEST_F(HeaderChecks, AccessKeyDuplicateAndManifestation) {
     }
 }
 
+// A supplier of alphanumeric CNPJ (July 2026): the clerk types its NF-e's key, letters in lower
+// case; the box upper-cases them, takes none where the CNPJ does not stand, and the key's CNPJ is
+// compared with the supplier's.
+TEST_F(HeaderChecks, AKeyOfAnAlphanumericCnpjIsTypedInUpperCaseAndMatchesTheSupplier) {
+    TfrmLancNFEntrada& s = newInvoice();
+    const QVariantHash stored = demoRow(QStringLiteral(
+        "SELECT N.NRACESSONFE, F.CDFORNECED, F.NRINSJURFORN, N.NRNOTAFISC, N.DTEMISSAO FROM "
+        "NOTANFE N JOIN FORNECEDOR F ON F.CDFORNECED = N.CDFORNECED JOIN PARAMFORNE P ON "
+        "P.CDFORNECED = F.CDFORNECED WHERE P.IDVERINSFORCHNFE = 'S' AND F.NRINSJURFORN LIKE "
+        "'NE%'"));
+    ASSERT_FALSE(stored.isEmpty());
+    const auto value = [&stored](const char* f) { return stored[QLatin1String(f)].toString(); };
+    const QString key = value("NRACESSONFE");
+    ASSERT_EQ(key.size(), 44);
+    set(s, "CDFORNECED", value("CDFORNECED"));
+    set(s, "NRINSJURNF", value("NRINSJURFORN"));
+    set(s, "CDSERIEENTR", "1");
+    set(s, "NRNOTAFISC", value("NRNOTAFISC"));
+    set(s, "CDMODDOCFISC", "55");
+    set(s, "DTEMISSAO", stored[QStringLiteral("DTEMISSAO")].toDateTime());
+    s.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s));
+
+    const auto type = [&](const QString& text) {
+        dialogs.clear();
+        s.dbeChaveAcesso->setFocus(Qt::MouseFocusReason);
+        s.dbeChaveAcesso->selectAll();
+        QTest::keyClick(s.dbeChaveAcesso, Qt::Key_Delete);
+        s.dbeChaveAcesso->setCursorPosition(0);
+        QTest::keyClicks(s.dbeChaveAcesso, text);
+        QTest::keyClick(s.dbeChaveAcesso, Qt::Key_Tab);
+        QApplication::processEvents();
+        const QStringList errors = dialogs.shown(QStringLiteral("error"));
+        return errors.isEmpty() ? QString() : errors.last();
+    };
+    EXPECT_EQ(type(key.toLower()), QString()) << dialogs.log().join('\n').toStdString();
+    EXPECT_EQ(header(s, "NRACESSONFE"), key);
+
+    // A letter in the state code is not taken: 43 characters are left.
+    EXPECT_EQ(type(key.left(1) + "a" + key.mid(2)),
+              QStringLiteral("Chave de acesso NF-e deve possuir 44 caracteres."));
+    // The right characters, but the key of another issuer than the invoice's supplier.
+    const QString otherIssuer = nfe::fiscal::completeAccessKey(
+        key.left(6) + nfe::fiscal::completeCnpj(QStringLiteral("NE7RA2B80002")) + key.mid(20, 23));
+    EXPECT_EQ(type(otherIssuer),
+              QStringLiteral("Chave de acesso NF-e inválida ou não pertence a nota fiscal "
+                             "informada."));
+    EXPECT_EQ(s.focusWidget(), s.dbeChaveAcesso);
+}
+
 TEST_F(HeaderChecks, ADuplicateNumberOfTheSupplierIsRefusedOnLeavingTheCounterpart) {
     TfrmLancNFEntrada& s = newInvoice();
-    nfe::db::TADOIBQuery stored(nfe::package::lookupDb());
-    stored.SetSQL(QStringLiteral(
+    const QVariantHash stored = demoRow(QStringLiteral(
         "SELECT N.CDFORNECED, N.NRINSJURNF, N.CDSERIEENTR, N.NRNOTAFISC, N.DTENTRSAID "
         "FROM NOTAFISCAL N JOIN FORNECEDOR F ON F.CDFORNECED = N.CDFORNECED "
         "WHERE N.CDFILIRECE = '0001' AND N.CDTIPOOPER = '01' AND F.IDSITUCADA = 'A' "
         "AND N.CDSERIEENTR IS NOT NULL AND N.NRNOTAFISC IS NOT NULL ORDER BY N.NRLANCTONF"));
-    stored.Open();
-    ASSERT_FALSE(stored.IsEmpty());
-    const auto value = [&stored](const char* f) {
-        return stored.FieldByName(QString::fromLatin1(f)).AsString();
-    };
+    ASSERT_FALSE(stored.isEmpty());
+    const auto value = [&stored](const char* f) { return stored[QLatin1String(f)].toString(); };
     set(s, "NRINSJURNF", value("NRINSJURNF"));
     set(s, "CDSERIEENTR", value("CDSERIEENTR"));
     set(s, "NRNOTAFISC", value("NRNOTAFISC"));
     const Outcome o = run(s, [&] { s.grbFornecedorExit(); });
-    const QString when = stored.FieldByName(QStringLiteral("DTENTRSAID"))
-                             .AsDateTime()
-                             .toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    const QString when = stored[QStringLiteral("DTENTRSAID")].toDateTime().toString(
+        QStringLiteral("dd/MM/yyyy HH:mm:ss"));
     EXPECT_EQ(o.refusal, QStringLiteral("Documento informado já cadastrado para a filial 0001,\r"
                                         "data de entrada %1.")
                              .arg(when));

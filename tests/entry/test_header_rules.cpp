@@ -142,6 +142,44 @@ TEST(AccessKey, ShapeAndPartsAgainstTheHeader) {
     EXPECT_EQ(accessKeyPartsProblem(kKey, loose), nullptr);
 }
 
+// The key names an alphanumeric CNPJ in upper case, and a CPF after three zeros; the supplier's
+// identifier is compared whichever way it was typed.
+TEST(AccessKey, IssuerOfAnAlphanumericCnpjOrACpf) {
+    // CNPJ 12ABC34501DE35, July 2026, series 1, number 123 (its check digit is worked out in the
+    // access key's own test).
+    const QString lettered = QStringLiteral("35260712ABC34501DE35550010000001231123456787");
+    // CPF 529.982.247-25, June 2024, series 1, number 42: 43 characters and their check digit.
+    const QString ofCpf = QStringLiteral("35240600052998224725550010000000421123456780");
+    EXPECT_EQ(accessKeyShapeProblem(lettered), nullptr);
+    EXPECT_EQ(accessKeyShapeProblem(ofCpf), nullptr);
+    EXPECT_STREQ(accessKeyShapeProblem(lettered.toLower()), "Chave_Inv");
+
+    const struct {
+        QString key, issuerId;
+        QDate issue;
+        const char* number;
+        const char* problem;
+    } cases[] = {
+        {lettered, "12.ABC.345/01DE-35", {2026, 7, 2}, "123", nullptr},
+        {lettered, "12abc34501de35", {2026, 7, 2}, "123", nullptr},
+        {lettered, "12.ABC.345/01DE-36", {2026, 7, 2}, "123", "Chave_Inv"},
+        {lettered, "06.117.473/0001-50", {2026, 7, 2}, "123", "Chave_Inv"},
+        {ofCpf, "529.982.247-25", {2024, 6, 10}, "42", nullptr},
+        {ofCpf, "111.444.777-35", {2024, 6, 10}, "42", "Chave_Inv"},
+    };
+    for (const auto& c : cases) {
+        KeyExpectation h;
+        h.series = QStringLiteral("1");
+        h.issue = c.issue;
+        h.issuerId = c.issuerId;
+        h.number = QString::fromLatin1(c.number);
+        const char* problem = accessKeyPartsProblem(c.key, h);
+        EXPECT_EQ(problem ? QString::fromLatin1(problem) : QString(),
+                  c.problem ? QString::fromLatin1(c.problem) : QString())
+            << c.issuerId.toStdString();
+    }
+}
+
 TEST(InvoiceNumber, ZeroBlankLettersAndWidth) {
     for (const char* bad : {"0", "00", "000000", "12 3", "12A", "1234567890"})
         EXPECT_TRUE(invoiceNumberInvalid(QString::fromLatin1(bad), 9)) << bad;

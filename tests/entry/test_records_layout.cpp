@@ -84,7 +84,7 @@ TEST_F(RecordsTest, FormatsMasksAndCalculatedFieldsAreDeclared) {
     EXPECT_EQ(rec.cdsTrabItProImpos.FieldByName("VRREDBCIMPOIT").DisplayFormat(), "#,##0.00 %");
     EXPECT_EQ(rec.cdsItemProduto.FieldByName("VRFATOCONV").DisplayFormat(), "#,##0.000");
     EXPECT_EQ(rec.cdsNotaFiscal.FieldByName("NRACESSONFE").EditMask(),
-              "9999.9999.9999.9999.9999.9999.9999.9999.9999.9999.9999;0; ");
+              "9999.99>aa.aaaa.aaaa.aa99.9999.9999.9999.9999.9999.9999;0; ");
     EXPECT_EQ(rec.cdsItemProduto.FieldByName("CDARVPROD").EditMask(), "99.99.999");
     EXPECT_TRUE(rec.cdsNotaFiscal.FieldByName("IDNOTAIMPAF").FixedChar());
     EXPECT_TRUE(rec.cdsItemProduto.FieldByName("IDDELETE").FixedChar());

@@ -114,7 +114,19 @@ TEST_F(PackageTest, FromTheFilterAtStartToAnInvoiceAndThroughTheModes) {
         return l->text() == position;
     })) << position.toStdString();
 
-    const QString launch = r.cdsRomaneioNF.FieldByName(QStringLiteral("NRLANCTONF")).AsString();
+    // The branch's oldest listed invoice with exactly three items.
+    const QString branch = r.cdsRomaneioNF.FieldByName(QStringLiteral("CDFILIAL")).AsString();
+    const QString launch =
+        QString::number(
+            server().exec(
+                QStringLiteral("SELECT CAST(I.NRLANCTONF AS INTEGER) FROM ITEMPRODUTO I JOIN "
+                               "NOTAFISCAL N ON N.CDFILIAL = I.CDFILIAL AND N.NRLANCTONF = "
+                               "I.NRLANCTONF WHERE I.CDFILIAL = '%1' GROUP BY I.NRLANCTONF, "
+                               "N.DTENTRSAID HAVING COUNT(*) = 3 ORDER BY N.DTENTRSAID LIMIT 1")
+                    .arg(branch)))
+            .rightJustified(10, QLatin1Char('0'));
+    ASSERT_TRUE(r.cdsRomaneioNF.Locate(QStringLiteral("NRLANCTONF"), launch))
+        << launch.toStdString();
     screen->mnuFormulario->trigger();
     ASSERT_EQ(screen->pgcPadrao->currentWidget(), screen->tshFormulario);
     EXPECT_EQ(r.cdsNotaFiscal.FieldByName(QStringLiteral("NRLANCTONF")).AsString(), launch);
@@ -123,12 +135,7 @@ TEST_F(PackageTest, FromTheFilterAtStartToAnInvoiceAndThroughTheModes) {
                     .match(screen->dbeNrInsJurNF->text())
                     .hasMatch())
         << screen->dbeNrInsJurNF->text().toStdString();
-    EXPECT_EQ(
-        r.cdsItemProduto.RecordCount(),
-        server().exec(
-            QStringLiteral("SELECT COUNT(*) FROM ITEMPRODUTO WHERE CDFILIAL = '%1' "
-                           "AND NRLANCTONF = '%2'")
-                .arg(r.cdsRomaneioNF.FieldByName(QStringLiteral("CDFILIAL")).AsString(), launch)));
+    EXPECT_EQ(r.cdsItemProduto.RecordCount(), 3);
 
     // The seeded invoices lie before the branch's window: changing one takes a supervisor.
     dialogs.answerCredentials(QStringLiteral("SUPERVISOR"), QStringLiteral("super"));

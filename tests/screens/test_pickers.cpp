@@ -65,20 +65,18 @@ protected:
         header.Append();
         return header;
     }
-    // The branch's first stored invoice, only shown, and how many items it has.
-    static int showStoredInvoice(TfrmLancNFEntrada& entry) {
-        const QString launch = value(
-            QStringLiteral("SELECT MIN(NRLANCTONF) FROM ITEMPRODUTO WHERE CDFILIAL = '0001'"));
+    // The branch's first stored invoice of three items, only shown.
+    static void showStoredInvoice(TfrmLancNFEntrada& entry) {
+        const QString launch =
+            value(QStringLiteral("SELECT MIN(NRLANCTONF) FROM (SELECT NRLANCTONF FROM ITEMPRODUTO "
+                                 "WHERE CDFILIAL = '0001' GROUP BY NRLANCTONF HAVING COUNT(*) = 3) "
+                                 "T"));
         host::TNetConnection net;
         net.ServerName = QStringLiteral("Dfe99000.rdmNFComplemento");
         net.OnBeforeConnect = nfe::remote::takeHostAddress;
         TLancNFEntradaRecords::LoadServerPacket(
             entry.Records().cdsNotaFiscal,
             net.AppServer("GetNotaFiscal", {QStringLiteral("0001"), launch}).toPacket());
-        return value(QStringLiteral("SELECT COUNT(*) FROM ITEMPRODUTO WHERE CDFILIAL = '0001' "
-                                    "AND NRLANCTONF = '%1'")
-                         .arg(launch))
-            .toInt();
     }
     static QString value(const QString& sql) {
         nfe::db::TADOIBQuery q(nfe::package::lookupDb());
@@ -210,7 +208,7 @@ TEST_F(PickersTest, WarehousePickerWithoutWarehousesInUseWritesTheDefaults) {
 
 TEST_F(PickersTest, WarehousePickerOnAnInvoiceOnlyShownListsItsItemsAndJustCloses) {
     TfrmLancNFEntrada& entry = entryWith("S", "S");
-    const int items = showStoredInvoice(entry);
+    showStoredInvoice(entry);
     TClientDataSet& header = entry.Records().cdsNotaFiscal;
     const QString warehouse = text(header, "CDALMOXARIFE");
 
@@ -218,7 +216,7 @@ TEST_F(PickersTest, WarehousePickerOnAnInvoiceOnlyShownListsItsItemsAndJustClose
     TfrmAlmoLocal& d = show(new TfrmAlmoLocal());
     EXPECT_EQ(dialogs.shown(QStringLiteral("progress")),
               QStringList{QStringLiteral("Verificando dados do produto...")});
-    EXPECT_EQ(d.cdsItemProduto.RecordCount(), items);
+    EXPECT_EQ(d.cdsItemProduto.RecordCount(), 3);
     QStringList titles;
     for (const host::TColumn& column : d.dbgItemProduto->Columns())
         titles << column.Title;
@@ -237,7 +235,7 @@ TEST_F(PickersTest, WarehousePickerOnAnInvoiceOnlyShownListsItsItemsAndJustClose
 // An AF import reads the warehouse and location of the items it built from the picker's view.
 TEST_F(PickersTest, WarehousePickerDuringAnAFImportGivesEveryItemShownTheChosenPlace) {
     TfrmLancNFEntrada& entry = entryWith("S", "S");
-    const int items = showStoredInvoice(entry);
+    showStoredInvoice(entry);
     entry.Records().cdsNotaFiscal.Edit();
     Cli_dfe99000::boImportaAF = true;
     TfrmAlmoLocal& d = show(new TfrmAlmoLocal());
@@ -245,7 +243,7 @@ TEST_F(PickersTest, WarehousePickerDuringAnAFImportGivesEveryItemShownTheChosenP
     d.medCdLocalEstoq->setText(QStringLiteral("000001"));
     d.Confirmar();
     ASSERT_TRUE(Cli_dfe99800::boConfirma);
-    ASSERT_EQ(d.cdsItemProduto.RecordCount(), items);
+    ASSERT_EQ(d.cdsItemProduto.RecordCount(), 3);
     for (d.cdsItemProduto.First(); !d.cdsItemProduto.Eof(); d.cdsItemProduto.Next()) {
         EXPECT_EQ(text(d.cdsItemProduto, "CDALMOXARIFE"), "000002");
         EXPECT_EQ(text(d.cdsItemProduto, "CDLOCALESTOQ"), "000001");

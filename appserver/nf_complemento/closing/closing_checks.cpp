@@ -3,7 +3,7 @@
 #include "appserver/nf_complemento/closing/closing_store.h"
 #include "appserver/nf_complemento/payables/instalments.h"
 #include "messages/catalog.h"
-#include "platform/fiscal/brazil_ids.h"
+#include "platform/fiscal/access_key.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -3,13 +3,11 @@
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/header_lookups/lookup_arguments.h"
 
-#include <algorithm>
-
 namespace nfe::appserver::nf {
 
 namespace {
 
-constexpr int kBranchLength = 4, kLaunchLength = 10, kAccessKeyLength = 44;
+constexpr int kBranchLength = 4, kLaunchLength = 10;
 
 // How each duplicate-number look-up names its counterpart and where its branch argument is.
 struct Counterpart {
@@ -87,10 +85,6 @@ rpc::Value numberTaken(CallContext& c, const Counterpart& kind) {
     return rpc::Value(queryPacket(c.db, sql, binds, layouts::confNum()));
 }
 
-bool allDigits(const QString& text) {
-    return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
-}
-
 } // namespace
 
 rpc::Value supplierNumberTaken(CallContext& c) {
@@ -108,10 +102,7 @@ rpc::Value branchNumberTaken(CallContext& c) {
 // An NF-e is one document whoever enters it, so the key is looked for in every branch; the
 // invoice itself is named by its branch and launch run together, as the screen keeps them.
 rpc::Value accessKeyTaken(CallContext& c) {
-    const QString key = c.text(0).trimmed();
-    if (key.size() != kAccessKeyLength || !allDigits(key))
-        refuse(QStringLiteral("Chave de acesso NF-e inválida: deve ter 44 dígitos, sem espaços "
-                              "nem outros caracteres."));
+    const QString key = accessKeyArgument(c, 0);
     const QString invoice = c.text(1).trimmed();
     // The NF-e import screen sends one blank: no invoice of its own to leave out.
     const bool excludesNothing = invoice.isEmpty() && c.text(1) == u" ";

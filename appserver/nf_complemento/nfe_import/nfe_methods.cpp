@@ -15,13 +15,6 @@ QString operatorOf(const CallContext& c) {
     return c.session ? c.session->operatorCode : QString();
 }
 
-QString accessKeyArg(const CallContext& c, int i) {
-    const QString key = c.text(i).trimmed();
-    if (key.size() != 44)
-        refuse(QStringLiteral("Chave de acesso NF-e inválida: deve ter 44 caracteres."));
-    return key;
-}
-
 QString boundedArg(const CallContext& c, int i, int width, const QString& what) {
     const QString text = c.text(i).trimmed();
     if (text.size() > width)
@@ -114,7 +107,7 @@ bool allDigits(const QString& text) {
 } // namespace
 
 rpc::Value heldAccessKey(CallContext& c) {
-    const QString key = accessKeyArg(c, 0);
+    const QString key = accessKeyArgument(c, 0);
     return rpc::Value(queryPacket(
         c.db,
         QStringLiteral("SELECT CASE WHEN F.CDFILIAL IS NULL THEN 'N' ELSE 'S' END AS IDIMPORTADA, "
@@ -126,7 +119,7 @@ rpc::Value heldAccessKey(CallContext& c) {
 }
 
 rpc::Value nfeByKey(CallContext& c) {
-    const QString key = accessKeyArg(c, 0);
+    const QString key = accessKeyArgument(c, 0);
     const bool held =
         runQuery(c.db, QStringLiteral("SELECT 1 FROM NOTANFE WHERE NRACESSONFE = ?"), {key}).next();
     return answerFor(c, held ? key : QString());

@@ -1,5 +1,6 @@
 #include "appserver/nf_complemento/nfe_import/nfe_rules.h"
 
+#include "platform/fiscal/access_key.h"
 #include "platform/fiscal/brazil_ids.h"
 
 #include <QStringList>
@@ -26,16 +27,29 @@ qint64 cents(double v) {
     return std::llround(v * 100.0);
 }
 
-// The 14 characters of the key that name the issuer: its CNPJ, or its CPF after three zeros.
-QString issuerInKey(const TaxId& id) {
-    return id.kind == u"F" ? QStringLiteral("000") + id.number : id.number;
-}
-
 // Every disagreement between the key and the document is reported at once: a clerk fixing the
 // issuer's system sees all of them.
 class KeyFaults {
 public:
     void add(const QString& fault) { faults_ << fault; }
+    void shape(const QString& key) {
+        switch (fiscal::accessKeyFault(key)) {
+        case fiscal::AccessKeyFault::None:
+        case fiscal::AccessKeyFault::Length:
+            break;
+        case fiscal::AccessKeyFault::Character:
+            add(QStringLiteral("caracteres não aceitos (só dígitos, e letras maiúsculas apenas no "
+                               "CNPJ do emitente, posições 7 a 18)"));
+            break;
+        case fiscal::AccessKeyFault::Issuer:
+            add(QStringLiteral("CNPJ alfanumérico da chave inválido: %1")
+                    .arg(fiscal::accessKeyIssuer(key)));
+            break;
+        case fiscal::AccessKeyFault::CheckDigit:
+            add(QStringLiteral("dígito verificador inválido"));
+            break;
+        }
+    }
     void equal(const QString& inKey, const QString& inDocument, const char* element) {
         if (inKey != inDocument)
             add(QStringLiteral("chave (%1) difere de ide/%2 (%3)")
@@ -48,9 +62,9 @@ public:
             add(QStringLiteral("%1 do emitente inválido: %2")
                     .arg(id.kind == u"J" ? QStringLiteral("CNPJ") : QStringLiteral("CPF"),
                          id.number.left(20)));
-        if (key.mid(6, 14) != issuerInKey(id))
+        if (fiscal::accessKeyIssuer(key) != fiscal::issuerInAccessKey(id.number))
             add(QStringLiteral("Emitente %1 difere do informado na chave de acesso (%2)")
-                    .arg(id.number.left(20), key.mid(6, 14)));
+                    .arg(id.number.left(20), fiscal::accessKeyIssuer(key)));
     }
     void refuseAny(const QString& key) const {
         if (!faults_.isEmpty())
@@ -71,8 +85,7 @@ void checkKey(const Document& d) {
     const QString& k = d.key;
     requireLength(k, QStringLiteral("Chave de acesso"));
     KeyFaults f;
-    if (!fiscal::isValidAccessKey(k))
-        f.add(QStringLiteral("dígito verificador inválido ou caracteres não aceitos"));
+    f.shape(k);
     if (!fiscal::isStateCode(k.left(2)))
         f.add(QStringLiteral("código de UF da chave de acesso não existe: %1").arg(k.left(2)));
     f.equal(k.left(2), d.stateCode, "cUF");
@@ -212,8 +225,7 @@ QList<Divergence> checkDocument(const Document& d) {
 void checkCancellation(const Cancellation& c) {
     requireLength(c.key, QStringLiteral("Chave de acesso do evento"));
     KeyFaults f;
-    if (!fiscal::isValidAccessKey(c.key))
-        f.add(QStringLiteral("dígito verificador inválido ou caracteres não aceitos"));
+    f.shape(c.key);
     if (c.author)
         f.issuer(c.key, *c.author);
     f.refuseAny(c.key);

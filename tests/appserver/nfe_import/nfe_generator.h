@@ -4,6 +4,7 @@
 // to one of its branches, and the edits that break it one field at a time.
 
 #include "platform/db/statements.h"
+#include "platform/fiscal/access_key.h"
 #include "platform/fiscal/brazil_ids.h"
 #include "platform/fiscal/nfe_writer.h"
 

@@ -114,6 +114,38 @@ TEST_F(NfeMethods, TellsWhetherAKeyIsHeldAndWhereItWasUsed) {
               QStringList{"0002"});
 }
 
+// The demo's suppliers of alphanumeric CNPJ (July 2026) have documents waiting under keys that
+// carry the letters: each look-up by key finds them; a key in lower case is no key.
+TEST_F(NfeMethods, FindsTheDocumentOfAnAlphanumericCnpjByItsKey) {
+    const QString cnpj = fiscal::completeCnpj(QStringLiteral("NE7RA2B80001"));
+    const QString key = fixture::queryText(
+        server_, "SELECT N.NRACESSONFE FROM NOTANFE N JOIN FORNECEDOR F ON F.CDFORNECED = "
+                 "N.CDFORNECED WHERE F.NRINSJURFORN = '" +
+                     cnpj + "'");
+    ASSERT_EQ(key.mid(6, 14), cnpj);
+    const Answer held = call("GetVdNrAcessoNFE", {key, "0001"});
+    EXPECT_EQ(fixture::packetColumn(held, "IDIMPORTADA"), QStringList{"N"})
+        << held.message.toStdString();
+    EXPECT_TRUE(fixture::packetColumn(call("getVdCAcesso", {key, " "}), "CDFILIAL").isEmpty());
+    const Answer byKey = call("GetInfoImpXML", {key});
+    ASSERT_FALSE(byKey.failed()) << byKey.message.toStdString();
+    const QList<Value>& a = byKey.result.toArray();
+    EXPECT_EQ(column(a[0], "NRINSJURNF"), QStringList{cnpj});
+    const QStringList products = column(a[1], "CDINFADPROD");
+    EXPECT_EQ(products.size(), 2);
+    EXPECT_FALSE(products.contains(QString())) << "the supplier's codes are mapped";
+
+    const QString lower = key.left(6) + key.mid(6, 14).toLower() + key.mid(20);
+    for (const char* method : {"GetVdNrAcessoNFE", "getVdCAcesso", "GetInfoImpXML"}) {
+        const QString m = QString::fromLatin1(method);
+        const Answer refused =
+            call(m, m == u"GetInfoImpXML" ? QList<Value>{lower} : QList<Value>{lower, "0001"});
+        EXPECT_EQ(refused.error, ErrorCode::Refused) << method;
+        EXPECT_TRUE(refused.message.startsWith("Chave de acesso NF-e inválida"))
+            << method << ": " << refused.message.toStdString();
+    }
+}
+
 TEST_F(NfeMethods, RefusesADocumentOfAnotherBranchOrCancelled) {
     const QString foreign = takeIn(fiscal::writeNfeXml(spec("0003")));
     server_.exec("DELETE FROM OPERFILIAL WHERE CDOPERADOR = 'DEMO' AND CDFILIAL = '0003'");

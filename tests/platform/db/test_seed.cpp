@@ -2,6 +2,7 @@
 #include "platform/db/migrations.h"
 #include "platform/db/password.h"
 #include "platform/db/seed.h"
+#include "platform/fiscal/access_key.h"
 #include "platform/fiscal/brazil_ids.h"
 #include "tests/platform/db/test_databases.h"
 
