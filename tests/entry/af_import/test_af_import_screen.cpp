@@ -325,7 +325,7 @@ TEST_F(AfImportInvoice, TheReportComparesANewInvoiceOnAnotherProcessingBranch) {
             priceOk << r->cdsItens.FieldByName(QStringLiteral("IDPRECOOK")).AsString();
             quantityOk << r->cdsItens.FieldByName(QStringLiteral("IDQTDEOK")).AsString();
         }
-        r->sbtSalvarPDFClick(pdf);
+        r->GravaPdf(pdf);
         r->reject();
     });
     s.sbtConsisteAFClick();
