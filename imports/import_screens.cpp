@@ -7,4 +7,3 @@ TfrmImportaNFe::TfrmImportaNFe(QWidget* parent)
 TfrmRelProAFNFe::TfrmRelProAFNFe(QWidget* parent)
     : TScreenShell(QStringLiteral("frmRelProAFNFe"),
                    QStringLiteral("Relacionamento Produtos AF X Produtos NF-e"), parent) {}
-
