@@ -70,7 +70,8 @@ protected:
                                       d(f.issueTo), s(f.kind), s(f.noIssue), s(f.client)});
     }
 
-    // The first stored invoice of a branch that has rows in every child table the seed fills.
+    // The first stored invoice of a branch with payables and charges and no related document of
+    // its own (the tests lay theirs).
     QString fullInvoice(const QString& branch) {
         return QString::number(
                    server_.exec(
@@ -79,7 +80,9 @@ protected:
                                       "AND EXISTS (SELECT 1 FROM CONTAPAGAR P WHERE P.CDFILIAL = "
                                       "N.CDFILIAL AND P.NRLANCTONF = N.NRLANCTONF) "
                                       "AND EXISTS (SELECT 1 FROM ITEMENCARGO E WHERE E.CDFILIAL = "
-                                      "N.CDFILIAL AND E.NRLANCTONF = N.NRLANCTONF)")
+                                      "N.CDFILIAL AND E.NRLANCTONF = N.NRLANCTONF) "
+                                      "AND NOT EXISTS (SELECT 1 FROM ITEMNOTAFISC R WHERE "
+                                      "R.CDFILIAL = N.CDFILIAL AND R.NRLANCTONF = N.NRLANCTONF)")
                            .arg(branch)))
             .rightJustified(10, QLatin1Char('0'));
     }
