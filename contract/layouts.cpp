@@ -710,6 +710,8 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsDtEntrega", consisteDtEntrega},
         {"cdsProdEtiq", prodEtiq},
         {"cdsInsEtiqueta", insEtiqueta},
+        {"cdsNfTransp", nfTransp},
+        {"cdsNfCompra", nfCompra},
     };
     return named;
 }

@@ -104,6 +104,10 @@ const Layout& consisteAF();          // cdsAF: the AFs the invoice relates
 const Layout& consisteAutoForn();    // cdsAutoForn: their items
 const Layout& consisteDtEntrega();   // cdsDtEntrega: their programmed delivery dates
 
+// The freight-bill screen's lists (freight_layouts.cpp).
+const Layout& nfTransp(); // cdsNfTransp, cdsNfTranspAux: freight bills (CT-e, model 57 or 08)
+const Layout& nfCompra(); // cdsNfCompra, cdsNfCompraAux: purchases a freight bill carried (same)
+
 // Every layout by the name its answers go by (the dataset's, where a screen holds one), in the
 // order above, for whoever lists them without naming each.
 struct NamedLayout {

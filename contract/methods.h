@@ -82,15 +82,15 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetModDocFis, "S S S S", Read, -1, Built)                                                    \
     X(GetModFiscEle, "S S S S", Read, -1, Built)                                                   \
     X(GetMovOcorr, "S S", Read, 0, Built)                                                          \
-    X(GetNfCompra, "S S S S S D D", Read, -1, Planned)                                             \
-    X(GetNfCompraAux, "S S", Read, -1, Planned)                                                    \
+    X(GetNfCompra, "S S S S S D D", Read, -1, Built)                                               \
+    X(GetNfCompraAux, "S S", Read, 0, Built)                                                       \
     X(GetNFDadosGerais, "S S S S S S& V V S V S& S&", Read, 0, Built)                              \
     X(GetNFOrigem, "S S S S S S& S& S&", Read, 4, Built)                                           \
     X(GetNFOrigLista, "S S& S& S& S& S& S V", Read, 0, Built)                                      \
     X(GetNFOrigSaid, "S& S& S& S& S S S& S& S V V S S", Read, -1, Built)                           \
     X(GetNFRelacAF, "S S", Read, 0, Built)                                                         \
-    X(GetNfTransp, "S S S S S D D", Read, -1, Planned)                                             \
-    X(GetNfTranspAux, "S S", Read, -1, Planned)                                                    \
+    X(GetNfTransp, "S S S S S D D", Read, -1, Built)                                               \
+    X(GetNfTranspAux, "S S", Read, 0, Built)                                                       \
     X(GetNotaFiscal, "S& S& / S S", Read, 0, Built)                                                \
     X(GetNrClie, "S S S S S S B S", Read, 7, Built)                                                \
     X(GetNrFilial, "S S S S S S B S", Read, 7, Built)                                              \
@@ -128,8 +128,8 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetVerifNFImpAF, "S S", Read, 0, Built)                                                      \
     X(GetVerifReplic, "S S", Read, 0, Built)                                                       \
     X(LiberaLancto, "S S", Write, 0, Built)                                                        \
-    X(SetConfirma_Altera, "V V", Write, -1, Planned)                                               \
-    X(SetConfirma_Transp, "V", Write, -1, Planned)                                                 \
+    X(SetConfirma_Altera, "V V", Read, -1, Built)                                                  \
+    X(SetConfirma_Transp, "V V", Write, -1, Built)                                                 \
     X(SetRelacProdForne, "V S", Write, 1, Built)                                                   \
     X(setEtiquetaProdOl, "V", Write, -1, Built)                                                    \
     X(Utiliza_ControleFiscal, "S", Read, 0, Built)                                                 \

@@ -4,6 +4,7 @@
 #include "appserver/nf_complemento/closing_aftermath/closing_aftermath.h"
 #include "appserver/nf_complemento/deletion/nf_deletion.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
+#include "appserver/nf_complemento/freight/freight.h"
 #include "appserver/nf_complemento/header_lookups/header_lookups.h"
 #include "appserver/nf_complemento/item_checks/item_checks.h"
 #include "appserver/nf_complemento/items/nf_items.h"
@@ -38,6 +39,7 @@ Handlers handlers() {
     all.insert(nf::matching::matchingHandlers());
     all.insert(nf::af_import::afImportHandlers());
     all.insert(nf::labelHandlers());
+    all.insert(nf::freightHandlers());
     return all;
 }
 

@@ -13,12 +13,8 @@
 #include "platform/host/pictures.h"
 #include "platform/host/text_utils.h"
 
-#include <QFileDialog>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLocale>
-#include <QPrinter>
-#include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -194,14 +190,6 @@ TfrmConsisteAF::TfrmConsisteAF(QWidget* parent)
     dbgItens->SetReadOnlyGrid(true);
     column->addWidget(dbgItens);
 
-    sbtSalvarPDF = new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton),
-                                   QStringLiteral("Salvar &PDF"), this);
-    sbtSalvarPDF->setObjectName(QStringLiteral("sbtSalvarPDF"));
-    auto* rows = static_cast<QBoxLayout*>(layout());
-    auto* buttons = static_cast<QBoxLayout*>(rows->itemAt(rows->count() - 1)->layout());
-    buttons->insertWidget(buttons->indexOf(sbtFechar), sbtSalvarPDF);
-    host::connectGuarded(sbtSalvarPDF, &QPushButton::clicked, this,
-                         [this] { sbtSalvarPDFClick(); });
     resize(QSize(1100, 480));
     host::guard([this] { FormCreate(); });
 }
@@ -355,21 +343,4 @@ void TfrmConsisteAF::MontaRelatorio(QTextCursor& cursor) {
               {QStringLiteral("Parcela"), QStringLiteral("Vencimento"), QStringLiteral("Valor")},
               rows, {false, false, true});
     }
-}
-
-void TfrmConsisteAF::sbtSalvarPDFClick(const QString& file) {
-    ValidaParametros();
-    QString path = file;
-    if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, QStringLiteral("Salvar PDF"),
-                                            QStringLiteral("consistencia_af.pdf"),
-                                            QStringLiteral("PDF (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPageOrientation(QPageLayout::Landscape);
-    Imprime(printer);
 }

@@ -10,8 +10,6 @@
 #include "platform/rpc/net_connection.h"
 #include "remote/call_frame.h"
 
-class QPushButton;
-
 namespace host {
 class TDataSource;
 class TDBGrid;
@@ -35,13 +33,10 @@ public:
     // The items and their comparison, on the dialog before anything is printed.
     host::TDBGrid* dbgItens;
     host::TDataSource* dtsItens;
-    QPushButton* sbtSalvarPDF;
 
     // Asks the server for the comparison of the entry screen's invoice, pending changes included.
     void FormCreate();
     void MontaRelatorio(QTextCursor& cursor) override;
-    // Writes the report to a PDF file; asks where unless a file is given.
-    void sbtSalvarPDFClick(const QString& file = QString());
 
 private:
     host::TNetConnection netLancNFEntrada_{QStringLiteral("netLancNFEntrada")};

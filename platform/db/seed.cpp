@@ -27,6 +27,7 @@ void seed(QSqlDatabase& db, const SeedOptions& options) {
         seeding::seedTaxes(context);
         seeding::seedInvoices(context);
         seeding::seedFollowUps(context);
+        seeding::seedFreightBills(context);
         QSqlQuery commit(db);
         if (!commit.exec(QStringLiteral("COMMIT")))
             throw DbError(

@@ -92,6 +92,8 @@ void seedFollowUps(SeedContext& c);
 void seedAfImportDemo(SeedContext& c);
 // The NF-e matching's settings and numbered AF lines (seed_matching.cpp).
 void seedMatchingDemo(SeedContext& c);
+// Freight bills of the demo carriers, some linked to purchases (seed_freight.cpp). Runs last.
+void seedFreightBills(SeedContext& c);
 
 } // namespace nfe::db::seeding
 

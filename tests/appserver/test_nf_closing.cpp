@@ -339,6 +339,66 @@ TEST_F(Closing, RelatedDocumentsAreCheckedAgain) {
     EXPECT_TRUE(r.codes.contains("ERROOUTRO")) << r.codes.join(",").toStdString();
 }
 
+// The screen sends its whole related-document list, which may predate a link stored meanwhile
+// (a freight bill linked from another screen). Only the rows its change log marks change what is
+// stored, so the link survives and a sequence it took is not reused.
+TEST_F(Closing, AStaleRelatedListKeepsALinkStoredMeanwhileAndChangesOnlyWhatItLogs) {
+    const Draft d = draft();
+    const Result first = desk_->close(d);
+    ASSERT_FALSE(first.failed()) << first.codes.join(",").toStdString();
+    const QString key = "CDFILIAL = '0001' AND NRLANCTONF = '" + first.launch + "'";
+    server_.exec("INSERT INTO ITEMNOTAFISC (CDFILIAL, NRLANCTONF, NRSEQUITNOTA, CDFILIALIT, "
+                 "NRLANCTONFIT) VALUES ('0001', '" +
+                 first.launch + "', '001', '0001', '9100000001')");
+
+    Draft altered = d;
+    altered.launch = first.launch;
+    altered.headerState = data::RowState::Modified;
+    altered.original = loadedHeader(d, first.launch);
+    const auto related = [&](const QStringList& cited, data::RowState state) {
+        QList<QList<std::pair<QString, QVariant>>> rows;
+        for (const QString& c : cited)
+            rows.append({{"CDFILIAL", kBranch},
+                         {"NRLANCTONF", first.launch},
+                         {"NRSEQUITNOTA", "001"},
+                         {"CDFILIALIT", kBranch},
+                         {"NRLANCTONFIT", c}});
+        return table(rows, state);
+    };
+    const auto closeWith = [&](const data::DataPacket& list) {
+        QList<Arg> args = closingArgs(altered);
+        args[2].value = list;
+        return resultOf(desk_->call("FechaNotaFiscal", args));
+    };
+    const auto stored = [&] {
+        QStringList rows;
+        {
+            QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(server_.url()), "related");
+            QSqlQuery q(db);
+            EXPECT_TRUE(q.exec("SELECT NRSEQUITNOTA, NRLANCTONFIT FROM ITEMNOTAFISC WHERE " + key +
+                               " ORDER BY NRSEQUITNOTA"));
+            while (q.next())
+                rows << q.value(0).toString() + ':' + q.value(1).toString();
+        }
+        QSqlDatabase::removeDatabase("related");
+        return rows.join(',');
+    };
+
+    // The stale list: a row it holds unchanged that is no longer stored, and a new document
+    // under the sequence the link took.
+    data::DataPacket stale = related({"9300000001"}, data::RowState::Unchanged);
+    stale.rows += related({"9300000002"}, data::RowState::Inserted).rows;
+    Result r = closeWith(stale);
+    ASSERT_FALSE(r.failed()) << r.codes.join(",").toStdString();
+    EXPECT_EQ(stored(), "001:9100000001,002:9300000002");
+
+    // A deletion logged by the screen still deletes, matched by the document it names.
+    r = closeWith(related({"9100000001"}, data::RowState::Deleted));
+    ASSERT_FALSE(r.failed()) << r.codes.join(",").toStdString();
+    EXPECT_EQ(stored(), "002:9300000002");
+    EXPECT_EQ(count("ITEMNOTAFISC", key), 1);
+}
+
 TEST_F(Closing, ConfirmedWarningsAndReleasesLetTheClosingThrough) {
     server_.exec(QString("INSERT INTO ORCAMENTO (CDFILIAL, CDCLASSFINA, NRANO, NRMES, IDTIPOORC, "
                          "VRORCADO, VRPERCALERTA) VALUES ('0001', '210101', %1, %2, 'D', 120, 90)")

@@ -4,6 +4,7 @@
 #include "contract/layouts.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace nfe::appserver::nf::closing {
 
@@ -167,6 +168,60 @@ Rows liveRows(const Rows& data) {
     return out;
 }
 
+namespace {
+
+// The document a related row names; a row naming none is told apart by its sequence.
+QString citedKey(const Row& row, bool original) {
+    const auto read = [&](const char* f) {
+        const QString field = QString::fromLatin1(f);
+        return (original ? row.originalValue(field) : row.value(field)).toString().trimmed();
+    };
+    const QString launch = read("NRLANCTONFIT");
+    return launch.isEmpty() ? QStringLiteral("#") + read("NRSEQUITNOTA")
+                            : read("CDFILIALIT") + QChar(0x1f) + launch;
+}
+
+} // namespace
+
+Rows mergeRelated(const Rows& stored, const Rows& sent) {
+    Rows out = stored;
+    const auto removeCited = [&](const QString& key) {
+        out.removeIf([&](const Row& r) { return citedKey(r, false) == key; });
+    };
+    const QString seqField = QStringLiteral("NRSEQUITNOTA");
+    for (const Row& row : sent) {
+        if (row.state == RowState::Unchanged)
+            continue;
+        if (row.state == RowState::Deleted || row.text(QStringLiteral("IDDELETE")) == u"S") {
+            // A modified row deleted afterwards travels as deleted with its stored values.
+            removeCited(citedKey(row, row.state != RowState::Deleted && row.hasOriginal()));
+            continue;
+        }
+        if (row.state == RowState::Modified && row.hasOriginal())
+            removeCited(citedKey(row, true));
+        Row added = row.asStored();
+        const QString key = citedKey(added, false);
+        QString seq = added.text(seqField);
+        for (const Row& r : out)
+            if (citedKey(r, false) == key)
+                seq = r.text(seqField); // the same document again keeps its place
+        removeCited(key);
+        const auto taken = [&](const QString& s) {
+            return std::any_of(out.cbegin(), out.cend(),
+                               [&](const Row& r) { return r.text(seqField) == s; });
+        };
+        if (seq.isEmpty() || taken(seq)) {
+            int top = 0;
+            for (const Row& r : out)
+                top = std::max(top, r.text(seqField).toInt());
+            seq = QString::number(top + 1).rightJustified(3, QLatin1Char('0'));
+        }
+        added.set(seqField, seq);
+        out.append(added);
+    }
+    return out;
+}
+
 Rows itemTaxesFromWork(const Rows& work) {
     static const Renaming map = [] {
         auto pairs = contract::layouts::itemTaxWorkFields();
@@ -216,7 +271,11 @@ Invoice buildInvoice(const ClosingArgs& args, const Invoice& stored, const QStri
                     : stored.items;
     inv.itemTaxes = args.itemTaxData ? itemTaxesFromWork(*args.itemTaxData) : stored.itemTaxes;
     inv.taxTotals = args.taxTotalData ? taxTotalsFromWork(*args.taxTotalData) : stored.taxTotals;
-    inv.related = args.relatedData ? liveRows(*args.relatedData) : stored.related;
+    // A new invoice has nothing stored to keep: its list is taken whole.
+    const bool storedInvoice = !stored.header.text(QStringLiteral("NRLANCTONF")).isEmpty();
+    inv.related = !args.relatedData ? stored.related
+                  : storedInvoice   ? mergeRelated(stored.related, *args.relatedData)
+                                    : liveRows(*args.relatedData);
     inv.charges = args.chargeDelta ? applyDelta(stored.charges, *args.chargeDelta, chargeKey())
                                    : stored.charges;
     inv.payables = args.payableDelta ? applyDelta(stored.payables, *args.payableDelta, payableKey())

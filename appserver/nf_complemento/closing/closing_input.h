@@ -56,6 +56,14 @@ Rows applyDelta(Rows stored, const Rows& delta, const QStringList& key);
 // clerk removed on screen but the change log still carries).
 Rows liveRows(const Rows& data);
 
+// The related documents of a stored invoice: what is stored, changed only by the rows the
+// screen's change log marks (inserted, modified, deleted, or IDDELETE "S"). The screen sends its
+// whole list, which may be older than what is stored (a freight link made meanwhile from another
+// screen), so a stored row the list merely lacks or shows unchanged stays. Rows are matched by
+// the document they name; an inserted row whose sequence another stored row holds takes the next
+// free one.
+Rows mergeRelated(const Rows& stored, const Rows& sent);
+
 // The screen's work tables in the stored tables' column names.
 Rows itemTaxesFromWork(const Rows& work);
 Rows taxTotalsFromWork(const Rows& work);

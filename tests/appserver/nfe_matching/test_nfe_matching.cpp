@@ -213,8 +213,10 @@ TEST_F(NfeMatching, NarrowsProposalsToTheAfsProductsAndTheWeighingBranchsList) {
 
 TEST_F(NfeMatching, MarksAPriceFarFromTheLastPurchase) {
     // The last closed purchase of the product at the head office paid 10,00 a unit.
-    const QString launch = queryText(server_, "SELECT MAX(NRLANCTONF) FROM NOTAFISCAL WHERE "
-                                              "CDFILIAL = '0001' AND IDSTATUS = 'F'");
+    const QString launch = queryText(
+        server_, "SELECT MAX(N.NRLANCTONF) FROM NOTAFISCAL N WHERE N.CDFILIAL = '0001' AND "
+                 "N.IDSTATUS = 'F' AND EXISTS (SELECT 1 FROM ITEMPRODUTO I WHERE I.CDFILIAL = "
+                 "N.CDFILIAL AND I.NRLANCTONF = N.NRLANCTONF)");
     server_.exec("UPDATE ITEMPRODUTO SET CDPRODUTO = '" + others_[0] +
                  "', VRUNITITEM = 10 WHERE CDFILIAL = '0001' AND NRLANCTONF = '" + launch + "'");
     server_.exec("UPDATE NOTAFISCAL SET DTENTRSAID = '2099-01-01 00:00:00' WHERE CDFILIAL = '0001' "

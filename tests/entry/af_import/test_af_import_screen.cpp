@@ -231,6 +231,24 @@ TEST_F(AfImportInvoice, TwoAfsOfASupplierBecomeOneInvoice) {
                     .contains(QStringLiteral("A importação foi realizada com sucesso.")));
 }
 
+// A supplier of a relation group may have had any member issue the invoice: the header's
+// supplier is left for the clerk, who is compared with the AF's.
+TEST_F(AfImportInvoice, ASupplierOfARelationGroupIsLeftForTheClerk) {
+    const QString afSupplier = scalar(
+        QStringLiteral("SELECT CDFORNECED FROM AUTOFORNE WHERE NRAUTOFORN = '%1'").arg(kAf1));
+    server().exec(QStringLiteral("UPDATE FORNECEDOR SET CDFORNERELAC = '%1' WHERE CDFORNECED = "
+                                 "(SELECT MAX(CDFORNECED) FROM FORNECEDOR WHERE CDFORNECED <> "
+                                 "'%1' AND IDSITUCADA = 'A')")
+                      .arg(afSupplier));
+    TfrmLancNFEntrada& s = entryScreen();
+    importAfs(s, {kAf1});
+    EXPECT_TRUE(
+        s.Records().cdsNotaFiscal.FieldByName(QStringLiteral("NRINSJURNF")).AsString().isEmpty());
+    EXPECT_TRUE(Cli_dfe99000::boAFFornBran);
+    EXPECT_EQ(Cli_dfe99000::stNRINSJURAF, supplierTaxId_);
+    EXPECT_EQ(s.Records().cdsItemProduto.RecordCount(), 2); // the body is built all the same
+}
+
 // The warehouse received 30 of the 40 the first delivery still expects: the invoice brings the
 // 30 and relates them to that delivery, which the closing accepts and counts.
 TEST_F(AfImportInvoice, APartlyReceivedDeliveryIsBilledRelatedAndClosed) {
@@ -307,7 +325,7 @@ TEST_F(AfImportInvoice, TheReportComparesANewInvoiceOnAnotherProcessingBranch) {
             priceOk << r->cdsItens.FieldByName(QStringLiteral("IDPRECOOK")).AsString();
             quantityOk << r->cdsItens.FieldByName(QStringLiteral("IDQTDEOK")).AsString();
         }
-        r->sbtSalvarPDFClick(pdf);
+        r->GravaPdf(pdf);
         r->reject();
     });
     s.sbtConsisteAFClick();

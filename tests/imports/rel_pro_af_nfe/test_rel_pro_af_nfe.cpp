@@ -279,10 +279,10 @@ TEST_F(MatchScreen, ScreenshotMatching) {
     server().exec("UPDATE PARAMDFE SET VRPERTOLPRECO = 10");
     server().exec("UPDATE ITEMPRODUTO SET CDPRODUTO = '" + codes_[0] +
                   "', VRUNITITEM = 3.9 WHERE CDFILIAL = '0001' AND NRLANCTONF = (SELECT "
-                  "MAX(NRLANCTONF) FROM NOTAFISCAL WHERE CDFILIAL = '0001' AND IDSTATUS = 'F')");
+                  "MAX(NRLANCTONF) FROM ITEMPRODUTO WHERE CDFILIAL = '0001')");
     server().exec("UPDATE NOTAFISCAL SET DTENTRSAID = '2099-01-01 00:00:00' WHERE CDFILIAL = "
-                  "'0001' AND NRLANCTONF = (SELECT MAX(NRLANCTONF) FROM NOTAFISCAL WHERE CDFILIAL "
-                  "= '0001' AND IDSTATUS = 'F')");
+                  "'0001' AND NRLANCTONF = (SELECT MAX(NRLANCTONF) FROM ITEMPRODUTO WHERE CDFILIAL "
+                  "= '0001')");
     TfrmRelProAFNFe& f = open(3, afPacket({{"0000009001", codes_[0], trees_[0], 6, 5, day(10)},
                                            {"0000009001", codes_[0], trees_[0], 6, 5, day(20)},
                                            {"0000009001", codes_[1], trees_[1], 4, 5, day(10)}}));

@@ -72,7 +72,16 @@ TEST_P(SeededDatabase, HoldsTheShapeTheScreensNeed) {
     EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM ESTADO").value(0), "27");
     EXPECT_EQ(column(db(), "SELECT CDTIPOOPER FROM TIPOOPERAC WHERE IDENTRSAIDOP = 'E' ORDER BY 1"),
               QStringList({"01", "03", "05", "07", "08", "09", "10", "11", "12", "13", "14"}));
-    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM NOTAFISCAL").value(0), "20");
+    // The closed invoices and the freight bills, some of them linked to purchases.
+    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM NOTAFISCAL").value(0), "27");
+    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM NOTAFISCAL WHERE CDTIPOOPER = '09' AND "
+                           "CDMODDOCFISC IN ('57', '08')")
+                  .value(0),
+              "7");
+    EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM ITEMNOTAFISC R JOIN NOTAFISCAL P ON P.CDFILIAL = "
+                           "R.CDFILIAL AND P.NRLANCTONF = R.NRLANCTONF WHERE P.CDTIPOOPER = '01'")
+                  .value(0),
+              "4");
     EXPECT_EQ(column(db(), "SELECT COUNT(*) FROM PRODUTO WHERE CDNVPRODUTO = 3").value(0), "40");
     EXPECT_TRUE(
         column(db(), "SELECT CDMODDOCFISC FROM MODDOCFISC WHERE IDMODDOCNFE = 'S'").contains("57"));
