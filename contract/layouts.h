@@ -79,6 +79,9 @@ const Layout& chAcesso();         // cdsChAcesso: whether a held NF-e was import
 const Layout& vdLote();           // cdsVd_Lote: the branch's batch, warehouse and location defaults
 const Layout& grupoImpInscEsta(); // cdsGrupoImpInscEsta: fiscal group per tax of a registration
 const Layout& empreRelac();       // cdsEmpreRelac: the company behind a registration at a branch
+const Layout& itensNFe();         // cdsItensNFe: the NF-e items with the product proposed for each
+const Layout& paramIntegra();     // cdsParamIntegra: whether NF-e items must take the AF's products
+const Layout& produtoOL();        // cdsProdutoOL: the products an "O" branch may receive
 
 // The AF import's datasets (af_layouts.cpp).
 const Layout& autoForne();           // cdsAutoForne: open AFs of the selection screen

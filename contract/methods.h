@@ -100,19 +100,19 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetNumeroNF, "S S S D D S& S", Read, 0, Built)                                               \
     X(GetOcorrAtend, "S S S S S S S S S S S", Write, 9, Built)                                     \
     X(GetParamForn, "S", Read, -1, Built)                                                          \
-    X(GetParamIntegra, "", Read, -1, Planned)                                                      \
+    X(GetParamIntegra, "", Read, -1, Built)                                                        \
     X(GetPrimDigCfop, "S S S", Read, -1, Built)                                                    \
     X(GetProdAF, "S S", Read, 0, Built)                                                            \
     X(GetProdAlmoLoca, "S S", Read, 0, Built)                                                      \
     X(GetProdAudit, "S S S", Read, 0, Built)                                                       \
     X(GetProdFili, "S S", Read, -1, Built)                                                         \
     X(GetProdNF, "", Read, -1, Built)                                                              \
-    X(GetProdutoOL, "", Read, -1, Planned)                                                         \
+    X(GetProdutoOL, "", Read, -1, Built)                                                           \
     X(GetProxCodProd, "S", Write, 0, Built)                                                        \
     X(GetQualifForn, "S S D", Read, -1, Built)                                                     \
     X(GetRateioNF, "S S", Read, 0, Built)                                                          \
     X(GetRelacEntr, "S S", Read, 0, Built)                                                         \
-    X(GetRelacItenNfe, "V V S S", Read, -1, Planned)                                               \
+    X(GetRelacItenNfe, "V V S S", Read, 2, Built)                                                  \
     X(GetReplicDoc, "S& S S S", Read, -1, Planned)                                                 \
     X(GetRomaneioNF, "S& S& S& S& S& D& D& D& D& S& S& S&", Read, 0, Built)                        \
     X(GetTipoOperLib, "S", Read, 0, Built)                                                         \
@@ -130,6 +130,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(LiberaLancto, "S S", Write, 0, Built)                                                        \
     X(SetConfirma_Altera, "V V", Read, -1, Built)                                                  \
     X(SetConfirma_Transp, "V V", Write, -1, Built)                                                 \
+    X(SetRelacProdForne, "V S", Write, 1, Built)                                                   \
     X(setEtiquetaProdOl, "V", Write, -1, Built)                                                    \
     X(Utiliza_ControleFiscal, "S", Read, 0, Built)                                                 \
     X(Verif_Liberacao, "S D", Read, 0, Built)                                                      \

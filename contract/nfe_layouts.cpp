@@ -25,18 +25,60 @@ const Layout& notaNFe() {
 
 const Layout& itemNFe() {
     static const Layout fields{
-        {"CDFILIAL", FieldKind::String, 30},     {"NRLANCTONF", FieldKind::String, 10},
-        {"NRSEQITPROD", FieldKind::String, 4},   {"CDPRODUTO", FieldKind::String, 30},
-        {"NMPRODUTO", FieldKind::String, 50},    {"SGUNIDADE", FieldKind::String, 10},
-        {"QTITEMPROD", FieldKind::Float, 0},     {"VRUNITITEM", FieldKind::Float, 0},
-        {"VRTOTAITEM", FieldKind::Float, 0},     {"VRDESCITEM", FieldKind::Float, 0},
-        {"CDARVPROD", FieldKind::String, 20},    {"CDFILIMOVI", FieldKind::String, 30},
-        {"CDALMOXARIFE", FieldKind::String, 6},  {"CDLOCALESTOQ", FieldKind::String, 6},
-        {"CDINFADPROD", FieldKind::String, 30},  {"CDMARCA", FieldKind::String, 5},
-        {"CDFORNECED", FieldKind::String, 21},   {"NRAUTOFORN", FieldKind::String, 10},
-        {"CDFISOPEITEM", FieldKind::String, 11}, {"CDSITUTRIBPR", FieldKind::String, 3},
-        {"NMPRODIMP", FieldKind::String, 50},    {"DTPROGENTAF", FieldKind::DateTime, 0},
-        {"IDNOTALTERA", FieldKind::String, 1},   {"IDORIGEMPROD", FieldKind::String, 1}};
+        {"CDFILIAL", FieldKind::String, 30},
+        {"NRLANCTONF", FieldKind::String, 10},
+        {"NRSEQITPROD", FieldKind::String, 4},
+        {"CDPRODUTO", FieldKind::String, 30},
+        {"NMPRODUTO", FieldKind::String, 50},
+        {"SGUNIDADE", FieldKind::String, 10},
+        {"QTITEMPROD", FieldKind::Float, 0},
+        {"VRUNITITEM", FieldKind::Float, 0},
+        {"VRTOTAITEM", FieldKind::Float, 0},
+        {"VRDESCITEM", FieldKind::Float, 0},
+        {"CDARVPROD", FieldKind::String, 20},
+        {"CDFILIMOVI", FieldKind::String, 30},
+        {"CDALMOXARIFE", FieldKind::String, 6},
+        {"CDLOCALESTOQ", FieldKind::String, 6},
+        {"CDINFADPROD", FieldKind::String, 30},
+        {"CDMARCA", FieldKind::String, 5},
+        {"CDFORNECED", FieldKind::String, 21},
+        {"NRAUTOFORN", FieldKind::String, 10},
+        {"CDFISOPEITEM", FieldKind::String, 11},
+        {"CDSITUTRIBPR", FieldKind::String, 3},
+        {"NMPRODIMP", FieldKind::String, 50},
+        {"DTPROGENTAF", FieldKind::DateTime, 0},
+        {"IDNOTALTERA", FieldKind::String, 1},
+        {"IDORIGEMPROD", FieldKind::String, 1},
+        // The held document the item comes from, so the matching can read what it names.
+        {"NRACESSONFE", FieldKind::String, 44}};
+    return fields;
+}
+
+// The NF-e items with the product proposed for each: the item's fields, then the supplier's unit
+// conversion factor, where the proposal came from ("P" the AF line the NF-e names, "F" the
+// supplier's code remembered, "G" the GTIN, empty none), the product's last purchase price per
+// unit at the branch and "S" when the item's price per unit drifts past the branch's tolerance.
+const Layout& itensNFe() {
+    static const Layout fields = [] {
+        Layout all = itemNFe();
+        all.append({{"VRFATOCONV", FieldKind::Float, 0},
+                    {"IDORIGPROP", FieldKind::String, 1},
+                    {"VRULTCOMPRA", FieldKind::Float, 0},
+                    {"IDVARPRECO", FieldKind::String, 1}});
+        return all;
+    }();
+    return fields;
+}
+
+const Layout& paramIntegra() {
+    static const Layout fields{{"IDPERIMPSPRAF", FieldKind::String, 1}};
+    return fields;
+}
+
+const Layout& produtoOL() {
+    static const Layout fields{{"CDARVPROD", FieldKind::String, 20},
+                               {"NMPRODUTO", FieldKind::String, 50},
+                               {"CDPRODARVOL", FieldKind::String, 10}};
     return fields;
 }
 

@@ -11,6 +11,7 @@
 #include "appserver/nf_complemento/labels/nf_labels.h"
 #include "appserver/nf_complemento/loaders/nf_loaders.h"
 #include "appserver/nf_complemento/nfe_import/nfe_methods.h"
+#include "appserver/nf_complemento/nfe_matching/nfe_matching.h"
 #include "appserver/nf_complemento/payables/payables.h"
 #include "appserver/nf_complemento/related_docs/related_docs.h"
 #include "appserver/nf_complemento/stock_places/nf_stock_places.h"
@@ -35,6 +36,7 @@ Handlers handlers() {
     all.insert(nf::closingAftermathHandlers());
     all.insert(nf::itemHandlers());
     all.insert(nf::nfeImportHandlers());
+    all.insert(nf::matching::matchingHandlers());
     all.insert(nf::af_import::afImportHandlers());
     all.insert(nf::labelHandlers());
     all.insert(nf::freightHandlers());

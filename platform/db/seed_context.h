@@ -90,6 +90,8 @@ void seedTaxes(SeedContext& c); // the tax registry the server computes item tax
 void seedFollowUps(SeedContext& c);
 // The AFs the demo imports invoices from, one for every path of the import (seed_af_import.cpp).
 void seedAfImportDemo(SeedContext& c);
+// The NF-e matching's settings and numbered AF lines (seed_matching.cpp).
+void seedMatchingDemo(SeedContext& c);
 // Freight bills of the demo carriers, some linked to purchases (seed_freight.cpp). Runs last.
 void seedFreightBills(SeedContext& c);
 

@@ -293,6 +293,7 @@ void seedFollowUps(SeedContext& c) {
     seedInvoiceFromAf(c);
     seedStock(c);
     seedAfImportDemo(c);
+    seedMatchingDemo(c);
 }
 
 } // namespace nfe::db::seeding
