@@ -425,6 +425,9 @@ public:
     QString stTipoOperImport;
     // ConfirmaAF's answer and the work datasets loaded from it.
     entry_af::AfWork afWork;
+    // Set while GetNFE builds: both leaving the emission data and entering the item grid ask for
+    // the body, and the one may arrive while the other waits for the server.
+    bool buildingAFBody_ = false;
     // The header of a new invoice from the AF answer (no NF-e involved).
     void PlainAFHeader();
     // The answer's packets into the AF work datasets.

@@ -92,8 +92,13 @@ QList<entry_af::AfDelivery> deliveriesOf(TClientDataSet& rows) {
 } // namespace
 
 bool TfrmLancNFEntrada::GetNFE() {
-    if (!boImpAFParaXML || afWork.text(14).isEmpty() || !HeaderEditing())
+    if (!boImpAFParaXML || afWork.text(14).isEmpty() || !HeaderEditing() || buildingAFBody_)
         return false;
+    buildingAFBody_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{buildingAFBody_};
     const entry_edit::InvoiceView v(records_);
     if (v.param("IDCTRLESTQ") != u"N" && TipoOper(5) != u"N")
         host::ValidaInventario(connections_.netEstoque, branchCode(), dtDataProc);

@@ -87,8 +87,11 @@ void TfrmLancNFEntrada::dbgItemProdutoEnter() {
     if (!EnterBodyGrid())
         return;
     dbgItemProduto->SetSelectedIndex(0);
-    // An invoice without items starts its first one, ready for the product code.
+    // An invoice without items starts its first one, ready for the product code; one imported
+    // from AFs gets its items from them, whether or not leaving the emission data did it first.
     auto& items = records_.cdsItemProduto;
+    if (boImpAFParaXML && (!items.Active() || items.IsEmpty()) && GetNFE())
+        return;
     if (!items.Active())
         items.CreateDataSet();
     const host::TDataSource* source = dbgItemProduto->DataSource();

@@ -433,9 +433,16 @@ void TfrmLancNFEntrada::panEmisDataExit() {
     if (TipoOper(13) == u"S" && TrimmedText(cdsParamForne, "IDOBRIMPXMLNF") == u"S" &&
         !boNFImpNFe && boInsert && QApplication::activeModalWidget() == nullptr)
         RefuseField(dbeNumero, msg2("Blq_NFe_ForXML"));
-    // An AF import builds its body once the emission data are known.
-    if (boImpAFParaXML && records_.cdsItemProduto.Active() && records_.cdsItemProduto.IsEmpty())
+    // An AF import builds its body once the emission data are known. Leaving the panel for the
+    // item grid has already started a blank first item there: it is not an item yet.
+    auto& items = records_.cdsItemProduto;
+    const bool blankFirst = items.Active() && items.State() == nfe::data::dsInsert &&
+                            items.RecordCount() <= 1 && TrimmedText(items, "CDARVPROD").isEmpty();
+    if (boImpAFParaXML && items.Active() && (items.IsEmpty() || blankFirst)) {
+        if (blankFirst)
+            items.Cancel();
         GetNFE();
+    }
 }
 
 void TfrmLancNFEntrada::panExit() {

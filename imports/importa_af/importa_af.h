@@ -122,6 +122,10 @@ private:
     void call(const QString& progressKey, const QString& method, const QList<host::Param>& params,
               nfe::data::TClientDataSet& target);
 
+    // Loads the list from the clerk's move into it, once at a time: a server call waiting for
+    // the box just left lets the move's own events through.
+    void loadFromGrid();
+    bool loading_ = false;
     QString fornecedorMarcado_, numeroNFMarcado_, empresaMarcada_;
     QString stProxCodProd_ = QStringLiteral("NOVOCODIGO");
     int inMarcados_ = 0;

@@ -341,6 +341,14 @@ void TfrmImportaAF::panFiltroExit() {
 
 // ---- events
 
+void TfrmImportaAF::loadFromGrid() {
+    if (loading_)
+        return;
+    loading_ = true;
+    host::guard([this] { panFiltroExit(); });
+    loading_ = false;
+}
+
 bool TfrmImportaAF::eventFilter(QObject* watched, QEvent* event) {
     const bool grid = watched == dbgAutoForne || watched == dbgNotaFisc;
     if (event->type() == QEvent::FocusOut && !grid && watched != dbgAutoForne->viewport() &&
@@ -365,7 +373,7 @@ bool TfrmImportaAF::eventFilter(QObject* watched, QEvent* event) {
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
         if (grid && host::movedByUser(reason) && ListaAtual().IsEmpty()) {
             // Entering the list from the filter loads it; a refusal sends the clerk back.
-            host::guard([this] { panFiltroExit(); });
+            loadFromGrid();
         } else if (!grid && host::movedByUser(reason) && !ListaAtual().IsEmpty()) {
             panFiltroEnter();
         }
@@ -390,6 +398,11 @@ bool TfrmImportaAF::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
     }
+    // A click on an empty list loads it: the clerk may already be in it.
+    for (host::TDBGrid* g : {dbgAutoForne, dbgNotaFisc})
+        if (watched == g->viewport() && event->type() == QEvent::MouseButtonPress &&
+            ListaAtual().IsEmpty())
+            loadFromGrid();
     // A click on a row's box marks it; the press has made its row the current one.
     for (host::TDBGrid* g : {dbgAutoForne, dbgNotaFisc})
         if (watched == g->viewport() && event->type() == QEvent::MouseButtonRelease) {

@@ -172,7 +172,10 @@ class AfImportInvoice : public AfImportScreen {
 protected:
     // Runs the import command with the AF screen driven as a clerk would: the filter's supplier
     // or delivery, the AFs marked, confirmed.
-    void importAfs(TfrmLancNFEntrada& s, const QStringList& afs, const QString& delivery = {}) {
+    // viaGrid: the clerk goes straight into the item grid, whose entry builds the body when the
+    // emission data's exit has not (it may wait behind a field check's server call).
+    void importAfs(TfrmLancNFEntrada& s, const QStringList& afs, const QString& delivery = {},
+                   bool viaGrid = false) {
         host::test::whenModalShows<TfrmImportaAF>([this, afs, delivery](TfrmImportaAF* f) {
             if (delivery.isEmpty())
                 f->medFornecedor->setText(supplierTaxId_);
@@ -191,7 +194,12 @@ protected:
         h.SetFieldValue(QStringLiteral("NRNOTAFISC"), QStringLiteral("445566"));
         h.SetFieldValue(QStringLiteral("DTENTRSAID"), QDateTime(kProcessingDate, QTime(0, 0)));
         dialogs.answerMessage(host::mrOk); // "A importação foi realizada com sucesso."
-        s.GetNFE();
+        if (viaGrid)
+            s.dbgItemProdutoEnter();
+        else
+            s.panEmisDataExit();
+        // Whichever comes second finds the body built and builds nothing.
+        s.panEmisDataExit();
     }
 
     static double sum(TClientDataSet& ds, const char* field, const QString& product = {}) {
