@@ -4,10 +4,6 @@ TfrmReplicDoc::TfrmReplicDoc(QWidget* parent)
     : TScreenShell(QStringLiteral("frmReplicDoc"), QStringLiteral("Replicação de Documento"),
                    parent) {}
 
-TfrmConheTransp::TfrmConheTransp(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmConheTransp"), QStringLiteral("Conhecimento de Transporte"),
-                   parent) {}
-
 TfrmGeraEtiqueta::TfrmGeraEtiqueta(QWidget* parent)
     : TScreenShell(QStringLiteral("frmGeraEtiqueta"), QStringLiteral("Geração de Etiqueta"),
                    parent) {}

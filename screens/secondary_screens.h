@@ -4,6 +4,7 @@
 
 #include "screens/closing_errors/erros.h"
 #include "screens/closing_errors/vis_erro_lanc_entr.h"
+#include "screens/conhe_transp/conhe_transp.h"
 #include "screens/filtro_nf_entrada.h"
 #include "screens/pickers/almo_local.h"
 #include "screens/pickers/cpf_cnpj.h"
@@ -14,12 +15,6 @@ class TfrmReplicDoc : public TScreenShell {
     Q_OBJECT
 public:
     explicit TfrmReplicDoc(QWidget* parent = nullptr);
-};
-
-class TfrmConheTransp : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmConheTransp(QWidget* parent = nullptr);
 };
 
 class TfrmGeraEtiqueta : public TScreenShell {
