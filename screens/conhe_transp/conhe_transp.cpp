@@ -209,8 +209,8 @@ void TfrmConheTransp::buildSide(Side& side, const QString& title, const char* su
     side.grid->setTabKeyNavigation(false);
     side.grid->Column(host::IndiceCol(*side.grid, QStringLiteral("IDCHECK"))).Width = 28;
     side.grid->ColumnsChanged();
-    side.grid->installEventFilter(this);
-    side.grid->viewport()->installEventFilter(this);
+    // The screen's application-wide filter sees the grid's keys and clicks: one more filter on
+    // the grid would see each of them twice and toggle a mark back.
     side.grid->OnDrawColumnCell = conhe_transp::drawMark;
     // A click on the mark column's title marks every row, or unmarks them all.
     host::connectGuarded(side.grid->horizontalHeader(), &QHeaderView::sectionClicked, this,

@@ -99,6 +99,9 @@ void TfrmConheTransp::FormCreate() {
     dtsNfCompra->SetDataSet(&cdsNfCompraAux);
     for (Side* side : {&transp, &compra}) {
         side->panel->setEnabled(false);
+        // Nothing is marked in a link being looked at.
+        side->grid->Column(host::IndiceCol(*side->grid, QStringLiteral("IDCHECK"))).Visible = false;
+        side->grid->ColumnsChanged();
         if (!launch.isEmpty())
             frame_.load(
                 netLancNFEntrada_, QString(), QString::fromLatin1(side->auxMethod),

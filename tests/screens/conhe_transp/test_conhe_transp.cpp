@@ -201,6 +201,14 @@ TEST_F(ConheTranspTest, ConfirmingNeedsBothRowsMarkedAndRefusesASideLinkedAlread
     EXPECT_EQ(marked(s.cdsNfCompra), s.cdsNfCompra.RecordCount());
     s.dbgNfCompra->horizontalHeader()->sectionClicked(mark);
     EXPECT_EQ(marked(s.cdsNfCompra), 0);
+    // A click on the current row's mark toggles it, once each time.
+    const QPoint box =
+        s.dbgPadrao->visualRect(s.dbgPadrao->model()->index(s.cdsNfTransp.RecNo() - 1, mark))
+            .center();
+    QTest::mouseClick(s.dbgPadrao->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(text(s.cdsNfTransp, "IDCHECK"), "C");
+    QTest::mouseClick(s.dbgPadrao->viewport(), Qt::LeftButton, {}, box);
+    EXPECT_EQ(text(s.cdsNfTransp, "IDCHECK"), "U");
 
     markRow(s.compra, purchase);
     EXPECT_EQ(refusal([&] { s.sbtConfirmaClick(); }),
