@@ -6,6 +6,7 @@
 // area, in the entry/layout_*.cpp files, and the records ask the screen what they need through
 // TRecordsHost. It is created once and reused by its creator.
 
+#include "entry/af_import/af_work.h"
 #include "entry/lookups.h"
 #include "entry/records/lanc_nf_records.h"
 #include "entry/records/records_host.h"
@@ -143,9 +144,11 @@ public:
 
     // ---- command handlers (the edit-mode commands are in their section below). The commands
     // whose screens are not part of this version say so rather than doing nothing.
-    void sbtImportaAFClick() { NotAvailableYet(); }
+    // The AF import (entry/af_import/): the AF screen, then the header from its answer.
+    void sbtImportaAFClick();
     void sbtImportaNFeClick() { NotAvailableYet(); }
-    void sbtConsisteAFClick() { NotAvailableYet(); }
+    // The AF consistency report of the invoice shown.
+    void sbtConsisteAFClick();
     void sbtReplicDocClick();
     void sbtRateioClick();
     // The freight-bill toggle (entry/documents/freight_link.cpp): down, link freight bills;
@@ -427,6 +430,24 @@ public:
     void AddDefaultCharges();
     // The state registration chosen in its dialog; empty while none was chosen.
     QString stInscEsta;
+    // The DANFE's date and time confirmed in the NF-e information dialog, "dd/mm/yyyy hh:nn".
+    QString stDtHrDanfe;
+    // ---- the AF import (entry/af_import/)
+    // The operation type chosen in the AF screen.
+    QString stTipoOperImport;
+    // ConfirmaAF's answer and the work datasets loaded from it.
+    entry_af::AfWork afWork;
+    // The header of a new invoice from the AF answer (no NF-e involved).
+    void PlainAFHeader();
+    // The answer's packets into the AF work datasets.
+    void LoadAFWork();
+    // The header's supplier from the AF answer (kind from element 14), or left for the clerk.
+    void TakeAFSupplier(const QString& taxId);
+    // Builds the invoice body from the AF import when the emission data are left with no item
+    // yet; true when it ran.
+    bool GetNFE();
+    // The body from the AFs alone: items, relations, charges, batches and the invoice value.
+    void BuildBodyFromAF();
     // The field the last refused check sent the clerk to, since ForgetRefusedField.
     QWidget* LastRefusedField() const { return refusedField_; }
     void ForgetRefusedField() { refusedField_ = nullptr; }

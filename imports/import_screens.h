@@ -2,14 +2,10 @@
 
 // The screens that build an invoice from purchase authorisations and electronic invoices.
 
+#include "imports/consiste_af/consiste_af.h"
+#include "imports/importa_af/importa_af.h"
 #include "imports/prod_nf_af.h"
 #include "screens/screen_shell.h"
-
-class TfrmImportaAF : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmImportaAF(QWidget* parent = nullptr);
-};
 
 class TfrmImportaNFe : public TScreenShell {
     Q_OBJECT
@@ -21,16 +17,4 @@ class TfrmRelProAFNFe : public TScreenShell {
     Q_OBJECT
 public:
     explicit TfrmRelProAFNFe(QWidget* parent = nullptr);
-};
-
-class TfrmInfoNFE : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmInfoNFE(QWidget* parent = nullptr);
-};
-
-class TfrmConsisteAF : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmConsisteAF(QWidget* parent = nullptr);
 };

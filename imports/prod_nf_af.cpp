@@ -5,6 +5,7 @@
 #include "entry/lanc_nf_entrada.h"
 #include "entry/layout_widgets.h"
 #include "entry/records/field_table.h"
+#include "imports/check_column.h"
 #include "messages/catalog.h"
 #include "package/module_vars.h"
 #include "platform/host/dbctrls/data_source.h"
@@ -39,10 +40,6 @@ QString trimmed(const TClientDataSet& dataSet, const char* field) {
 
 const QString kCheck = QStringLiteral("IDCHECK");
 
-bool isCheckColumn(const host::TGridCell& cell) {
-    return cell.column && cell.column->FieldName == kCheck;
-}
-
 bool isKey(const QKeyEvent* key, Qt::Key which) {
     return key->key() == which && key->modifiers() == Qt::ControlModifier;
 }
@@ -50,21 +47,7 @@ bool isKey(const QKeyEvent* key, Qt::Key which) {
 // The check column shows a box, ticked on the marked product, instead of its "S" or "N".
 bool drawCheck(host::TDBGrid& grid, QPainter* painter, const QStyleOptionViewItem& option,
                const host::TGridCell& cell) {
-    if (!isCheckColumn(cell))
-        return false;
-    QStyle* style = grid.style();
-    QStyleOptionViewItem background = option;
-    background.text.clear();
-    style->drawControl(QStyle::CE_ItemViewItem, &background, painter, &grid);
-    QStyleOptionButton box;
-    const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &grid),
-                     style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, &grid));
-    box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, size, option.rect);
-    box.state =
-        QStyle::State_Enabled |
-        (cell.Value(kCheck).toString().trimmed() == u"S" ? QStyle::State_On : QStyle::State_Off);
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, &grid);
-    return true;
+    return imports::DrawCheckColumn(grid, painter, option, cell, kCheck, QStringLiteral("S"));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "entry/lanc_nf_entrada.h"
 #include "imports/import_screens.h"
+#include "imports/info_nfe/info_nfe.h"
 #include "package/module_vars.h"
+#include "platform/host/guard.h"
 #include "screens/secondary_screens.h"
 
 #include <QApplication>
@@ -147,11 +149,15 @@ QVariant CriaRelProAFNFe(const QVariant& itNFe, const QVariant& itAF) {
 
 namespace Cli_dfe99240 {
 void CriaInfoNFe() {
+    TfrmLancNFEntrada* entry = Cli_dfe99000::frmLancNFEntrada.data();
+    if (!entry)
+        return;
     TfrmInfoNFE* form;
     {
         HourglassCursor hourglass;
         form = reuseOrCreate(frmInfoNFE, boIdCriado);
     }
+    form->Prepara(entry->Records().cdsNotaFiscal, entry->stDtHrDanfe);
     form->exec();
 }
 } // namespace Cli_dfe99240
@@ -288,12 +294,31 @@ void CpfCnpj(const QString& fieldName, QWidget* control, const QString& caption,
 
 namespace Cli_dfe99950 {
 void CriaGeraEtiq() {
+    // The invoice just closed and the items the clerk chose to relabel, from the entry screen.
+    TNotaEtiqueta nota;
+    nfe::data::TClientDataSet* regera = nullptr;
+    if (TfrmLancNFEntrada* entry = Cli_dfe99000::frmLancNFEntrada.data()) {
+        const nfe::data::TClientDataSet& header = entry->Records().cdsNotaFiscal;
+        const auto text = [&header](const char* field) {
+            return header.Active() && !header.IsEmpty()
+                       ? header.FieldByName(QString::fromLatin1(field)).AsString().trimmed()
+                       : QString();
+        };
+        nota = {text("CDFILIAL"), QString(), text("NRLANCTONF"), text("NRNOTAFISC"),
+                text("CDSERIEENTR")};
+        const nfe::data::TClientDataSet& branch = entry->lookups.qryFiliRece.DataSet();
+        if (branch.Active() && !branch.IsEmpty())
+            nota.nomeFilial = branch.FieldByName(QStringLiteral("NMFILIAL")).AsString().trimmed();
+        regera = &entry->cdsEtiqRegera;
+    }
     TfrmGeraEtiqueta* form;
     {
         HourglassCursor hourglass;
         form = reuseOrCreate(frmGeraEtiqueta, boIdCriado);
     }
-    form->exec();
+    // An invoice with nothing to label has been told so; the closing goes on without the screen.
+    if (host::guard([&] { form->FormCreate(nota, regera); }))
+        form->exec();
     form->setWindowState(Qt::WindowNoState);
 }
 } // namespace Cli_dfe99950

@@ -2,6 +2,7 @@
 
 #include "entry/lanc_nf_entrada.h"
 #include "imports/import_screens.h"
+#include "imports/info_nfe/info_nfe.h"
 #include "screens/secondary_screens.h"
 
 namespace Cli_dfe99000 {

@@ -6,6 +6,7 @@
 #include "screens/closing_errors/vis_erro_lanc_entr.h"
 #include "screens/conhe_transp/conhe_transp.h"
 #include "screens/filtro_nf_entrada.h"
+#include "screens/gera_etiqueta/gera_etiqueta.h"
 #include "screens/pickers/almo_local.h"
 #include "screens/pickers/cpf_cnpj.h"
 #include "screens/pickers/insc_esta.h"
@@ -15,10 +16,4 @@ class TfrmReplicDoc : public TScreenShell {
     Q_OBJECT
 public:
     explicit TfrmReplicDoc(QWidget* parent = nullptr);
-};
-
-class TfrmGeraEtiqueta : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmGeraEtiqueta(QWidget* parent = nullptr);
 };

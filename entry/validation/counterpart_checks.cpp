@@ -433,6 +433,9 @@ void TfrmLancNFEntrada::panEmisDataExit() {
     if (TipoOper(13) == u"S" && TrimmedText(cdsParamForne, "IDOBRIMPXMLNF") == u"S" &&
         !boNFImpNFe && boInsert && QApplication::activeModalWidget() == nullptr)
         RefuseField(dbeNumero, msg2("Blq_NFe_ForXML"));
+    // An AF import builds its body once the emission data are known.
+    if (boImpAFParaXML && records_.cdsItemProduto.Active() && records_.cdsItemProduto.IsEmpty())
+        GetNFE();
 }
 
 void TfrmLancNFEntrada::panExit() {

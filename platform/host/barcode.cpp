@@ -4,6 +4,7 @@
 #include "platform/host/context.h"
 #include "platform/host/dialogs.h"
 
+#include <QPainter>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
 #include <stdexcept>
@@ -45,6 +46,40 @@ QImage BarCodeImage(const QString& text, const QSize& size) {
     } catch (const std::exception&) {
         return QImage(); // text with characters Code 128 cannot hold
     }
+}
+
+bool DrawBarCode(QPainter& painter, const QRectF& target, const QString& text) {
+    constexpr int kQuietModules = 10;
+    ZXing::BitMatrix bits;
+    try {
+        // Width 0: one pixel per module, the symbol's own width.
+        bits = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::Code128)
+                   .setMargin(0)
+                   .encode(text.toStdString(), 0, 1);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (bits.width() <= 0)
+        return false;
+    const qreal module = target.width() / (bits.width() + 2 * kQuietModules);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    for (int x = 0; x < bits.width();) {
+        if (!bits.get(x, 0)) {
+            ++x;
+            continue;
+        }
+        int end = x;
+        while (end < bits.width() && bits.get(end, 0))
+            ++end;
+        painter.drawRect(QRectF(target.left() + (kQuietModules + x) * module, target.top(),
+                                (end - x) * module, target.height()));
+        x = end;
+    }
+    painter.restore();
+    return true;
 }
 
 } // namespace host

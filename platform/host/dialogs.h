@@ -90,6 +90,16 @@ public:
         return std::nullopt;
     }
 
+    // Asks where to save a file (a report as PDF): the chosen path, empty when cancelled.
+    // suggested: the proposed file name; filter: "PDF (*.pdf)".
+    virtual QString saveFileName(const QString& title, const QString& suggested,
+                                 const QString& filter) {
+        (void)title;
+        (void)suggested;
+        (void)filter;
+        return QString();
+    }
+
     // A search or pick list over the request's rows; an empty list only shows its message.
     virtual SearchAnswer search(const SearchRequest& request) {
         (void)request;

@@ -7,6 +7,7 @@
 #include "platform/host/widget_utils.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -241,6 +242,13 @@ QString WidgetDialogs::readBarCode(const QString& prompt) {
         return QString();
     const TitledText t = splitTitle(prompt, QStringLiteral("Código de Barras"));
     return QInputDialog::getText(dialogParent(progress_.data()), t.title, t.message).trimmed();
+}
+
+QString WidgetDialogs::saveFileName(const QString& title, const QString& suggested,
+                                    const QString& filter) {
+    if (!hasWindows())
+        return QString();
+    return QFileDialog::getSaveFileName(dialogParent(progress_.data()), title, suggested, filter);
 }
 
 SearchAnswer WidgetDialogs::search(const SearchRequest& request) {

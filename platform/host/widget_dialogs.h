@@ -23,6 +23,8 @@ public:
     void hideProgress() override;
     void runBusy(const std::function<void()>& work) override;
     QString readBarCode(const QString& prompt) override;
+    QString saveFileName(const QString& title, const QString& suggested,
+                         const QString& filter) override;
     SearchAnswer search(const SearchRequest& request) override;
     std::optional<Credentials> askCredentials(const QString& title, const QString& prompt) override;
 

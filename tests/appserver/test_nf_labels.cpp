@@ -6,6 +6,7 @@
 #include "tests/support/server/closing_calls.h"
 #include "tests/support/server/nf_calls.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace nfe;
@@ -107,6 +108,20 @@ TEST_F(Labels, GetEtiquetaAnswersTheLabelledItemsAndTheirLabelsOfTheLabellingBra
                   contract::labels::barCode("0002", withUsed_, r.values[2].toString(),
                                             r.values[3].toString()));
 
+    // An item in a batch shows it, with the validity the branch keeps for it.
+    const QString where = "CDFILIAL = '0002' AND NRLANCTONF = '" + fresh_ + "'";
+    server_.exec("UPDATE ITEMPRODUTO SET NRLOTEESTQ = 'L1', NRSUBLOTE = '01' WHERE " + where +
+                 " AND NRSEQITPROD = '0001'");
+    bound("INSERT INTO SALDOESTOQUE (CDFILIAL, CDPRODUTO, CDALMOXARIFE, CDLOCALESTOQ, "
+          "NRLOTEESTQ, NRSUBLOTE, QTSALDO, DTVALILOTE) VALUES ('0002', ?, '000001', '000001', "
+          "'L1', '01', 1, ?)",
+          {itemProduct(fresh_, "0001"), QDateTime(QDate(2024, 9, 30), QTime(0, 0))});
+    const data::DataPacket batch =
+        ask("GetEtiqueta", {"0002", fresh_}).result.toArray()[0].toPacket();
+    ASSERT_FALSE(batch.rows.isEmpty());
+    EXPECT_EQ(batch.rows[0].values[7].toString(), "L1/01");
+    EXPECT_EQ(batch.rows[0].values[9].toDateTime().date(), QDate(2024, 9, 30));
+
     // The head office does not label what it receives: its invoices have nothing to label.
     const QString headOffice =
         text("SELECT MIN(NRLANCTONF) FROM NOTAFISCAL WHERE CDFILIAL = '0001'");
@@ -119,9 +134,14 @@ TEST_F(Labels, GetEtiquetaAnswersTheLabelledItemsAndTheirLabelsOfTheLabellingBra
 
 TEST_F(Labels, StoringReplacesTheAvailableLabelsAndNeverTouchesUsedOnes) {
     const double q = itemQuantity(withUsed_, "0001");
+    // An order took item 0002's second label: it stays as stored, available or not.
+    server_.exec("UPDATE ETIQUETA SET NRPEDEXOL = '0000000077' WHERE NRLANCTONF = '" + withUsed_ +
+                 "' AND NRSEQITPROD = '0002' AND NRSEQETIQ = '00002'");
     const QStringList before = stored(withUsed_);
     const QString used = before.filter("/U/").value(0);
+    const QString ordered = before.filter("0002/00002/").value(0);
     ASSERT_FALSE(used.isEmpty());
+    ASSERT_FALSE(ordered.isEmpty());
     // The clerk regenerated item 0001's available half as two labels of a quarter; the used
     // label travels back as the screen shows it.
     const Answer a = store(withUsed_, {{"0001", "00001", 2, q / 2, "U"},
@@ -131,11 +151,16 @@ TEST_F(Labels, StoringReplacesTheAvailableLabelsAndNeverTouchesUsedOnes) {
     EXPECT_EQ(a.result.toString(), "2");
     const QStringList after = stored(withUsed_);
     EXPECT_EQ(after.filter("/U/"), QStringList{used});
-    EXPECT_EQ(after.filter("/A/").size(), 2);
-    EXPECT_EQ(after.filter("0001/0000").size(), 3) << "the other items' labels went";
+    EXPECT_EQ(after.filter("0001/").filter("/A/").size(), 2);
+    EXPECT_EQ(after.filter("0001/0000").size(), 3);
+    EXPECT_EQ(after.filter(QRegularExpression("^0002/")), QStringList{ordered})
+        << "the other items' free labels went, the ordered one stayed";
+    EXPECT_EQ(text("SELECT NRPEDEXOL FROM ETIQUETA WHERE NRLANCTONF = '" + withUsed_ +
+                   "' AND NRSEQITPROD = '0002'"),
+              "0000000077");
     // The item's quantity and product are the stored ones, whatever was sent.
     EXPECT_EQ(number("SELECT MIN(QTTOTALPRODETIQ) FROM ETIQUETA WHERE NRLANCTONF = '" + withUsed_ +
-                     "' AND IDSTATUSETIQ = 'A'"),
+                     "' AND NRSEQITPROD = '0001' AND IDSTATUSETIQ = 'A'"),
               q);
 }
 

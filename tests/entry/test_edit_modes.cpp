@@ -528,7 +528,7 @@ TEST_F(EditModes, CommandsNotInThisVersionSaySoAndChangeNothing) {
     auto& r = s.Records();
     const QString notYet = QStringLiteral(
         "Esta operação ainda não está disponível nesta versão. Nenhuma alteração foi gravada.");
-    s.mnuImportaAF->trigger();
+    s.mnuConheTransp->trigger();
     EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList{notYet});
     EXPECT_EQ(r.cdsNotaFiscal.State(), dsBrowse);
     // The replication toggle does not stay down for a replication nobody could choose.

@@ -392,6 +392,17 @@ rpc::Value confirmImport(CallContext& c) {
     purchaseKey.branch = branch;
     purchaseKey.company = company;
     purchaseKey.stateRegistration = registration;
+    // The tax registry knows the branch's own company only: an AF of a company related to the
+    // branch is taxed as the branch receives it, as the invoice will be.
+    {
+        QSqlQuery own = runQuery(
+            c.db, QStringLiteral("SELECT CDEMPRESA, CDINSCESTA FROM FILIAL WHERE CDFILIAL = ?"),
+            {branch});
+        if (own.next() && text(own, 0) != company) {
+            purchaseKey.company = text(own, 0);
+            purchaseKey.stateRegistration = text(own, 1);
+        }
+    }
     purchaseKey.operationType = type;
     purchaseKey.supplier = supplier.code;
     const QString group = c.text(kFiscalGroup).trimmed().isEmpty() ? params.fiscalGroup

@@ -130,12 +130,16 @@ rpc::Value consistencyReport(CallContext& c) {
                                                         r.value(QStringLiteral("DTORIGVENPAG"))),
                                    r.number(QStringLiteral("VRORIGPAG"))});
 
-    // The AFs the invoice relates, each once; only the branch's own are reported.
+    // The AFs the invoice relates, each once; only those destined to the receiving branch (the
+    // invoice's own branch may be another, the processing one) are reported.
+    const QString receiving = h.text(QStringLiteral("CDFILIRECE")).isEmpty()
+                                  ? branch
+                                  : h.text(QStringLiteral("CDFILIRECE"));
     QStringList afMarks;
     QVariantList afBinds;
     QSet<QString> seen;
     for (const Row& r : inv.afRelations) {
-        if (seen.contains(relationKey(r)) || r.text(QStringLiteral("CDFILDEST")) != branch)
+        if (seen.contains(relationKey(r)) || r.text(QStringLiteral("CDFILDEST")) != receiving)
             continue;
         seen.insert(relationKey(r));
         afMarks << QStringLiteral("(A.CDFILDEST = ? AND A.CDFILLANC = ? AND A.NRAUTOFORN = ?)");

@@ -48,18 +48,19 @@ QList<SentLabel> availableLabels(const QList<SentLabel>& sent,
             refuse(QStringLiteral("O item %1 não existe nesta nota fiscal ou não utiliza "
                                   "etiqueta.")
                        .arg(l.item));
-        if (l.status != QLatin1String("A")) {
-            if (!item->usedSequences.contains(l.sequence))
-                refuse(QStringLiteral("A etiqueta %1 do item %2 não pode ser gravada como "
-                                      "utilizada.")
+        if (const auto kept = item->keptStatus.constFind(l.sequence);
+            kept != item->keptStatus.constEnd()) {
+            if (*kept != l.status)
+                refuse(QStringLiteral("A etiqueta %1 do item %2 já foi utilizada e não pode ser "
+                                      "regerada.")
                            .arg(l.sequence, l.item));
             continue;
         }
-        checkFormat(l, *item);
-        if (item->usedSequences.contains(l.sequence))
-            refuse(QStringLiteral("A etiqueta %1 do item %2 já foi utilizada e não pode ser "
-                                  "regerada.")
+        if (l.status != QLatin1String("A"))
+            refuse(QStringLiteral("A etiqueta %1 do item %2 não pode ser gravada como "
+                                  "utilizada.")
                        .arg(l.sequence, l.item));
+        checkFormat(l, *item);
         if (seen.contains(l.item + l.sequence))
             refuse(QStringLiteral("A etiqueta %1 do item %2 foi enviada duas vezes.")
                        .arg(l.sequence, l.item));
@@ -70,7 +71,7 @@ QList<SentLabel> availableLabels(const QList<SentLabel>& sent,
     for (auto it = weights.cbegin(); it != weights.cend(); ++it) {
         const LabelledItem& item = items[it.key()];
         // The total is rounded, not each label: 3 labels of 3,3333 cover 10.
-        const qint64 total = shared::thousandths(it.value() + item.usedWeight);
+        const qint64 total = shared::thousandths(it.value() + item.keptWeight);
         if (total > shared::thousandths(item.quantity))
             refuse(QStringLiteral("As etiquetas do item %1 somam %2, mais que a quantidade do "
                                   "item (%3).")

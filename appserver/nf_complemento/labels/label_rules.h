@@ -10,12 +10,14 @@
 
 namespace nfe::appserver::nf::labels {
 
-// An item of the invoice that is labelled, with what its used labels already take of it.
+// An item of the invoice that is labelled, with what its kept labels already take of it. A label
+// is kept (never rewritten) once it is no longer available ("A") or an order took it
+// (NRPEDEXOL), whatever its status.
 struct LabelledItem {
     QString product;
     double quantity = 0;
-    double usedWeight = 0; // weight of its labels no longer available ("A")
-    QSet<QString> usedSequences;
+    double keptWeight = 0;
+    QHash<QString, QString> keptStatus; // sequence -> stored status
 };
 
 // One label as the screen sent it.
@@ -24,12 +26,12 @@ struct SentLabel {
     double count = 0, weight = 0;
 };
 
-// The available labels to store in place of the invoice's available ones: the sent labels with
-// status "A". Labels with another status are the used ones the screen shows; they are stored
-// already and are never written here, so each must be one the item really has used. Refuses
-// (throws the server's refusal) an item that is not labelled, another product, a malformed
-// sequence or bar code, a count or weight that is not positive, a label sent twice, a used label
-// sent as available, and labels weighing more than their item's quantity (to three decimals).
+// The available labels to store in place of the invoice's free ones. A sent label that is kept is
+// stored already and is skipped, provided it is sent with its stored status; a label sent with
+// another status than "A" must be a kept one. Refuses (throws the server's refusal) an item that
+// is not labelled, another product, a malformed sequence or bar code, a count or weight that is
+// not positive, a label sent twice, a kept label sent with another status, and labels weighing
+// more than their item's quantity (to three decimals, kept ones included).
 QList<SentLabel> availableLabels(const QList<SentLabel>& sent,
                                  const QHash<QString, LabelledItem>& items);
 

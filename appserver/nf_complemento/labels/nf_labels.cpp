@@ -19,6 +19,9 @@ const QString kLabelledItems = QStringLiteral(
     "I.CDFILIAL = ? AND I.NRLANCTONF = ? AND N.IDSTATUS <> 'C' AND F.IDFUNCAOFILI = 'O' AND "
     "D.IDETIQPRODOL = 'S' AND I.QTITEMPROD > 0");
 
+// A label no longer free to regenerate: used, or taken by an order.
+const QString kKeptLabel = QStringLiteral("(IDSTATUSETIQ <> 'A' OR COALESCE(NRPEDEXOL, '') <> '')");
+
 data::DataPacket labelledItems(QSqlDatabase& db, const QString& branch, const QString& launch) {
     static const QString sql =
         selectOf(
@@ -98,17 +101,19 @@ QHash<QString, labels::LabelledItem> itemsToLabel(QSqlDatabase& db, const QStrin
     while (q.next())
         items.insert(q.value(0).toString().trimmed(),
                      {q.value(1).toString().trimmed(), q.value(2).toDouble(), 0.0, {}});
-    QSqlQuery used = runQuery(db,
-                              QStringLiteral("SELECT NRSEQITPROD, NRSEQETIQ, VRPESOETIQ FROM "
-                                             "ETIQUETA WHERE CDFILIAL = ? AND NRLANCTONF = ? AND "
-                                             "IDSTATUSETIQ <> 'A'"),
-                              {branch, launch});
-    while (used.next()) {
-        const auto item = items.find(used.value(0).toString().trimmed());
+    QSqlQuery kept = runQuery(
+        db,
+        QStringLiteral("SELECT NRSEQITPROD, NRSEQETIQ, VRPESOETIQ, IDSTATUSETIQ FROM ETIQUETA "
+                       "WHERE CDFILIAL = ? AND NRLANCTONF = ? AND ") +
+            kKeptLabel,
+        {branch, launch});
+    while (kept.next()) {
+        const auto item = items.find(kept.value(0).toString().trimmed());
         if (item == items.end())
-            continue; // an item no longer labelled keeps its used labels, untouched
-        item->usedSequences.insert(used.value(1).toString().trimmed());
-        item->usedWeight += used.value(2).toDouble();
+            continue; // an item no longer labelled keeps its labels, untouched
+        item->keptStatus.insert(kept.value(1).toString().trimmed(),
+                                kept.value(3).toString().trimmed());
+        item->keptWeight += kept.value(2).toDouble();
     }
     return items;
 }
@@ -131,8 +136,8 @@ rpc::Value storeLabels(CallContext& c) {
     const QList<labels::SentLabel> available = labels::availableLabels(sent, items);
 
     runQuery(c.db,
-             QStringLiteral("DELETE FROM ETIQUETA WHERE CDFILIAL = ? AND NRLANCTONF = ? AND "
-                            "IDSTATUSETIQ = 'A'"),
+             QStringLiteral("DELETE FROM ETIQUETA WHERE CDFILIAL = ? AND NRLANCTONF = ? AND NOT ") +
+                 kKeptLabel,
              {branch, launch});
     {
         db::BulkInsert rows(c.db, QStringLiteral("ETIQUETA"),

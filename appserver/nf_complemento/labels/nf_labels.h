@@ -8,8 +8,8 @@
 //   invoice is live, its receiving branch's function is "O", its branch's IDETIQPRODOL is "S"
 //   and the item has a quantity. A launch is checked as by the loaders.
 // setEtiquetaProdOl(labels): stores the packet's available labels in place of the invoice's
-//   available ones, in one transaction; used labels are never touched. Every label is checked
-//   again (label_rules.h). Answers the number of available labels now stored, as text.
+//   free ones, in one transaction; labels used or taken by an order are never touched. Every label
+//   is checked again (label_rules.h). Answers the number of available labels now stored, as text.
 
 #include "appserver/common/contract_module.h"
 

@@ -1,10 +1,14 @@
 #include "platform/host/screens/frm_dados_ger_rel.h"
 
 #include "platform/host/context.h"
+#include "platform/host/dialogs.h"
 #include "platform/host/guard.h"
 #include "platform/host/screens/keyboard.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +16,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -57,15 +62,18 @@ TfrmDadosGerRel::TfrmDadosGerRel(const QString& codigoTela, const QString& codig
                                   QStringLiteral("&Visualizar"), QStringLiteral("sbtVisualizar"));
     sbtImprimir = commandButton(this, QStyle::SP_DialogSaveButton, QStringLiteral("&Imprimir"),
                                 QStringLiteral("sbtImprimir"));
+    sbtSalvarPdf = commandButton(this, QStyle::SP_DriveHDIcon, QStringLiteral("Salvar P&DF"),
+                                 QStringLiteral("sbtSalvarPdf"));
     sbtFechar = commandButton(this, QStyle::SP_DialogCloseButton, QStringLiteral("&Fechar"),
                               QStringLiteral("sbtFechar"));
-    for (QPushButton* b : {sbtVisualizar, sbtImprimir, sbtFechar})
+    for (QPushButton* b : {sbtVisualizar, sbtImprimir, sbtSalvarPdf, sbtFechar})
         row->addWidget(b);
     column->addLayout(row);
 
     connectGuarded(sbtVisualizar, &QPushButton::clicked, this,
                    &TfrmDadosGerRel::sbtVisualizarClick);
     connectGuarded(sbtImprimir, &QPushButton::clicked, this, &TfrmDadosGerRel::sbtImprimirClick);
+    connectGuarded(sbtSalvarPdf, &QPushButton::clicked, this, &TfrmDadosGerRel::sbtSalvarPdfClick);
     connect(sbtFechar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -111,6 +119,34 @@ void TfrmDadosGerRel::sbtImprimirClick() {
     QPrintDialog choose(&printer, this);
     if (choose.exec() == QDialog::Accepted)
         Imprime(printer);
+}
+
+void TfrmDadosGerRel::GravaPdf(const QString& fileName) {
+    ValidaParametros();
+    QFile::remove(fileName);
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(fileName);
+        printer.setCreator(QStringLiteral("Rez_ada99000 ") + codigoRelatorio_);
+        Imprime(printer);
+    } // the file is complete once the printer is gone
+    if (QFileInfo(fileName).size() <= 0)
+        MensErro(QStringLiteral("Não foi possível gravar o arquivo %1.")
+                     .arg(QDir::toNativeSeparators(fileName)));
+}
+
+void TfrmDadosGerRel::sbtSalvarPdfClick() {
+    ValidaParametros();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString name = dialogs().saveFileName(
+        windowTitle(), QDir(folder).filePath(windowTitle() + QStringLiteral(".pdf")),
+        QStringLiteral("PDF (*.pdf)"));
+    if (name.isEmpty())
+        return;
+    if (!name.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        name += QStringLiteral(".pdf");
+    GravaPdf(name);
 }
 
 void TfrmDadosGerRel::keyPressEvent(QKeyEvent* event) {

@@ -2,9 +2,16 @@
 
 // TfrmDadosGerRel: the base of the report dialogs. It carries the screen code and the report
 // code, a parameters area grbParametros for the report's choices, and "&Visualizar"
-// (sbtVisualizar: print preview), "&Imprimir" (sbtImprimir: the printer dialog) and "&Fechar"
-// (sbtFechar). A report fills the body of a text document (MontaRelatorio) under the standard
-// heading, or paints its pages itself by overriding Imprime (labels, bar codes).
+// (sbtVisualizar: print preview), "&Imprimir" (sbtImprimir: the printer dialog), "Salvar P&DF"
+// (sbtSalvarPdf: a PDF file the user names) and "&Fechar" (sbtFechar).
+//
+// A report overrides at most three things:
+//  - ValidaParametros: refuse (MensErro) before anything is drawn;
+//  - MontaRelatorio: write the body of a text document under the standard heading (the AF
+//    consistency report and other lists);
+//  - or Imprime: paint the pages itself on the printer it is given (labels, bar codes).
+// Preview, printer and PDF all go through Imprime, so a report prints the same everywhere;
+// GravaPdf writes it to a file without asking (what sbtSalvarPdf and the tests call).
 
 #include <QDialog>
 #include <memory>
@@ -29,6 +36,7 @@ public:
     QGroupBox* grbParametros;
     QPushButton* sbtVisualizar;
     QPushButton* sbtImprimir;
+    QPushButton* sbtSalvarPdf;
     QPushButton* sbtFechar;
 
     // Checks the parameters before anything is drawn; throw (MensErro) to stop.
@@ -40,8 +48,14 @@ public:
     // The heading (caption, report code, branch, when and by whom) followed by the body.
     std::unique_ptr<QTextDocument> CriaDocumento();
 
+    // Checks the parameters and writes the report to fileName as PDF; MensErro when the file
+    // cannot be written.
+    void GravaPdf(const QString& fileName);
+
     virtual void sbtVisualizarClick();
     virtual void sbtImprimirClick();
+    // Asks for a file name (the caption as the proposed name) and writes the PDF there.
+    virtual void sbtSalvarPdfClick();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -195,6 +195,13 @@ TEST_F(AfImport, ConfirmationAnswersTheEightResults) {
         for (const QString& sql : c.undo.split("; ", Qt::SkipEmptyParts))
             server_.exec(sql);
     }
+    // A company related to the branch receives there: the AF is imported, its taxes those of
+    // the branch's own company, which the tax registry knows.
+    server_.exec("INSERT INTO EMPRCNTRFIL (CDFILIAL, CDEMPRESA, CDINSCESTA) VALUES ('0001', '98', "
+                 "'555000111')");
+    const Answer related = confirm({kAf1});
+    ASSERT_FALSE(related.failed()) << related.message.toStdString();
+    EXPECT_EQ(elements(related).value(0).toString(), "OK");
 }
 
 TEST_F(AfImport, ConfirmationRefusesWhatTheScreenShouldHaveStopped) {

@@ -37,6 +37,7 @@ TEST(AccessKey, JudgesEveryCharacterAndTheCheckDigit) {
         {"26180875335849000115550010000016871192213331", AccessKeyFault::None, "fixture"},
         {"41170706117473000150550010000463202612756525", AccessKeyFault::None, "fixture"},
         {"42211275277525000178550030000276771368212013", AccessKeyFault::None, "fixture"},
+        {"41170706117473000150550010000463201612756527", AccessKeyFault::None, "published"},
         {"35231149647316000169550010000661061151600085", AccessKeyFault::None, "published"},
         {"43180906929383000163550010000000261000010301", AccessKeyFault::None, "published"},
         {"12345561576807000161550010000699161000436194", AccessKeyFault::CheckDigit, "published"},

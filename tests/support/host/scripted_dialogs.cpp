@@ -16,6 +16,7 @@ ScriptedDialogs::~ScriptedDialogs() {
     EXPECT_TRUE(messageAnswers_.empty())
         << messageAnswers_.size() << " MessageDlg answer(s) unused";
     EXPECT_TRUE(barCodes_.empty()) << barCodes_.size() << " bar code(s) unread";
+    EXPECT_TRUE(saveFiles_.empty()) << saveFiles_.size() << " save-file answer(s) unused";
     EXPECT_TRUE(credentials_.empty()) << credentials_.size() << " credential answer(s) unused";
     EXPECT_TRUE(searches_.empty()) << searches_.size() << " search answer(s) unused";
 }
@@ -104,6 +105,16 @@ ScriptedDialogs& ScriptedDialogs::cancelCredentials() {
 std::optional<Credentials> ScriptedDialogs::askCredentials(const QString& title,
                                                            const QString& prompt) {
     return answer(credentials_, QStringLiteral("credentials: %1 | %2").arg(title, prompt));
+}
+
+ScriptedDialogs& ScriptedDialogs::answerSaveFile(const QString& path) {
+    saveFiles_.push_back(path);
+    return *this;
+}
+
+QString ScriptedDialogs::saveFileName(const QString& title, const QString& suggested,
+                                      const QString&) {
+    return answer(saveFiles_, QStringLiteral("save: %1 (%2)").arg(title, suggested));
 }
 
 QString ScriptedDialogs::readBarCode(const QString& prompt) {

@@ -42,6 +42,8 @@ public:
 
     // Queues what the next bar-code prompt reads (empty: the user cancels).
     ScriptedDialogs& answerBarCode(const QString& read);
+    // The path the next save-file question answers (empty: the user cancels).
+    ScriptedDialogs& answerSaveFile(const QString& path);
 
     // Queues the outcome of the next search or pick list that has rows to show.
     ScriptedDialogs& answerSearch(SearchAnswer answer);
@@ -71,6 +73,8 @@ public:
     void showProgress(QWidget* owner, int animation, const QString& text) override;
     void hideProgress() override;
     QString readBarCode(const QString& prompt) override;
+    QString saveFileName(const QString& title, const QString& suggested,
+                         const QString& filter) override;
     std::optional<Credentials> askCredentials(const QString& title, const QString& prompt) override;
     SearchAnswer search(const SearchRequest& request) override;
     // The last request that had rows, to check what the user would have seen.
@@ -94,6 +98,7 @@ private:
     std::deque<int> alertAnswers_;
     std::deque<int> messageAnswers_;
     std::deque<QString> barCodes_;
+    std::deque<QString> saveFiles_;
     std::deque<std::optional<Credentials>> credentials_;
     // A search answer, or the text of the row to pick once the rows are known.
     std::deque<std::variant<SearchAnswer, QString>> searches_;

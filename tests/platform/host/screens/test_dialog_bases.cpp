@@ -161,4 +161,27 @@ TEST_F(DialogBases, PreviewChecksTheParametersFirstThenDrawsTheReport) {
     EXPECT_GE(report.prints, 1);
 }
 
+// Every report saves as PDF the same way: the parameters first, then the file the user names
+// (".pdf" added when left out); a cancelled question writes nothing.
+TEST_F(DialogBases, SavingAsPdfChecksTheParametersAndWritesTheNamedFile) {
+    TfrmDemoRelatorio report;
+    showActive(report);
+    QTemporaryDir dir;
+    report.sbtSalvarPdf->click();
+    EXPECT_EQ(dialogs.shown(QStringLiteral("error")),
+              QStringList{QStringLiteral("Informe o período.")});
+
+    report.periodo = true;
+    dialogs.answerSaveFile(QString());
+    report.sbtSalvarPdf->click();
+    EXPECT_EQ(report.prints, 0);
+
+    dialogs.answerSaveFile(dir.filePath(QStringLiteral("consistencia")));
+    report.sbtSalvarPdf->click();
+    EXPECT_EQ(report.prints, 1);
+    QFile file(dir.filePath(QStringLiteral("consistencia.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+}
+
 } // namespace
