@@ -110,6 +110,7 @@ void TfrmLancNFEntrada::cdsRomaneioNFAfterOpen() {
         stNr = TrimmedText(row, "NRINSJURNF");
         stFili = TrimmedText(row, "CDFILIEMIT");
         GetItemNotaFisc(TrimmedText(row, "CDFILIAL"), TrimmedText(row, "NRLANCTONF"));
+        mnuConheTransp->setChecked(HasRelatedDocuments());
     }
 }
 

@@ -14,7 +14,9 @@
 #include "remote/call_frame.h"
 #include "remote/connections.h"
 
+#include <QDate>
 #include <QPointer>
+#include <utility>
 
 class QBoxLayout;
 class QFrame;
@@ -149,7 +151,17 @@ public:
     void sbtConsisteAFClick();
     void sbtReplicDocClick();
     void sbtRateioClick();
-    void sbtConheTranspClick() { NotAvailableYet(); }
+    // The freight-bill toggle (entry/documents/freight_link.cpp): down, link freight bills;
+    // released while the invoice is only shown, view its link (the toggle stays down); released
+    // while it is typed, drop the current related document without opening the screen.
+    void sbtConheTranspClick();
+    // What the freight-bill screen reads of this screen and hands back to it.
+    std::pair<QString, QString> CurrentRelatedDocument() const; // CDFILIALIT, NRLANCTONFIT
+    std::pair<QDate, QDate> ListEntryPeriod() const; // the invoice list filter's entry period
+    // After a link was stored: the related documents read again and the toggle set by them.
+    void FreightLinked();
+    // The invoice has related documents naming a launch: the toggle stays down while it has.
+    bool HasRelatedDocuments();
     void sbtAlmoLocalClick();
     void sbtNFProdRuralClick();
     void sbtImprimirClick();

@@ -64,8 +64,10 @@ void TfrmLancNFEntrada::buildCommands() {
     mnuReplicDoc->setCheckable(true);
     mnuRateio = command("Rateio", QStringLiteral("Ra&teio"), QStyle::SP_FileDialogInfoView,
                         &S::sbtRateioClick, sbtRateio);
-    mnuConheTransp = command("ConheTransp", QStringLiteral("Con&hecimento de Frete"),
+    mnuConheTransp = command("ConheTransp", QStringLiteral("Con&hecimento de Transporte"),
                              QStyle::SP_DriveNetIcon, &S::sbtConheTranspClick, sbtConheTransp);
+    // Stays down while the invoice has related documents (its freight bills).
+    mnuConheTransp->setCheckable(true);
     mnuAlmoLocal = command("AlmoLocal", QStringLiteral("Almo&xarifado/Localização"),
                            QStyle::SP_DirHomeIcon, &S::sbtAlmoLocalClick, sbtAlmoLocal);
     mnuNFProdRural =

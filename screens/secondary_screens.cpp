@@ -3,7 +3,3 @@
 TfrmReplicDoc::TfrmReplicDoc(QWidget* parent)
     : TScreenShell(QStringLiteral("frmReplicDoc"), QStringLiteral("Replicação de Documento"),
                    parent) {}
-
-TfrmConheTransp::TfrmConheTransp(QWidget* parent)
-    : TScreenShell(QStringLiteral("frmConheTransp"), QStringLiteral("Conhecimento de Transporte"),
-                   parent) {}

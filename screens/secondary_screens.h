@@ -4,6 +4,7 @@
 
 #include "screens/closing_errors/erros.h"
 #include "screens/closing_errors/vis_erro_lanc_entr.h"
+#include "screens/conhe_transp/conhe_transp.h"
 #include "screens/filtro_nf_entrada.h"
 #include "screens/gera_etiqueta/gera_etiqueta.h"
 #include "screens/pickers/almo_local.h"
@@ -15,10 +16,4 @@ class TfrmReplicDoc : public TScreenShell {
     Q_OBJECT
 public:
     explicit TfrmReplicDoc(QWidget* parent = nullptr);
-};
-
-class TfrmConheTransp : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmConheTransp(QWidget* parent = nullptr);
 };

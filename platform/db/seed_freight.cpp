@@ -35,19 +35,29 @@ QString lastLaunch(SeedContext& c, const QString& branch) {
     return q.next() ? q.value(0).toString() : QString();
 }
 
-// The purchases (type 01, not cancelled) of a branch no freight bill carried yet, oldest first.
-QStringList freePurchases(SeedContext& c, const QString& branch) {
+// The purchases (type 01, not cancelled) of a branch no freight bill carried yet, the latest
+// entered first, with their entry days.
+QList<std::pair<QString, QDate>> freePurchases(SeedContext& c, const QString& branch) {
     QSqlQuery q = runQuery(
         c.db,
-        QStringLiteral("SELECT N.NRLANCTONF FROM NOTAFISCAL N WHERE N.CDFILIAL = ? AND "
-                       "N.IDENTRSAIDOP = 'E' AND N.CDTIPOOPER = '01' AND N.IDSTATUS <> 'C' AND "
-                       "NOT EXISTS (SELECT 1 FROM ITEMNOTAFISC R WHERE R.CDFILIAL = N.CDFILIAL "
-                       "AND R.NRLANCTONF = N.NRLANCTONF) ORDER BY N.DTENTRSAID, N.NRLANCTONF"),
+        QStringLiteral("SELECT N.NRLANCTONF, N.DTENTRSAID FROM NOTAFISCAL N WHERE N.CDFILIAL = ? "
+                       "AND N.IDENTRSAIDOP = 'E' AND N.CDTIPOOPER = '01' AND N.IDSTATUS <> 'C' "
+                       "AND NOT EXISTS (SELECT 1 FROM ITEMNOTAFISC R WHERE R.CDFILIAL = "
+                       "N.CDFILIAL AND R.NRLANCTONF = N.NRLANCTONF) ORDER BY N.DTENTRSAID DESC, "
+                       "N.NRLANCTONF DESC"),
         {branch});
-    QStringList out;
+    QList<std::pair<QString, QDate>> out;
     while (q.next())
-        out << q.value(0).toString();
+        out.append({q.value(0).toString(), q.value(1).toDateTime().date()});
     return out;
+}
+
+// Takes the latest purchase entered by the day the freight bill arrived, if any is left.
+QString purchaseBefore(QList<std::pair<QString, QDate>>& free, const QDate& arrival) {
+    for (qsizetype i = 0; i < free.size(); ++i)
+        if (free[i].second.isValid() && free[i].second <= arrival)
+            return free.takeAt(i).first;
+    return {};
 }
 
 } // namespace
@@ -86,7 +96,7 @@ void seedFreightBills(SeedContext& c) {
     };
     QList<Link> links;
     QHash<QString, qint64> next;
-    QHash<QString, QStringList> free;
+    QHash<QString, QList<std::pair<QString, QDate>>> free;
     int number = 4100;
     for (const Bill& b : kBills) {
         const Branch& branch = c.branches[b.branch];
@@ -126,9 +136,10 @@ void seedFreightBills(SeedContext& c) {
                      "J",
                      "DEMO",
                      c.at(entry, 10, 45)});
-        for (int k = 0; k < b.purchases && !free[branch.code].isEmpty(); ++k)
-            links.append(
-                {branch.code, free[branch.code].takeFirst(), launch, nf, b.value, carrier});
+        for (int k = 0; k < b.purchases; ++k)
+            if (const QString purchase = purchaseBefore(free[branch.code], entry);
+                !purchase.isEmpty())
+                links.append(Link{branch.code, purchase, launch, nf, b.value, carrier});
     }
     headers.flush();
 
