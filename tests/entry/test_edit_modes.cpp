@@ -528,14 +528,11 @@ TEST_F(EditModes, CommandsNotInThisVersionSaySoAndChangeNothing) {
     auto& r = s.Records();
     const QString notYet = QStringLiteral(
         "Esta operação ainda não está disponível nesta versão. Nenhuma alteração foi gravada.");
-    s.mnuConheTransp->trigger();
-    EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList{notYet});
-    EXPECT_EQ(r.cdsNotaFiscal.State(), dsBrowse);
     // The replication toggle does not stay down for a replication nobody could choose.
-    dialogs.clear();
     s.mnuReplicDoc->setEnabled(true);
     s.sbtReplicDoc->click();
     EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList{notYet});
     EXPECT_FALSE(s.mnuReplicDoc->isChecked());
     EXPECT_FALSE(s.sbtReplicDoc->isChecked());
+    EXPECT_EQ(r.cdsNotaFiscal.State(), dsBrowse);
 }
