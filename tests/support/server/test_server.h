@@ -148,6 +148,29 @@ public:
         launch(copyDatabase(copy.templateServer.url()), {}, true, {});
     }
 
+    // A PostgreSQL database goes with its test: a full run makes a thousand of them, and leaving
+    // them behind filled the disk of a CI machine.
+    ~TestServer() {
+        server_.reset();
+        const db::DatabaseUrl url = db::DatabaseUrl::parse(url_);
+        if (url.dialect == db::Dialect::SQLite)
+            return;
+        try {
+            QSqlDatabase admin =
+                db::openConnection(db::DatabaseUrl::parse(qEnvironmentVariable("NFE_TEST_PG")),
+                                   QStringLiteral("test-admin"));
+            QSqlQuery drop(admin);
+            if (!drop.exec(
+                    QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(url.database)))
+                ADD_FAILURE() << drop.lastError().text().toStdString();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "cannot drop " << url.database.toStdString() << ": " << e.what();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("test-admin"));
+    }
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
     int port() const { return server_->port(); }
     const QString& url() const { return url_; }
     rpcserver::AppServer& server() { return *server_; }
@@ -198,7 +221,7 @@ private:
     }
 
     // A SQLite file of its own; or, when NFE_TEST_PG names a PostgreSQL server, a database of its
-    // own created there (left behind for inspection; the cluster is a throwaway one).
+    // own created there (dropped when the test server goes).
     QString freshDatabase() {
         if (qEnvironmentVariableIsEmpty("NFE_TEST_PG"))
             return QStringLiteral("sqlite:") + dir_.filePath(QStringLiteral("nfe.db"));
@@ -221,7 +244,7 @@ private:
     QString createPgDatabase(const QString& templateName) {
         const QString pg = qEnvironmentVariable("NFE_TEST_PG");
         static std::atomic<int> sequence{0};
-        // The process id alone repeats across a long test run, and databases are left behind.
+        // The process id alone repeats across a long test run.
         const QString name =
             QStringLiteral("nfe_rpc_%1_%2_%3")
                 .arg(QCoreApplication::applicationPid())
