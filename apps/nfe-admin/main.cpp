@@ -4,6 +4,7 @@
 //   nfe-admin passwd --db URL OPERADOR      (new password read from standard input)
 //   nfe-admin import-nfe --db URL ARQUIVO|PASTA...   (suppliers' NF-e XML files)
 
+#include "appserver/demo/demo_closings.h"
 #include "appserver/nf_complemento/nfe_import/nfe_intake.h"
 #include "platform/db/database.h"
 #include "platform/db/migrations.h"
@@ -102,11 +103,10 @@ int main(int argc, char** argv) {
             bool ok = false;
             nfe::db::SeedOptions options;
             options.invoices = parser.value(invoicesOption).toInt(&ok);
-            options.takeInNfe = nfe::appserver::nfe_import::takeInGenerated;
             if (!ok || options.invoices < 0)
                 return fail(QStringLiteral("--invoices precisa de um número inteiro não negativo"));
             nfe::db::migrate(db);
-            nfe::db::seed(db, options);
+            nfe::db::seed(db, nfe::appserver::demo::withServerPaths(options));
             QTextStream(stdout) << "Dados de demonstração gravados (" << options.invoices
                                 << " notas fiscais).\n";
         } else if (command == QLatin1String("passwd")) {

@@ -1,7 +1,7 @@
 #include "apps/nfe-host/embedded_server.h"
 
+#include "appserver/demo/demo_closings.h"
 #include "appserver/modules.h"
-#include "appserver/nf_complemento/nfe_import/nfe_intake.h"
 #include "platform/db/database.h"
 #include "platform/db/migrations.h"
 #include "platform/db/seed.h"
@@ -53,9 +53,7 @@ startEmbeddedServer(const QString& databaseUrl,
         nfe::db::migrate(connection.db());
         if (!hasOperators(connection.db())) {
             progress(QStringLiteral("Preparando a base de demonstração (primeira execução)..."));
-            nfe::db::SeedOptions options;
-            options.takeInNfe = nfe::appserver::nfe_import::takeInGenerated;
-            nfe::db::seed(connection.db(), options);
+            nfe::db::seed(connection.db(), nfe::appserver::demo::withServerPaths({}));
         }
     }
     progress(QStringLiteral("Iniciando o servidor de aplicação..."));

@@ -1,7 +1,10 @@
-// Seeding closed invoices with our generator and bulk writer, against a plain multi-row insert
-// of the very same rows (generated beforehand, outside the timing). Run on SQLite, and on
+// Seeding the demo's closed invoices through the application server's closing (taxes from the
+// engine, instalments, stock and costs as a clerk's closing makes them), against a plain
+// multi-row insert of ready-made invoice rows (generated beforehand, outside the timing): what
+// making the demo by the system's own rules costs over writing rows. Run on SQLite, and on
 // PostgreSQL when NFE_TEST_PG names a server. Arguments of each figure: number of invoices.
 
+#include "appserver/demo/demo_closings.h"
 #include "bench/support/plain_insert.h"
 #include "bench/support/scratch_database.h"
 #include "platform/db/database.h"
@@ -30,6 +33,7 @@ struct Fixture : nfe::bench::ScratchDatabase {
         context = std::make_unique<SeedContext>(connection, options);
         QSqlQuery(connection).exec("BEGIN");
         seedReference(*context);
+        seedTaxes(*context);
         QSqlQuery(connection).exec("COMMIT");
     }
     // The seeding context holds queries on the connection: it goes before the database does.
@@ -42,6 +46,7 @@ void runOurs(benchmark::State& state, bool postgres) {
     for (auto _ : state) {
         Fixture f(postgres);
         f.options.invoices = int(state.range(0));
+        f.options.closeInvoices = nfe::appserver::demo::closeDemoInvoices;
         QElapsedTimer timer;
         timer.start();
         QSqlQuery(f.connection).exec("BEGIN");
@@ -84,13 +89,13 @@ int main(int argc, char** argv) {
             continue;
         const std::string db = postgres ? "postgresql" : "sqlite";
         benchmark::RegisterBenchmark(("SeedInvoices/ours/" + db).c_str(), runOurs, postgres)
-            ->Arg(100000)
+            ->Arg(500)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->UseManualTime();
         benchmark::RegisterBenchmark(("SeedInvoices/plain_insert/" + db).c_str(), runBaseline,
                                      postgres)
-            ->Arg(100000)
+            ->Arg(500)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1)
             ->UseManualTime();

@@ -5,6 +5,7 @@
 // the small demo company and logged in as the demo operator. The benchmark also reads the
 // database directly through `db`.
 
+#include "appserver/demo/demo_closings.h"
 #include "appserver/modules.h"
 #include "platform/db/database.h"
 #include "platform/db/seed.h"
@@ -55,7 +56,9 @@ public:
         appserver::serveStandardModules(server->dispatcher());
         server->start(); // migrates
         db = db::openConnection(url, connection);
-        db::seed(db, db::SeedOptions::small());
+        db::SeedOptions seedOptions = db::SeedOptions::small();
+        seedOptions.closeInvoices = appserver::demo::closeDemoInvoices;
+        db::seed(db, seedOptions);
         db::setOperatorPassword(db, QStringLiteral("DEMO"), kPassword, 1000);
         session.login(QStringLiteral("127.0.0.1"), server->port(), QStringLiteral("DEMO"),
                       kPassword);

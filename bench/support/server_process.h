@@ -4,6 +4,7 @@
 // and crash tests): a free port, a database migrated and seeded when it has no operator yet, a
 // server started and waited for, and a login.
 
+#include "appserver/demo/demo_closings.h"
 #include "platform/db/database.h"
 #include "platform/db/migrations.h"
 #include "platform/db/password.h"
@@ -49,6 +50,7 @@ inline void prepareDatabase(const QString& url, const QString& password) {
         if (q.next() && q.value(0).toInt() == 0) {
             db::SeedOptions options;
             options.passwordIterations = 1000;
+            options.closeInvoices = appserver::demo::closeDemoInvoices;
             db::seed(db, options);
         }
         db::setOperatorPassword(db, QStringLiteral("DEMO"), password, 1000);

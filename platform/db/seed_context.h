@@ -32,6 +32,8 @@ struct Product {
     QString unit;
     double price = 0;
     double factor = 1; // units of its stock product in one of its own (12 for a box of twelve)
+    bool active = true;
+    QString inactiveAt; // the branch where it is not sold any more
 };
 
 class SeedContext {
@@ -50,7 +52,8 @@ public:
     QVector<Product> products;
     QStringList brands;
     QStringList carriers;
-    QList<QByteArray> nfeFiles; // the suppliers' NF-e XML files, taken in after the commit
+    QList<QByteArray> nfeFiles;  // the suppliers' NF-e XML files, taken in after the commit
+    QList<DemoInvoice> invoices; // the closed invoices, as planned before their closing
 
     int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     double money(double lo, double hi) {
@@ -83,6 +86,7 @@ void seedOperators(SeedContext& c);
 void seedPurchaseAuthorisations(SeedContext& c);
 void seedNfeDocuments(SeedContext& c);
 void seedCounterpartChecks(SeedContext& c); // models per type, qualifications, EDI suppliers
+// Plans the closed invoices (c.invoices) and has options.closeInvoices close them.
 void seedInvoices(SeedContext& c);
 void seedTaxes(SeedContext& c); // the tax registry the server computes item taxes from
 // What items and closings leave around the invoices: labels, an audit, an apportionment, batch

@@ -211,27 +211,68 @@ InvoiceRows makeInvoiceRows(SeedContext& c, int first, int count) {
     return rows;
 }
 
+// The invoices are planned with the same draws, in the same order, as the rows the demo once
+// wrote itself, so the reference rows drawn after them (AFs, freight links) stay as they were.
 void seedInvoices(SeedContext& c) {
-    BulkInsert headers(c.db, "NOTAFISCAL", kInvoiceColumns),
-        items(c.db, "ITEMPRODUTO", kItemColumns), itemTaxes(c.db, "ITEMPROIMPOS", kItemTaxColumns),
-        totals(c.db, "IMPOSNFTOT", kTaxTotalColumns), charges(c.db, "ITEMENCARGO", kChargeColumns),
-        payables(c.db, "CONTAPAGAR", kPayableColumns), notes(c.db, "DADOSADIC", kNoteColumns);
-    // Parents are written before their children in every chunk: foreign keys are checked per
-    // statement on PostgreSQL.
-    constexpr int kChunk = 500;
-    for (int first = 0; first < c.opts.invoices; first += kChunk) {
-        const InvoiceRows rows =
-            makeInvoiceRows(c, first, std::min(kChunk, c.opts.invoices - first));
-        const std::pair<BulkInsert*, const QVector<QVariantList>*> order[] = {
-            {&headers, &rows.headers},  {&items, &rows.items},     {&itemTaxes, &rows.itemTaxes},
-            {&totals, &rows.taxTotals}, {&charges, &rows.charges}, {&payables, &rows.payables},
-            {&notes, &rows.notes}};
-        for (auto [writer, data] : order) {
-            for (const QVariantList& r : *data)
-                writer->add(r);
-            writer->flush();
+    for (int n = 0; n < c.opts.invoices; ++n) {
+        DemoInvoice inv;
+        const Branch& branch = c.branches[n % c.branches.size()];
+        inv.branch = branch.code;
+        const int kind = c.between(0, 9);
+        inv.type = kind < 8 ? "01" : kind == 8 ? "03" : "05";
+        inv.entry = c.opts.today.addDays(-c.between(1, 180));
+        // Each branch's last invoice came in today, so the current month always lists some.
+        if (n >= c.opts.invoices - c.branches.size())
+            inv.entry = c.opts.today;
+        inv.issued = inv.entry.addDays(-c.between(0, 5));
+        const qint64 number = 1000 + n;
+        inv.series = "1";
+        inv.number = pad(number, 9);
+        inv.origin = "F";
+        inv.personKind = "J";
+        inv.model = "01";
+        if (inv.type == "01") {
+            const Party& p = activeCompanySupplier(c);
+            inv.supplier = p.code;
+            inv.taxId = p.taxId;
+            inv.model = "55";
+            inv.accessKey = accessKey(c, p, inv.issued, inv.series, number);
+            inv.protocol = "1" + ufCode(p.state) + c.digits(12);
+            inv.protocolAt = c.at(inv.issued, 10, 30);
+        } else if (inv.type == "03") {
+            const Party& p = c.pick(c.clients);
+            inv.client = p.code;
+            inv.origin = "C";
+            inv.personKind = p.kind;
+            inv.taxId = p.taxId;
+        } else {
+            const Branch& from = c.branches[(n + 1) % c.branches.size()];
+            inv.fromBranch = from.code;
+            inv.origin = "L";
+            inv.taxId = from.cnpj;
         }
+        const int itemCount = c.between(1, 6);
+        for (int i = 1; i <= itemCount; ++i) {
+            // A clerk cannot enter a product the branch no longer keeps: the next one is taken.
+            qsizetype at = &c.pick(c.products) - c.products.data();
+            while (!c.products[at].active || c.products[at].inactiveAt == inv.branch)
+                at = (at + 1) % c.products.size();
+            const Product& p = c.products[at];
+            inv.items.append({p.code, p.unit, double(c.between(1, 50)), p.price, p.factor});
+        }
+        inv.cancelled = n % 37 == 36;
+        inv.carrier = c.pick(c.carriers);
+        if (inv.type == "01") {
+            c.between(1, 3); // the instalments now follow the supplier's payment form
+            inv.payable = true;
+        }
+        if (n % 3 == 0)
+            inv.freight = c.money(20, 400);
+        inv.noted = n % 5 == 0;
+        c.invoices.append(inv);
     }
+    if (c.opts.closeInvoices)
+        c.opts.closeInvoices(c.db, c.invoices);
 }
 
 void seedPurchaseAuthorisations(SeedContext& c) {

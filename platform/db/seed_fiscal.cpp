@@ -172,6 +172,17 @@ void seedFiscal(SeedContext& c) {
             incid.add(
                 {"E", c.companyCode, b.stateRegistration, type, noGroup, "04", 7.6, 0.0, "50"});
         }
+        // A client's return gives back the ICMS, PIS and COFINS of the sale; a transfer between
+        // branches carries the sending branch's ICMS only.
+        for (const char* type : {"03", "05"}) {
+            incid.add(
+                {"E", c.companyCode, b.stateRegistration, type, "001", "01", 18.0, 0.0, "000"});
+            incid.add(
+                {"E", c.companyCode, b.stateRegistration, type, "002", "01", 18.0, 33.33, "020"});
+        }
+        for (const char* tax : {"03", "04"})
+            incid.add({"E", c.companyCode, b.stateRegistration, "03", noGroup, tax,
+                       QLatin1String(tax) == QLatin1String("03") ? 1.65 : 7.6, 0.0, "50"});
         incid.add(
             {"E", c.companyCode, b.stateRegistration, "13", noGroup, "06", 1.5, 0.0, noGroup});
     }

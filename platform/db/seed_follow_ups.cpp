@@ -1,7 +1,6 @@
 #include "platform/db/database.h"
 #include "platform/db/seed_context.h"
 #include "platform/db/statements.h"
-#include "platform/fiscal/inventory_cost.h"
 
 #include <QMap>
 #include <QSqlQuery>
@@ -165,118 +164,6 @@ void seedInvoiceFromAf(SeedContext& c) {
         {launch});
 }
 
-// The stock the closed invoices brought, as the closing posts it: one entry movement per item of
-// a type that moves stock, at the inventory cost the closing gives it (net value, plus the taxes
-// added on top of the price, plus its share of the charges with the last item taking the
-// rounding, less the taxes credited), and reversed at once for a cancelled invoice. Balances and
-// average costs are the sums of the live movements. A closed invoice whose stock launch had no
-// movement could not be altered (LIB00200_5).
-void seedStock(SeedContext& c) {
-    struct Line {
-        QVariantList movement; // without quantity and cost
-        QVariant invoiceBranch;
-        QString invoice, item, place, costKey;
-        QVariantList placeKey;
-        double quantity = 0, net = 0, charges = 0, cost = 0;
-        bool cancelled = false;
-    };
-    QList<Line> lines;
-    {
-        QSqlQuery q = run(
-            c, QStringLiteral(
-                   "SELECT N.CDFILIRECE, N.NRLANCTONF, N.NRLANCESTQ, I.NRSEQITPROD, "
-                   "COALESCE(P.CDPRODESTO, I.CDPRODUTO), COALESCE(I.CDALMOXARIFE, ''), "
-                   "COALESCE(I.CDLOCALESTOQ, ''), N.DTENTRSAID, I.QTITEMPROD * "
-                   "COALESCE(I.VRFATOCONV, 1), I.VRTOTAITEM - COALESCE(I.VRDESCITEM, 0), "
-                   "(SELECT "
-                   "SUM(CASE WHEN E.IDENCARGO = 'D' THEN -G.VRITEMENCA ELSE G.VRITEMENCA END) "
-                   "FROM ITEMENCARGO G JOIN ENCARGO E ON E.CDENCARGO = G.CDENCARGO WHERE "
-                   "G.CDFILIAL = N.CDFILIAL AND G.NRLANCTONF = N.NRLANCTONF), N.IDSTATUS, "
-                   "N.DTHRREGISTRO, N.CDFILIAL FROM NOTAFISCAL N JOIN TIPOOPERAC T ON "
-                   "T.IDENTRSAIDOP = 'E' AND T.CDTIPOOPER = N.CDTIPOOPER JOIN ITEMPRODUTO I ON "
-                   "I.CDFILIAL = N.CDFILIAL AND I.NRLANCTONF = N.NRLANCTONF JOIN PRODUTO P ON "
-                   "P.CDPRODUTO = I.CDPRODUTO WHERE T.IDATUESTTPOP = 'S' AND N.NRLANCESTQ IS NOT "
-                   "NULL ORDER BY N.CDFILIAL, N.NRLANCTONF, I.NRSEQITPROD"));
-        while (q.next()) {
-            Line l;
-            const QDateTime day(dayOf(q.value(7)), QTime(0, 0));
-            l.movement = {q.value(0), q.value(1), q.value(2),  q.value(3),  q.value(4),
-                          q.value(5), q.value(6), QString(""), QString(""), day};
-            l.placeKey = {q.value(0), q.value(4), q.value(5), q.value(6)};
-            l.invoice = q.value(13).toString() + u'|' + q.value(1).toString();
-            l.item = l.invoice + u'|' + q.value(3).toString();
-            l.place = QStringList{q.value(0).toString(), q.value(4).toString(),
-                                  q.value(5).toString(), q.value(6).toString()}
-                          .join(u'|');
-            l.costKey = q.value(0).toString() + u'|' + q.value(4).toString();
-            l.quantity = q.value(8).toDouble();
-            l.net = q.value(9).toDouble();
-            l.charges = q.value(10).toDouble();
-            l.cancelled = q.value(11).toString() == QLatin1String("C");
-            l.movement << q.value(12);
-            l.invoiceBranch = q.value(13);
-            lines.append(l);
-        }
-    }
-    QHash<QString, QList<fiscal::ItemTaxCost>> taxesOf; // branch|launch|item -> its taxes
-    {
-        QSqlQuery q = run(c, QStringLiteral("SELECT X.CDFILIAL, X.NRLANCTONF, X.NRSEQITPROD, "
-                                            "M.IDTRATIMPO, X.CDFISCALIT, X.VRIMPOSTOIT FROM "
-                                            "ITEMPROIMPOS X JOIN IMPOSTO M ON M.CDIMPOSTO = "
-                                            "X.CDIMPOSTO"));
-        while (q.next())
-            taxesOf[QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}
-                        .join(u'|')]
-                .append({q.value(3).toString().trimmed(), q.value(4).toString().trimmed(),
-                         q.value(5).toDouble()});
-    }
-    // The charges of each invoice apportioned by net value, as the closing does.
-    for (qsizetype first = 0; first < lines.size();) {
-        qsizetype end = first;
-        QList<double> nets;
-        while (end < lines.size() && lines[end].invoice == lines[first].invoice)
-            nets.append(lines[end++].net);
-        const QList<double> shares = fiscal::apportionByValue(nets, lines[first].charges);
-        for (qsizetype i = first; i < end; ++i)
-            lines[i].cost = fiscal::inventoryCost(lines[i].net, taxesOf.value(lines[i].item),
-                                                  shares[i - first]);
-        first = end;
-    }
-    BulkInsert movements(c.db, "MOVESTOQUE",
-                         {"CDFILIAL", "NRLANCTONF", "NRLANCESTQ", "NRSEQITPROD", "CDPRODUTO",
-                          "CDALMOXARIFE", "CDLOCALESTOQ", "NRLOTEESTQ", "NRSUBLOTE", "DTMOVESTQ",
-                          "DTHRREGISTRO", "QTMOVESTQ", "VRCUSTOMOV", "IDTIPOMOV", "IDESTORNADO",
-                          "CDOPERADOR", "CDFILIALNF"});
-    QMap<QString, std::pair<QVariantList, double>> balances;
-    QMap<QString, std::pair<double, double>> costs; // quantity, cost
-    for (const Line& l : lines) {
-        movements.add(l.movement + QVariantList{l.quantity, l.cost, "E", l.cancelled ? "S" : "N",
-                                                "DEMO", l.invoiceBranch});
-        if (l.cancelled) {
-            movements.add(l.movement +
-                          QVariantList{-l.quantity, -l.cost, "R", "N", "DEMO", l.invoiceBranch});
-            continue;
-        }
-        balances[l.place].first = l.placeKey;
-        balances[l.place].second += l.quantity;
-        costs[l.costKey].first += l.quantity;
-        costs[l.costKey].second += l.cost;
-    }
-    movements.flush();
-    BulkInsert places(c.db, "SALDOESTOQUE",
-                      {"CDFILIAL", "CDPRODUTO", "CDALMOXARIFE", "CDLOCALESTOQ", "QTSALDO"});
-    for (const auto& [key, quantity] : std::as_const(balances))
-        places.add(key + QVariantList{quantity});
-    places.flush();
-    BulkInsert averages(c.db, "CUSTOMEDIO",
-                        {"CDFILIAL", "CDPRODUTO", "QTESTOQUE", "VRCUSTOMEDIO", "DTHRREGISTRO"});
-    for (auto it = costs.cbegin(); it != costs.cend(); ++it)
-        if (it->first > 0)
-            averages.add({it.key().section(u'|', 0, 0), it.key().section(u'|', 1), it->first,
-                          it->second / it->first, c.at(c.opts.today)});
-    averages.flush();
-}
-
 } // namespace
 
 void seedFollowUps(SeedContext& c) {
@@ -291,7 +178,6 @@ void seedFollowUps(SeedContext& c) {
     seedLabels(c);
     seedAuditAndApportionment(c);
     seedInvoiceFromAf(c);
-    seedStock(c);
     seedAfImportDemo(c);
     seedMatchingDemo(c);
 }

@@ -142,6 +142,12 @@ void seedFreightBills(SeedContext& c) {
                 links.append(Link{branch.code, purchase, launch, nf, b.value, carrier});
     }
     headers.flush();
+    // The closings keep a counter of launches per branch; the bills written here take numbers
+    // past it, so it moves on with them or the next closing would take a bill's number.
+    runQuery(c.db, QStringLiteral("UPDATE SEQLANCTO SET NRULTIMO = (SELECT MAX(CAST(N.NRLANCTONF "
+                                  "AS BIGINT)) FROM NOTAFISCAL N WHERE N.CDFILIAL = "
+                                  "SEQLANCTO.CDFILIAL AND LENGTH(N.NRLANCTONF) = 10) WHERE "
+                                  "IDSEQUENCIA = 'NF'"));
 
     BulkInsert related(c.db, "ITEMNOTAFISC",
                        {"CDFILIAL", "NRLANCTONF", "NRSEQUITNOTA", "CDFILIALIT", "NRLANCTONFIT",

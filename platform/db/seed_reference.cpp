@@ -343,14 +343,17 @@ void seedProducts(SeedContext& c) {
                 prod.add({leaf.code, sTree + pad(p + 1, 3), 3, name.left(50), leaf.unit,
                           pack ? c.products.last().code : leaf.code, leaf.factor,
                           p % 50 == 49 ? "N" : "S", "789" + c.digits(10), sCode});
+                leaf.active = p % 50 != 49;
                 c.products.push_back(leaf);
             }
         }
     }
     prod.flush();
     BulkInsert inactive(c.db, "PRODFILI", {"CDFILIAL", "CDPRODUTO", "IDPRODATIV"});
-    for (int i = 0; i < c.products.size(); i += 37)
+    for (int i = 0; i < c.products.size(); i += 37) {
         inactive.add({"0003", c.products[i].code, "I"});
+        c.products[i].inactiveAt = QStringLiteral("0003");
+    }
     // Purchases of group 01 (Mercearia) need an AF at the head office; line 0101 is released.
     BulkInsert cmp(c.db, "PARAMCMPPROD", {"CDFILIAL", "CDPRODUTO", "IDBLOQNFSAF"});
     cmp.add({"0001", pad(1, 6), "S"});

@@ -5,6 +5,7 @@
 // every host is still logged in with the session it started with. Needs NFE_TEST_PG and HAProxy
 // (scripts/install-deps).
 
+#include "appserver/demo/demo_closings.h"
 #include "bench/support/cluster.h"
 #include "tests/support/server/closing_audit.h"
 
@@ -44,6 +45,7 @@ public:
         db::migrate(db);
         db::SeedOptions small = db::SeedOptions::small();
         small.today = QDate::currentDate(); // the closings are dated today
+        small.closeInvoices = appserver::demo::closeDemoInvoices;
         db::seed(db, small);
         db::setOperatorPassword(db, QStringLiteral("DEMO"), kPassword, 1000);
     }

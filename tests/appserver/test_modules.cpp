@@ -1,3 +1,4 @@
+#include "appserver/demo/demo_closings.h"
 #include "platform/db/seed.h"
 #include "platform/rpc/http_transport.h"
 #include "platform/rpc/session.h"
@@ -14,7 +15,9 @@ TEST(Modules, GetParamDFEAnswersTheBranchParametersInTheScreensLayout) {
     QString op, branch;
     {
         QSqlDatabase db = db::openConnection(db::DatabaseUrl::parse(server.url()), "seed");
-        db::seed(db, db::SeedOptions::small());
+        db::SeedOptions options = db::SeedOptions::small();
+        options.closeInvoices = appserver::demo::closeDemoInvoices;
+        db::seed(db, options);
         QSqlQuery q(db);
         q.exec("SELECT MIN(CDOPERADOR) FROM OPERADOR");
         q.next();

@@ -576,7 +576,15 @@ rpc::Value closeInvoice(CallContext& c) {
                         QStringLiteral("SELECT SGESTADO, CDPAIS FROM FILIAL WHERE "
                                        "CDFILIAL = ?"),
                         inv.header.text(QStringLiteral("CDFILIEMIT")), &f.issuerAbroad, home);
-        else if (origin != QLatin1String("C")) {
+        else if (origin == QLatin1String("C"))
+            // A client's state is its address's, as the tax engine reads it for the CFOP.
+            f.issuerState = stateOf(
+                c.db,
+                QStringLiteral("SELECT E.SGESTADO, E.CDPAIS FROM ENDECLIENTE E WHERE "
+                               "E.CDCLIENTE = ? ORDER BY CASE WHEN E.IDTPENDECLIE = 'P' THEN 0 "
+                               "ELSE 1 END, E.NRSEQENDE"),
+                inv.header.text(QStringLiteral("CDCLIENTE")), &f.issuerAbroad, home);
+        else {
             QSqlQuery simplified = runQuery(
                 c.db,
                 QStringLiteral("SELECT IDSIMPLESNACIONAL FROM PARAMFORNE WHERE CDFORNECED = ?"),

@@ -80,9 +80,13 @@ Purchase readPurchase(QSqlDatabase& db, const PurchaseKey& key) {
         p.originState = stateOf(q);
         p.simplifiedSupplier = q.value(2).toString() == QLatin1String("S");
     } else if (!key.client.isEmpty()) {
-        QSqlQuery q =
-            runQuery(db, QStringLiteral("SELECT SGESTADO, CDPAIS FROM CLIENTE WHERE CDCLIENTE = ?"),
-                     {key.client});
+        // A client's state is its address's: the principal one, else the first registered.
+        QSqlQuery q = runQuery(
+            db,
+            QStringLiteral("SELECT E.SGESTADO, E.CDPAIS FROM CLIENTE C LEFT JOIN ENDECLIENTE E ON "
+                           "E.CDCLIENTE = C.CDCLIENTE WHERE C.CDCLIENTE = ? ORDER BY CASE WHEN "
+                           "E.IDTPENDECLIE = 'P' THEN 0 ELSE 1 END, E.NRSEQENDE"),
+            {key.client});
         if (!q.next())
             refuse(QStringLiteral("Cliente %1 não cadastrado.").arg(key.client));
         p.originState = stateOf(q);

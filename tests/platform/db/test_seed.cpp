@@ -1,4 +1,4 @@
-#include "appserver/nf_complemento/nfe_import/nfe_intake.h"
+#include "appserver/demo/demo_closings.h"
 #include "platform/db/migrations.h"
 #include "platform/db/password.h"
 #include "platform/db/seed.h"
@@ -31,9 +31,7 @@ protected:
     void SetUp() override {
         scratch = std::make_unique<ScratchDatabase>(GetParam());
         migrate(scratch->db());
-        SeedOptions options = SeedOptions::small();
-        options.takeInNfe = nfe::appserver::nfe_import::takeInGenerated;
-        seed(scratch->db(), options);
+        seed(scratch->db(), nfe::appserver::demo::withServerPaths(SeedOptions::small()));
     }
     QSqlDatabase& db() { return scratch->db(); }
     bool exec(const QString& sql) {

@@ -4,6 +4,7 @@
 // logged in, the host context pointing at it, and scripted dialogs that also answer the
 // supervisor's password dialog.
 
+#include "appserver/demo/demo_closings.h"
 #include "platform/db/seed.h"
 #include "platform/host/context.h"
 #include "platform/rpc/session.h"
@@ -31,7 +32,9 @@ public:
         {
             QSqlDatabase db =
                 nfe::db::openConnection(nfe::db::DatabaseUrl::parse(server_->url()), "seed");
-            nfe::db::seed(db, nfe::db::SeedOptions::small());
+            nfe::db::SeedOptions options = nfe::db::SeedOptions::small();
+            options.closeInvoices = nfe::appserver::demo::closeDemoInvoices;
+            nfe::db::seed(db, options);
         }
         QSqlDatabase::removeDatabase("seed");
         const nfe::db::PasswordHash h = nfe::db::makePasswordHash("supfil", 1000);
