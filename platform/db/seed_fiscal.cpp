@@ -229,6 +229,9 @@ void seedBranchParameters(SeedContext& c) {
     BulkInsert params(c.db, "PARAMDFE", cols);
     for (const Branch& b : c.branches) {
         const bool labels = b.code == "0002";
+        // Porto Alegre still takes paper documents (its road freight bills); the others ask
+        // every document for its access key.
+        const char* keys = b.code == "0003" ? "N" : "S";
         params.add({b.code,   "N",
                     "N",      "N",
                     "N",      "S",
@@ -248,7 +251,7 @@ void seedBranchParameters(SeedContext& c) {
                     "N",      "S",
                     "N",      90.0,
                     30.0,     "N",
-                    "S",      "C",
+                    keys,     "C",
                     "S",      "S",
                     "N",      labels ? "S" : "N"});
     }

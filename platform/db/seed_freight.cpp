@@ -1,6 +1,7 @@
-// The demo's freight bills: the carriers' CT-e (model 57) and road freight bills (model 08)
-// received at the head office and at the second branch, some already linked to the purchases
-// whose goods they carried, some waiting for the clerk to link them.
+// The demo's freight bills: the carriers' CT-e (model 57) received at the head office and at the
+// second branch, and paper road freight bills (model 08) at the Porto Alegre branch, the only one
+// that takes documents without an access key; some are already linked to the purchases whose
+// goods they carried, some wait for the clerk to link them.
 
 #include "platform/db/seed_context.h"
 #include "platform/db/statements.h"
@@ -22,8 +23,8 @@ struct Bill {
 };
 constexpr Bill kBills[] = {
     {0, 0, 25, false, true, 2, 842.17}, {0, 1, 18, false, false, 1, 315.40},
-    {0, 2, 12, true, false, 0, 128.90}, {0, 0, 6, false, false, 0, 1290.00},
-    {0, 1, 3, true, false, 0, 96.35},   {1, 2, 20, false, true, 1, 455.00},
+    {2, 2, 12, true, false, 0, 128.90}, {0, 0, 6, false, false, 0, 1290.00},
+    {2, 1, 3, true, false, 0, 96.35},   {1, 2, 20, false, true, 1, 455.00},
     {1, 0, 9, false, false, 0, 610.80},
 };
 
@@ -63,7 +64,7 @@ QString purchaseBefore(QList<std::pair<QString, QDate>>& free, const QDate& arri
 } // namespace
 
 void seedFreightBills(SeedContext& c) {
-    if (c.carriers.size() < 3 || c.branches.size() < 2)
+    if (c.carriers.size() < 3 || c.branches.size() < 3)
         return;
     // The carriers also invoice as suppliers, so the freight screen's supplier filter finds them.
     BulkInsert suppliers(c.db, "FORNECEDOR",
