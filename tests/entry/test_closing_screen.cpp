@@ -571,8 +571,15 @@ TEST_F(ClosingScreen, TheCallsAfterASuccessfulClosingReachTheDatabase) {
              set(r.cdsNotaFiscal, "CDFORNECED", QVariant());
              set(r.cdsNotaFiscal, "IDORIGDESTNF", "C");
              s.nbkDestino->setCurrentIndex(0);
+             // The client lives in the branch's state, as the items' CFOPs are intrastate ones.
+             const QString client = text("SELECT MIN(CDCLIENTE) FROM CLIENTE WHERE "
+                                         "NRINSJURCLIE IS NOT NULL AND IDCLIEATIV = 'S'");
+             server().exec("UPDATE ENDECLIENTE SET SGESTADO = (SELECT SGESTADO FROM FILIAL "
+                           "WHERE CDFILIAL = '0001'), CDMUNICIPIO = (SELECT CDMUNICIPIO FROM "
+                           "FILIAL WHERE CDFILIAL = '0001') WHERE CDCLIENTE = '" +
+                           client + "'");
              s.dbeNrInsJurClie->setText(
-                 text("SELECT MIN(NRINSJURCLIE) FROM CLIENTE WHERE NRINSJURCLIE IS NOT NULL"));
+                 text("SELECT NRINSJURCLIE FROM CLIENTE WHERE CDCLIENTE = '" + client + "'"));
              s.Vd_Cliente();
              auto& related = r.cdsItemNotaFisc;
              if (!related.Active())
