@@ -207,7 +207,7 @@ void OpenInvoiceStep_Codec(benchmark::State& state, bool postgres) {
 void List_GetRomaneioNF(benchmark::State& state, bool postgres) {
     Setup& b = setup(postgres);
     for (auto _ : state) {
-        const rpc::Answer a =
+        rpc::Answer a =
             b.call(QStringLiteral("GetRomaneioNF"),
                    {s("0001", true), s("T", true), s("T", true), s("", true), s("", true), noDate(),
                     noDate(), noDate(), noDate(), s("", true), s("T", true), s("", true)});
@@ -216,7 +216,7 @@ void List_GetRomaneioNF(benchmark::State& state, bool postgres) {
             break;
         }
         // The screen's grid reads the list from the dataset, so filling it is part of listing.
-        b.cdsRomaneioNF.SetData(a.result.toPacket());
+        b.cdsRomaneioNF.SetData(a.result.takePacket());
         if (b.cdsRomaneioNF.RecordCount() < 100'000)
             state.SkipWithError("the list did not load");
     }
