@@ -84,11 +84,13 @@ TfrmReplicDoc::TfrmReplicDoc(QWidget* parent) : host::TfrmRotiGeral(parent) {
                               {"CDFILIORIGTRD", "CDFILIDESTTRD", "IDENTRSAIDTRD", "CDTIPOOPERTRD",
                                "CDSERIETRD", "DSITREPLDOC", "CDALMOXARTRD", "CDLOCESTQTRD"});
     QVector<host::TColumn> columns = dbgTrabReplicDoc->Columns();
-    for (host::TColumn& c : columns)
+    // Code cells carry their names: wide enough for "0001 - Matriz São Paulo".
+    for (host::TColumn& c : columns) {
         if (c.FieldName.startsWith(QLatin1String("CD")))
             c.ButtonStyle = host::cbsEllipsis;
+        c.Width = c.FieldName == u"CDSERIETRD" ? 60 : c.FieldName == u"IDENTRSAIDTRD" ? 40 : 190;
+    }
     dbgTrabReplicDoc->SetColumns(columns);
-    FitColumns(dbgTrabReplicDoc);
     column->addWidget(dbgTrabReplicDoc, 1);
     medCDFilial = InputBox(panCorpo, "medCDFilial", 6);
     medCDFilial->setMaxLength(4);
@@ -129,7 +131,7 @@ TfrmReplicDoc::TfrmReplicDoc(QWidget* parent) : host::TfrmRotiGeral(parent) {
         medCDFilial->setText(text(qryFilGerEsp.DataSet(), "CDFILIAL"));
         Vd_FilialEsp();
     };
-    resize(sizeHint().expandedTo(QSize(980, 420)));
+    resize(sizeHint().expandedTo(QSize(1320, 440)));
 
     // Created without being shown, the screen loads the lines at once: the closing reads them.
     host::guard([this] {

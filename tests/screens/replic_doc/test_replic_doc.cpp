@@ -13,6 +13,8 @@
 #include "tests/support/host/modal.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -173,4 +175,24 @@ TEST_F(ReplicDocTest, ALineIsCheckedBeforePostingInOrder) {
     EXPECT_TRUE(lines.FieldByName(QStringLiteral("CDFILIDESTTRD"))
                     .DisplayText()
                     .startsWith(QStringLiteral("0002 - ")));
+}
+
+// The picture in docs/replication.md: the transfer model's two lines for a demo purchase.
+TEST_F(ReplicDocTest, Screenshot) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    QDir().mkpath(folder);
+    entryOn(value(kPurchase));
+    Cli_dfe99400::stFilial = Cli_dfe99400::stFiliLanc = QStringLiteral("0001");
+    Cli_dfe99400::stLancamento = value(kPurchase);
+    Cli_dfe99400::boShow = true;
+    TfrmReplicDoc s;
+    s.show();
+    s.medCodigo->setText(QStringLiteral("0001"));
+    s.medCodigoExit();
+    s.medCDFilial->setText(QStringLiteral("0002"));
+    s.Vd_FilialEsp();
+    QApplication::processEvents();
+    EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("replication.png"))));
 }
