@@ -177,6 +177,32 @@ TEST_F(ReplicDocTest, ALineIsCheckedBeforePostingInOrder) {
                     .startsWith(QStringLiteral("0002 - ")));
 }
 
+// From the confirm path of a new invoice the lines are only collected; they are replicated once
+// the closing has given the invoice its launch, and name that launch.
+TEST_F(ReplicDocTest, TheConfirmPathReplicatesOnlyAfterTheClosingNumberedTheInvoice) {
+    const QString purchase = value(kPurchase);
+    entryOn(purchase);
+    Cli_dfe99400::stFilial = Cli_dfe99400::stFiliLanc = QStringLiteral("0001");
+    Cli_dfe99400::stLancamento = QStringLiteral("NOVOCODIGO");
+    Cli_dfe99400::boShow = true;
+    Cli_dfe99400::boAposFechamento = true;
+    TfrmReplicDoc s;
+    s.show();
+    s.medCodigo->setText(QStringLiteral("2"));
+    s.medCodigoExit();
+    EXPECT_EQ(refusal([&] { s.sbtConfirmaClick(); }), QString());
+    Cli_dfe99400::boAposFechamento = false;
+    EXPECT_TRUE(s.ReplicacaoPendente());
+    const QString mirrors = QStringLiteral(
+        "SELECT COUNT(*) FROM NOTAFISCAL WHERE CDFILIAL = '0003' AND IDDOCREPLIC = '0001%1'");
+    EXPECT_EQ(value(mirrors.arg(purchase)), QStringLiteral("0"));
+
+    dialogs.answerMessage(host::mrOk);
+    EXPECT_TRUE(s.ReplicaAposFechamento(purchase));
+    EXPECT_FALSE(s.ReplicacaoPendente());
+    EXPECT_EQ(value(mirrors.arg(purchase)), QStringLiteral("1"));
+}
+
 // The picture in docs/replication.md: the transfer model's two lines for a demo purchase.
 TEST_F(ReplicDocTest, Screenshot) {
     const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
