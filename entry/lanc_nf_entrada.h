@@ -287,6 +287,8 @@ public:
     // confirm. Both stop the action silently when refused.
     void SenhaLiberacao();
     void Verif_Liberacao();
+    // The stock release of every branch the invoice's replication lines reach.
+    void Libera_Alteracao_Replicacao();
     nfe::data::TClientDataSet cdsVerifLiberacao{QStringLiteral("cdsVerifLiberacao")};
     // The entry date Verif_Liberacao last asked about: leaving the date box asks again only
     // for another date.

@@ -18,6 +18,7 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/module_codes.h"
 #include "platform/host/text_utils.h"
+#include "screens/replic_doc/replic_doc.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -122,12 +123,31 @@ void TfrmLancNFEntrada::ConfirmClosing() {
     Vd_ForneNFRemessa(true);
     Vd_NumeroNFRemessa(true);
     vd_Transpor();
+    // The lines are chosen now and replicated once the closing stored the invoice: mirrors of a
+    // new invoice would otherwise name "NOVOCODIGO", or outlive a closing that failed.
+    bool replicate = false;
     if (!mnuReplicDoc->isChecked() && v.param("IDAVNFNREPEN") == u"S" &&
         host::MessageDlg(msg("NF_NRepli"), host::MsgDlgType::Confirmation,
-                         host::mbYes | host::mbNo) == host::mrYes)
-        Cli_dfe99400::CriaReplicDocNF(branchCode(), v.row("CDFILIAL"), v.row("NRLANCTONF"),
-                                      dtInicial, dtFinal, true);
+                         host::mbYes | host::mbNo) == host::mrYes) {
+        Cli_dfe99400::boAposFechamento = true;
+        try {
+            Cli_dfe99400::CriaReplicDocNF(branchCode(), v.row("CDFILIAL"), v.row("NRLANCTONF"),
+                                          dtInicial, dtFinal, true);
+        } catch (...) {
+            Cli_dfe99400::boAposFechamento = false;
+            throw;
+        }
+        Cli_dfe99400::boAposFechamento = false;
+        replicate = Cli_dfe99400::frmReplicDoc && Cli_dfe99400::frmReplicDoc->ReplicacaoPendente();
+    }
     FechaNotaFiscal(QStringLiteral("0"));
+    if (replicate && !Existe_Erro() && v.row("NRLANCTONF") != TLancNFEntradaRecords::kNovoCodigo &&
+        !v.row("NRLANCTONF").isEmpty() && Cli_dfe99400::frmReplicDoc &&
+        Cli_dfe99400::frmReplicDoc->ReplicaAposFechamento(v.row("NRLANCTONF"))) {
+        frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetVerifReplic,
+                    {v.row("CDFILIAL"), v.row("NRLANCTONF")}, cdsVerifReplic);
+        mnuReplicDoc->setChecked(!cdsVerifReplic.IsEmpty());
+    }
     // Labels for the goods just received, where the branch prints them on receipt.
     TEntryLookups::Reopen(lookups.qryFiliRece, {{QStringLiteral("P_CDFILIAL"), branchCode()}});
     if (!Existe_Erro() && LookupText(lookups.qryFiliRece, "IDFUNCAOFILI") == u"O" && boHabEtiq &&
@@ -323,6 +343,7 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     host::Confirma_Liberacao(connections_.netEstoque, connections_.netAutoriza, branchCode(),
                              boAltLiberacao, v.headerDate("DTENTRSAID"), launchForRelease(),
                              &supervisorGrant);
+    Libera_Alteracao_Replicacao();
     if (!boAlteraLib)
         Verif_Liberacao();
     // 17
