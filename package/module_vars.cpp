@@ -85,7 +85,7 @@ QVariant astLancamento;
 
 namespace Cli_dfe99220 {
 QPointer<TfrmImportaNFe> frmImportaNFe;
-bool boIdCriado;
+bool boIdCriado, boConfirma;
 QVariant astLancNFE;
 } // namespace Cli_dfe99220
 

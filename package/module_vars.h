@@ -70,7 +70,8 @@ extern QVariant astLancamento;
 
 namespace Cli_dfe99220 {
 extern QPointer<TfrmImportaNFe> frmImportaNFe;
-extern bool boIdCriado;
+// boConfirma: the screen was closed by a confirmation that passed its checks.
+extern bool boIdCriado, boConfirma;
 extern QVariant astLancNFE;
 } // namespace Cli_dfe99220
 
