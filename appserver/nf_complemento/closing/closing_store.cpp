@@ -279,15 +279,21 @@ void readBudgets(QSqlDatabase& db, const Invoice& inv, ClosingFacts& f, const QD
         return;
     const QDateTime from(QDate(entry.year(), entry.month(), 1), QTime(0, 0));
     const QDateTime to = from.addMonths(1);
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT CDCLASSFINA, IDTIPOORC, VRORCADO, VRPERCALERTA "
-                                          "FROM ORCAMENTO WHERE CDFILIAL = ? AND NRANO = ? AND "
-                                          "NRMES = ? ORDER BY CDCLASSFINA, IDTIPOORC"),
-                           {f.branch, entry.year(), entry.month()});
-    while (q.next()) {
-        BudgetFacts b{
-            q.value(0).toString().trimmed(), q.value(1).toString().trimmed(), entry.month(),
-            q.value(2).toDouble(),           q.value(3).toDouble(),           0};
+    QList<BudgetFacts> budgets;
+    {
+        QSqlQuery q =
+            runQuery(db,
+                     QStringLiteral("SELECT CDCLASSFINA, IDTIPOORC, VRORCADO, VRPERCALERTA "
+                                    "FROM ORCAMENTO WHERE CDFILIAL = ? AND NRANO = ? AND "
+                                    "NRMES = ? ORDER BY CDCLASSFINA, IDTIPOORC"),
+                     {f.branch, entry.year(), entry.month()});
+        // Read whole before the usage queries run: QPSQL streams a result, and a second query
+        // on the connection would drop the budgets not read yet.
+        while (q.next())
+            budgets.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                            entry.month(), q.value(2).toDouble(), q.value(3).toDouble(), 0});
+    }
+    for (BudgetFacts& b : budgets) {
         if (b.kind == QLatin1String("C")) {
             QSqlQuery used = runQuery(
                 db,
