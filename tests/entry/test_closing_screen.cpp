@@ -365,9 +365,12 @@ TEST_F(ClosingScreen, TheReleaseListLiftsANegativeStockBlock) {
     const QString launch = header(s, "NRLANCTONF");
     ASSERT_TRUE(TLancNFEntradaRecords::IsStoredLaunch(launch))
         << dialogs.log().join('\n').toStdString();
-    // The server stamps the launch with today's date, after the fixture's processing date; a
-    // launch of that day is what the branch lets the clerk change.
-    server().exec(QStringLiteral("UPDATE NOTAFISCAL SET DTLANCAMENNF = DTENTRSAID"));
+    // Launched on the branch's processing day, so the clerk may change it on that day.
+    EXPECT_EQ(server().exec(QStringLiteral("SELECT COUNT(*) FROM NOTAFISCAL WHERE NRLANCTONF = '") +
+                            launch +
+                            QStringLiteral("' AND DTLANCAMENNF >= '2024-06-11' AND "
+                                           "DTLANCAMENNF < '2024-06-12'")),
+              1);
     s.GetNotaFiscal(QStringLiteral("0001"), launch);
     // 8 of the 10 units left the stock after the entry.
     server().exec(QStringLiteral("UPDATE SALDOESTOQUE SET QTSALDO = 2 WHERE CDPRODUTO = 'T001'"));
@@ -461,7 +464,6 @@ TEST_F(ClosingScreen, ARefusedClosingGivesBackTheClerksPendingDeletions) {
         const QString launch = header(s, "NRLANCTONF");
         ASSERT_TRUE(TLancNFEntradaRecords::IsStoredLaunch(launch))
             << dialogs.log().join('\n').toStdString();
-        server().exec(QStringLiteral("UPDATE NOTAFISCAL SET DTLANCAMENNF = DTENTRSAID"));
         s.GetNotaFiscal(QStringLiteral("0001"), launch);
         const QString stored = "SELECT COUNT(*) FROM ITEMPRODUTO WHERE CDFILIAL = '0001' AND "
                                "NRLANCTONF = '" +

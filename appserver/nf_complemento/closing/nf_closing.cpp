@@ -96,7 +96,11 @@ QList<QDate> entryDates(const ClosingArgs& a, const Invoice& stored) {
 }
 
 // The header fields the server owns, whatever the screen sent.
-void ownHeader(Invoice& inv, const ClosingArgs& a, const QString& op, bool isNew) {
+// The launch day is the branch's processing day, as the screen sets it: stamping the clock's day
+// made an invoice of a branch whose day is not yet closed look launched after its processing day,
+// and the screen then refused every change to it.
+void ownHeader(Invoice& inv, const ClosingArgs& a, const QString& op, bool isNew,
+               const QDate& launchDay) {
     Row& h = inv.header;
     const QDateTime now = QDateTime::currentDateTime();
     const auto fill = [&](const char* field, const QVariant& v) {
@@ -124,7 +128,7 @@ void ownHeader(Invoice& inv, const ClosingArgs& a, const QString& op, bool isNew
     h.set(QStringLiteral("CDOPERADOR"), op);
     h.set(QStringLiteral("DTHRREGISTRO"), now);
     if (isNew)
-        h.set(QStringLiteral("DTLANCAMENNF"), now);
+        h.set(QStringLiteral("DTLANCAMENNF"), QDateTime(launchDay, QTime(0, 0)));
 }
 
 // The header values the screen also sends as arguments of their own (11, 12, 19, 22 and 25): two
@@ -477,7 +481,7 @@ rpc::Value closeInvoice(CallContext& c) {
         return answerOf({{QStringLiteral("ERROOUTRO"), *refused}, {QStringLiteral("OCORR_ERRO")}});
     const QString number = isNew ? nextNumber(c.db, branch, QStringLiteral("NF")) : launch;
     Invoice inv = buildInvoice(a, stored, branch, number);
-    ownHeader(inv, a, op, isNew);
+    ownHeader(inv, a, op, isNew, stock::processingDate(c.db, branch));
     const QString receiving = inv.header.text(QStringLiteral("CDFILIRECE"));
     if (receiving != branch)
         requireBranch(c, receiving);
