@@ -9,6 +9,7 @@
 #include "entry/records/field_text.h"
 #include "package/creators.h"
 #include "package/module_vars.h"
+#include "platform/data/read_only_lift.h"
 #include "platform/host/business/release.h"
 #include "platform/host/context.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
@@ -214,6 +215,9 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     auto& r = records_;
     auto& header = r.cdsNotaFiscal;
     const InvoiceView v(r);
+    // The items of an invoice bound to its NF-e are read-only to the clerk; what the closing
+    // itself writes into them (the launch it was given, names looked up again) must go through.
+    const nfe::data::ReadOnlyLift ownWrites(r.cdsItemProduto);
     // However the closing ends the flags return to rest; one stopped by an error leaves the
     // invoice in edit, so the clerk can correct it.
     const int pending = std::uncaught_exceptions();
