@@ -10,6 +10,7 @@
 #include "tests/entry/item_fixture.h"
 #include "tests/support/host/modal.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -411,6 +412,36 @@ TEST_F(NfeImportInvoice, RealDocumentsAreClosedWithTheirTotals) {
         EXPECT_EQ(text("SELECT COUNT(*) FROM CONTAPAGAR" + where).toInt(), c.instalments);
         EXPECT_EQ(text("SELECT NRACESSONFE FROM NOTAFISCAL" + where), key);
     }
+}
+
+// For the documentation: the key page with a held document's key typed, and the invoice the
+// import built from it, on its items.
+TEST_F(NfeImportInvoice, ScreenshotOfTheImport) {
+    const QString folder = qEnvironmentVariable("NFE_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "NFE_SCREENSHOTS names no folder";
+    nfe::fiscal::NfeSpec doc = spec();
+    doc.issued = QDateTime(kProcessingDate.addDays(-1), QTime(9, 30));
+    const QString key = takeIn(nfe::fiscal::writeNfeXml(doc));
+    TfrmLancNFEntrada& s = entryScreen();
+    host::test::whenModalShows<TfrmImportaNFe>([&](TfrmImportaNFe* f) {
+        f->medChAcesso->setText(key);
+        QTest::qWait(50);
+        EXPECT_TRUE(f->grab().save(QDir(folder).filePath(QStringLiteral("nfe-import.png"))));
+        f->Confirmar();
+    });
+    host::test::whenModalShows<TfrmRelProAFNFe>([](TfrmRelProAFNFe* f) { f->Confirmar(); });
+    dialogs.answerMessage(host::mrOk);
+    try {
+        s.sbtImportaNFeClick();
+    } catch (const host::EAbort&) {
+    }
+    ASSERT_GT(s.Records().cdsItemProduto.RecordCount(), 0)
+        << dialogs.log().join('\n').toStdString();
+    s.resize(1280, 760);
+    s.pgcPadrao->setCurrentIndex(1); // the invoice, with its items
+    QTest::qWait(50);
+    EXPECT_TRUE(s.grab().save(QDir(folder).filePath(QStringLiteral("nfe-import-invoice.png"))));
 }
 
 } // namespace
