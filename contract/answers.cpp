@@ -100,6 +100,12 @@ constexpr MethodAnswer kAnswers[] = {
      "NRLANCTONF and NRLANCESTQ records on success; the errors and OCORR_ERRO otherwise"},
     {kNFComplemento, nf::GetRomaneioNF, "cdsRomaneioNF", {}},
     {kNFComplemento, nf::GetVerifReplic, "cdsVerifReplic", {}},
+    {kNFComplemento, nf::GetReplicDoc, "cdsReplicDoc", "the model, or none"},
+    {kNFComplemento, nf::GetTrabReplicDoc, "cdsTrabReplicDoc",
+     "the invoice's stored lines and every model line of the branch"},
+    {kNFComplemento, nf::GeraReplicDoc, "cdsIrregEst",
+     "empty when stored; ORC1/ORC2 or LIB00200_3 records when nothing was stored; ORC3/ORC4 "
+     "alerts followed by REPLIC_OK when stored"},
     {kNFComplemento, nf::getVdCAcesso, "cdsVdCAcesso", "empty when the key is free"},
     {kNFComplemento, nf::GetValidCntPagar, "cdsValidCntPagar", {}},
     {kNFComplemento, nf::GetValidItNF, "cdsValidItNF", "one row, or none when not stored"},

@@ -330,6 +330,30 @@ const Layout& paramEstoque() {
     return fields;
 }
 
+const Layout& replicDoc() {
+    static const Layout layout{
+        {"NRREPLICDOC", FieldKind::String, 4}, {"DSREPLICDOC", FieldKind::String, 40},
+        {"CDFILIAL", FieldKind::String, 4},    {"IDENTRSAIDOP", FieldKind::String, 1},
+        {"CDTIPOOPER", FieldKind::String, 2},  {"IDREPLAUTONF", FieldKind::String, 1},
+    };
+    return layout;
+}
+
+const Layout& trabReplicDoc() {
+    static const Layout layout{
+        {"CDFILIALTRD", FieldKind::String, 4},   {"NRLANCTONFTRD", FieldKind::String, 10},
+        {"CDFILIORIGTRD", FieldKind::String, 4}, {"CDFILIDESTTRD", FieldKind::String, 4},
+        {"IDENTRSAIDTRD", FieldKind::String, 1}, {"CDTIPOOPERTRD", FieldKind::String, 2},
+        {"DSITREPLDOC", FieldKind::String, 40},  {"NMTIPOOPER", FieldKind::String, 30},
+        {"NMFILIDEST", FieldKind::String, 30},   {"NMFILIORIG", FieldKind::String, 30},
+        {"NRREPLICDOC", FieldKind::String, 4},   {"IDDOCREPLIC", FieldKind::String, 14},
+        {"CDSERIETRD", FieldKind::String, 5},    {"CDALMOXARTRD", FieldKind::String, 6},
+        {"CDLOCESTQTRD", FieldKind::String, 6},  {"DSALMOXARIFE", FieldKind::String, 30},
+        {"DSLOCALESTOQ", FieldKind::String, 30},
+    };
+    return layout;
+}
+
 const Layout& verifReplic() {
     static const Layout layout{
         {"CDFILIALTRD", FieldKind::String, 4},   {"NRLANCTONFTRD", FieldKind::String, 10},
@@ -653,6 +677,9 @@ std::span<const NamedLayout> allLayouts() {
         {"cdsGrupoImpInscEsta", grupoImpInscEsta},
         {"cdsEmpreRelac", empreRelac},
         {"cdsVerifReplic", verifReplic},
+        {"cdsReplicDoc", replicDoc},
+        {"cdsTrabReplicDoc", trabReplicDoc},
+        {"cdsIrregEst", retornoFecha},
         {"cdsParamDFE", paramDFE},
         {"ParamEstoque", paramEstoque},
         {"Verif_Liberacao", verifLiberacao},

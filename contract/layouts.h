@@ -30,6 +30,8 @@ const Layout& nfRelacAF();      // cdsNFRelacAF: invoice items related to AF ite
 const Layout& paramForne();     // cdsParamForne: supplier parameters
 const Layout& grupoImpFili();   // cdsGrupoImpFili: the branch's fiscal group per tax
 const Layout& impImpoXML();     // cdsImpImpoXML: taxes taken from the NF-e document
+const Layout& replicDoc();      // cdsReplicDoc: the replication models of a branch
+const Layout& trabReplicDoc();  // cdsTrabReplicDoc: the replication lines the screen edits
 const Layout& verifReplic();    // cdsVerifReplic: the replication lines made of an invoice
 const Layout& paramDFE();       // cdsParamDFE: the branch's fiscal-entry parameters
 const Layout& paramEstoque();   // the branch's stock parameters the host's stock routines read

@@ -47,7 +47,7 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
       Write, -1, Built)                                                                            \
     X(GeraArqExp, "S D", Write, 0, Built)                                                          \
     X(GeraBaixaTotal, "V V B S S", Write, 3, Built)                                                \
-    X(GeraReplicDoc, "V& S& S& S& I S& V V D& D& S S S B S S S", Write, -1, Planned)               \
+    X(GeraReplicDoc, "V& S& S& S& I S& V V D& D& S S S B S S S", Write, -1, Built)                 \
     X(GetAFNota, "S S S D D S& S& S& S& S", Read, 0, Built)                                        \
     X(GetAutoForne, "S S S D D S& S& S& S&", Read, 0, Built)                                       \
     X(GetConsisteAFNF, "V& V& V& V& S S", Read, 4, Built)                                          \
@@ -113,10 +113,10 @@ inline constexpr char kAutoriza[] = "Est.rdmAutoriza";
     X(GetRateioNF, "S S", Read, 0, Built)                                                          \
     X(GetRelacEntr, "S S", Read, 0, Built)                                                         \
     X(GetRelacItenNfe, "V V S S", Read, 2, Built)                                                  \
-    X(GetReplicDoc, "S& S S S", Read, -1, Planned)                                                 \
+    X(GetReplicDoc, "S& S S S", Read, -1, Built)                                                   \
     X(GetRomaneioNF, "S& S& S& S& S& D& D& D& D& S& S& S&", Read, 0, Built)                        \
     X(GetTipoOperLib, "S", Read, 0, Built)                                                         \
-    X(GetTrabReplicDoc, "S& S& S&", Read, -1, Planned)                                             \
+    X(GetTrabReplicDoc, "S& S& S&", Read, -1, Built)                                               \
     X(GetValidCntPagar, "S S", Read, 0, Built)                                                     \
     X(GetValidItNF, "S S", Read, 0, Built)                                                         \
     X(GetVd_QuantDev, "S S S F S& S S", Read, 0, Built)                                            \

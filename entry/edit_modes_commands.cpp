@@ -2,6 +2,7 @@
 // one, confirming and cancelling; and the header's own edit events.
 
 #include "contract/methods.h"
+#include "entry/closing/closing_results.h"
 #include "entry/edit_modes_support.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
@@ -17,6 +18,7 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/tax_ids.h"
 #include "platform/host/text_utils.h"
+#include "screens/replic_doc/replic_doc.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -247,11 +249,39 @@ void TfrmLancNFEntrada::NotAvailableYet() {
 }
 
 void TfrmLancNFEntrada::sbtReplicDocClick() {
-    // The toggle stays down only for a replication chosen; none can be chosen yet, and a toggle
-    // left down would have the delete command open an empty replication screen and the confirm
-    // command skip its question about replicating.
-    mnuReplicDoc->setChecked(false);
-    NotAvailableYet();
+    auto& r = records_;
+    const InvoiceView v(r);
+    // The toggle shows whether the server holds a replication of the invoice: after a refusal or
+    // an error it goes back to the last answer, never down for a replication that is not there.
+    bool replicated = !cdsVerifReplic.IsEmpty() &&
+                      records::FieldText(cdsVerifReplic, "NRLANCTONFTRD") == v.row("NRLANCTONF");
+    const auto follow = [&] {
+        frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetVerifReplic,
+                    {v.row("CDFILIAL"), v.row("NRLANCTONF")}, cdsVerifReplic);
+        replicated = !cdsVerifReplic.IsEmpty();
+        mnuReplicDoc->setChecked(replicated);
+    };
+    try {
+        if (v.param("IDCTRLESTQ") != u"N" && TipoOper(5) != u"N")
+            host::ValidaInventario(connections_.netEstoque, branchCode(), dtDataProc);
+        if (mnuReplicDoc->isEnabled())
+            follow();
+        const QDateTime entry = v.headerDate("DTENTRSAID").isValid() ? v.headerDate("DTENTRSAID")
+                                                                     : v.rowDate("DTENTRSAID");
+        const auto dates = entry_closing::ClosingDatesFor(QDateTime(entry.date(), QTime(0, 0)),
+                                                          dtEvolEstoq, dtDataProc);
+        dtInicial = dates.stock;
+        dtFinal = dates.posting;
+        if (Cli_dfe99400::frmReplicDoc)
+            Cli_dfe99400::frmReplicDoc->FechaLinhas();
+        Cli_dfe99400::boAposFechamento = false;
+        Cli_dfe99400::CriaReplicDocNF(branchCode(), v.row("CDFILIAL"), v.row("NRLANCTONF"),
+                                      dtInicial, dtFinal, true);
+        follow();
+    } catch (...) {
+        mnuReplicDoc->setChecked(replicated);
+        throw;
+    }
 }
 
 // ---- cancel

@@ -64,8 +64,8 @@ void TfrmLancNFEntrada::GetRomaneioNF(QString branch, QString series, QString op
         connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetRomaneioNF,
         {Ref(branch), Ref(series), Ref(operTypes), Ref(taxId), Ref(fromBranch), Ref(from), Ref(to),
          Ref(issued), Ref(issuedTo), Ref(kind), Ref(noIssuePeriod), Ref(customer)},
-        [this](const nfe::data::DataPacket& packet) {
-            TLancNFEntradaRecords::LoadServerPacket(records_.cdsRomaneioNF, packet);
+        [this](nfe::data::DataPacket&& packet) {
+            TLancNFEntradaRecords::LoadServerPacket(records_.cdsRomaneioNF, std::move(packet));
         },
         // The progress shows over the filter when the filter asked for the list.
         QApplication::activeModalWidget());

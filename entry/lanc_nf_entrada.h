@@ -8,6 +8,7 @@
 
 #include "entry/af_import/af_work.h"
 #include "entry/lookups.h"
+#include "entry/nfe_import/nfe_work.h"
 #include "entry/records/lanc_nf_records.h"
 #include "entry/records/records_host.h"
 #include "platform/host/screens/frm_padrao.h"
@@ -146,7 +147,7 @@ public:
     // whose screens are not part of this version say so rather than doing nothing.
     // The AF import (entry/af_import/): the AF screen, then the header from its answer.
     void sbtImportaAFClick();
-    void sbtImportaNFeClick() { NotAvailableYet(); }
+    void sbtImportaNFeClick();
     // The AF consistency report of the invoice shown.
     void sbtConsisteAFClick();
     void sbtReplicDocClick();
@@ -287,6 +288,8 @@ public:
     // confirm. Both stop the action silently when refused.
     void SenhaLiberacao();
     void Verif_Liberacao();
+    // The stock release of every branch the invoice's replication lines reach.
+    void Libera_Alteracao_Replicacao();
     nfe::data::TClientDataSet cdsVerifLiberacao{QStringLiteral("cdsVerifLiberacao")};
     // The entry date Verif_Liberacao last asked about: leaving the date box asks again only
     // for another date.
@@ -451,6 +454,21 @@ public:
     bool GetNFE();
     // The body from the AFs alone: items, relations, charges, batches and the invoice value.
     void BuildBodyFromAF();
+    // What every imported body ends with: the payables tab as the operation type wants it, the
+    // header panel's exit handling, and "Import_ok" unless the import was cancelled meanwhile.
+    void FinishImportedBody();
+    // ---- the NF-e import (entry/nfe_import/)
+    entry_nfe::NfeWork nfeWork;
+    // Whether the server holds the NF-e of the header's supplier, series, number and emission
+    // date (ConfirmaNFE); its answer is kept in nfeWork.
+    bool AskHeldNFe();
+    // The header from the held document; startNew begins a new invoice first.
+    void NFeHeader(const QString& registration, bool startNew);
+    // Refuses a document addressed to another branch or state registration.
+    void CheckNFeAddressee();
+    // The body from the held document, matched to the system's products (and to the AFs' when
+    // withAF): items with their taxes, tax totals, charges, instalments and the document's value.
+    void BuildBodyFromNFe(bool withAF);
     // The field the last refused check sent the clerk to, since ForgetRefusedField.
     QWidget* LastRefusedField() const { return refusedField_; }
     void ForgetRefusedField() { refusedField_ = nullptr; }

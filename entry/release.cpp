@@ -5,10 +5,14 @@
 #include "platform/host/business/release.h"
 
 #include "contract/methods.h"
+#include "entry/edit_modes_support.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
+#include "package/creators.h"
 #include "package/module_vars.h"
 #include "platform/host/dialogs.h"
+#include "remote/call_frame.h"
+#include "screens/replic_doc/replic_doc.h"
 
 #include <QTabWidget>
 
@@ -95,4 +99,31 @@ void TfrmLancNFEntrada::SupervisorGrantSpent() {
 QString TfrmLancNFEntrada::launchForRelease() const {
     const QString launch = TrimmedText(records_.cdsNotaFiscal, "NRLANCTONF");
     return launch.isEmpty() ? TLancNFEntradaRecords::kNovoCodigo : launch;
+}
+
+void TfrmLancNFEntrada::Libera_Alteracao_Replicacao() {
+    if (!mnuReplicDoc->isChecked())
+        return;
+    const entry_edit::InvoiceView v(records_);
+    // The closing reads the stored lines: a screen not opened yet is built without showing.
+    if (!Cli_dfe99400::frmReplicDoc)
+        Cli_dfe99400::CriaReplicDocNF(branchCode(), v.row("CDFILIAL"), v.row("NRLANCTONF"),
+                                      dtInicial, dtFinal, false);
+    auto& lines = Cli_dfe99400::frmReplicDoc->cdsTrabReplicDoc;
+    if (!lines.Active())
+        return;
+    const nfe::remote::CountedConnection stock(frame_, connections_.netEstoque);
+    const nfe::remote::CountedConnection autoriza(frame_, connections_.netAutoriza);
+    const QDateTime entry = v.headerDate("DTENTRSAID");
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const QString branch = TrimmedText(lines, "IDENTRSAIDTRD") == u"E"
+                                   ? TrimmedText(lines, "CDFILIDESTTRD")
+                                   : TrimmedText(lines, "CDFILIORIGTRD");
+        // Each branch the mirrors reach is asked on its own: a release granted at one branch
+        // says nothing of another's period.
+        bool granted = false;
+        host::Confirma_Liberacao(connections_.netEstoque, connections_.netAutoriza, branch, granted,
+                                 entry);
+    }
+    lines.First();
 }

@@ -4,12 +4,6 @@
 
 #include "imports/consiste_af/consiste_af.h"
 #include "imports/importa_af/importa_af.h"
+#include "imports/importa_nfe/importa_nfe.h"
 #include "imports/prod_nf_af.h"
 #include "imports/rel_pro_af_nfe/rel_pro_af_nfe.h"
-#include "screens/screen_shell.h"
-
-class TfrmImportaNFe : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmImportaNFe(QWidget* parent = nullptr);
-};

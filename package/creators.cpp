@@ -128,6 +128,8 @@ QVariant CriaImportaNFe() {
         HourglassCursor hourglass;
         form = reuseOrCreate(frmImportaNFe, boIdCriado);
     }
+    boConfirma = false;
+    form->FormCreate();
     form->exec();
     return astLancNFE;
 }

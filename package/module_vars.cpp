@@ -85,7 +85,7 @@ QVariant astLancamento;
 
 namespace Cli_dfe99220 {
 QPointer<TfrmImportaNFe> frmImportaNFe;
-bool boIdCriado;
+bool boIdCriado, boConfirma;
 QVariant astLancNFE;
 } // namespace Cli_dfe99220
 
@@ -115,7 +115,7 @@ namespace Cli_dfe99400 {
 QPointer<TfrmReplicDoc> frmReplicDoc;
 QString stFilial, stFiliLanc, stLancamento, stFiliProc, stCodigo;
 QDateTime dtInicial, dtFinal;
-bool boShow;
+bool boShow, boAposFechamento, boExclusao, boCancelado;
 } // namespace Cli_dfe99400
 
 namespace Cli_dfe99500 {

@@ -70,7 +70,8 @@ extern QVariant astLancamento;
 
 namespace Cli_dfe99220 {
 extern QPointer<TfrmImportaNFe> frmImportaNFe;
-extern bool boIdCriado;
+// boConfirma: the screen was closed by a confirmation that passed its checks.
+extern bool boIdCriado, boConfirma;
 extern QVariant astLancNFE;
 } // namespace Cli_dfe99220
 
@@ -101,6 +102,12 @@ extern QPointer<TfrmReplicDoc> frmReplicDoc;
 extern QString stFilial, stFiliLanc, stLancamento, stFiliProc, stCodigo;
 extern QDateTime dtInicial, dtFinal;
 extern bool boShow;
+// Opened from the entry screen's confirm path: the lines are collected, and replicated only
+// after the closing stored the invoice.
+extern bool boAposFechamento;
+// Opened from the delete command: the lines are shown read-only and confirming agrees that the
+// mirrors go with the invoice; boCancelado is set when the clerk closed the screen instead.
+extern bool boExclusao, boCancelado;
 } // namespace Cli_dfe99400
 
 namespace Cli_dfe99500 {

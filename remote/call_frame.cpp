@@ -104,14 +104,10 @@ void CallFrame::callWithRetry(host::TNetConnection& connection, const QString& p
 
 void CallFrame::load(host::TNetConnection& connection, const QString& progressText,
                      const QString& method, const QList<host::Param>& params,
-                     const std::function<void(const data::DataPacket&)>& setData, QWidget* owner) {
+                     const std::function<void(data::DataPacket&&)>& setData, QWidget* owner) {
     callWithRetry(
         connection, progressText,
-        [&] {
-            const data::DataPacket packet =
-                host::CheckResultServ(connection.AppServer(method, params), true, 0);
-            setData(packet);
-        },
+        [&] { setData(host::CheckResultServ(connection.AppServer(method, params), true, 0)); },
         owner);
 }
 
@@ -123,7 +119,7 @@ void CallFrame::load(host::TNetConnection& connection, const QString& progressTe
                      const QString& method, const QList<host::Param>& params,
                      data::TClientDataSet& target) {
     load(connection, progressText, method, params,
-         [&target](const data::DataPacket& p) { target.SetData(p); });
+         [&target](data::DataPacket&& p) { target.SetData(std::move(p)); });
 }
 
 } // namespace nfe::remote

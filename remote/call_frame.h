@@ -39,12 +39,12 @@ public:
                        const std::function<void()>& attempt, QWidget* owner = nullptr);
 
     // The loaders' shape: calls method, checks the result with CheckResultServ and hands the
-    // packet to setData (the target dataset's SetData), all inside the retried block.
+    // packet to setData (the target dataset's SetData), all inside the retried block. The packet
+    // is handed over as the only copy, so setData may take its cells instead of copying them.
     // owner: the window the progress shows over, when not the main screen (a dialog that asked).
     void load(host::TNetConnection& connection, const QString& progressText, const QString& method,
               const QList<host::Param>& params,
-              const std::function<void(const data::DataPacket&)>& setData,
-              QWidget* owner = nullptr);
+              const std::function<void(data::DataPacket&&)>& setData, QWidget* owner = nullptr);
     // The same into a dataset: SetData replaces its rows and change log with the answer's. A
     // failed or abandoned call leaves the dataset as it was.
     void load(host::TNetConnection& connection, const QString& progressText, const QString& method,

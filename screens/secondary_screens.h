@@ -10,10 +10,4 @@
 #include "screens/pickers/almo_local.h"
 #include "screens/pickers/cpf_cnpj.h"
 #include "screens/pickers/insc_esta.h"
-#include "screens/screen_shell.h"
-
-class TfrmReplicDoc : public TScreenShell {
-    Q_OBJECT
-public:
-    explicit TfrmReplicDoc(QWidget* parent = nullptr);
-};
+#include "screens/replic_doc/replic_doc.h"

@@ -2,16 +2,17 @@
 
 #include "appserver/common/query_packet.h"
 #include "messages/catalog.h"
+#include "platform/db/statement_cache.h"
 #include "platform/fiscal/access_key.h"
 
 namespace nfe::appserver::nf {
 
 void requireBranch(CallContext& c, const QString& branch) {
     const QString op = c.session ? c.session->operatorCode : QString();
-    if (!runQuery(c.db,
-                  QStringLiteral("SELECT 1 FROM OPERFILIAL WHERE CDOPERADOR = ? AND CDFILIAL = ?"),
-                  {op, branch})
-             .next())
+    if (!db::runCached(
+             c.db, QStringLiteral("SELECT 1 FROM OPERFILIAL WHERE CDOPERADOR = ? AND CDFILIAL = ?"),
+             {op, branch})
+             ->next())
         refuse(QStringLiteral("O operador %1 não tem acesso à filial %2.").arg(op, branch));
 }
 
@@ -33,10 +34,10 @@ bool isNewLaunch(const QString& launch) {
 }
 
 bool invoiceExists(QSqlDatabase& db, const QString& branch, const QString& launch) {
-    return runQuery(
+    return db::runCached(
                db, QStringLiteral("SELECT 1 FROM NOTAFISCAL WHERE CDFILIAL = ? AND NRLANCTONF = ?"),
                {branch, launch})
-        .next();
+        ->next();
 }
 
 void requireInvoice(CallContext& c, const QString& branch, const QString& launch) {

@@ -1,6 +1,7 @@
 #include "appserver/common/query_packet.h"
 
 #include "platform/db/query.h"
+#include "platform/db/statement_cache.h"
 #include "platform/db/statements.h"
 
 #include <QDateTime>
@@ -47,7 +48,8 @@ private:
 
 data::DataPacket queryPacket(QSqlDatabase& db, const QString& sql, const QVariantList& binds,
                              const QList<data::FieldDesc>& fields) {
-    QSqlQuery q = db::runQuery(db, sql, binds);
+    db::CachedQuery cached = db::runCached(db, sql, binds);
+    QSqlQuery& q = cached.query();
     QList<int> columns;
     const QSqlRecord record = q.record();
     for (const data::FieldDesc& f : fields) {

@@ -14,6 +14,7 @@
 #include "appserver/nf_complemento/nfe_matching/nfe_matching.h"
 #include "appserver/nf_complemento/payables/payables.h"
 #include "appserver/nf_complemento/related_docs/related_docs.h"
+#include "appserver/nf_complemento/replication/replication.h"
 #include "appserver/nf_complemento/stock_places/nf_stock_places.h"
 #include "appserver/nf_complemento/taxes/tax_handlers.h"
 
@@ -40,6 +41,7 @@ Handlers handlers() {
     all.insert(nf::af_import::afImportHandlers());
     all.insert(nf::labelHandlers());
     all.insert(nf::freightHandlers());
+    all.insert(nf::replicationHandlers());
     return all;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/rpcserver/app_server.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -32,6 +33,8 @@
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <vector>
 
@@ -207,7 +210,7 @@ void OpenInvoiceStep_Codec(benchmark::State& state, bool postgres) {
 void List_GetRomaneioNF(benchmark::State& state, bool postgres) {
     Setup& b = setup(postgres);
     for (auto _ : state) {
-        const rpc::Answer a =
+        rpc::Answer a =
             b.call(QStringLiteral("GetRomaneioNF"),
                    {s("0001", true), s("T", true), s("T", true), s("", true), s("", true), noDate(),
                     noDate(), noDate(), noDate(), s("", true), s("T", true), s("", true)});
@@ -216,7 +219,7 @@ void List_GetRomaneioNF(benchmark::State& state, bool postgres) {
             break;
         }
         // The screen's grid reads the list from the dataset, so filling it is part of listing.
-        b.cdsRomaneioNF.SetData(a.result.toPacket());
+        b.cdsRomaneioNF.SetData(a.result.takePacket());
         if (b.cdsRomaneioNF.RecordCount() < 100'000)
             state.SkipWithError("the list did not load");
     }
@@ -285,6 +288,68 @@ void ListStep_SetData(benchmark::State& state, bool postgres) {
         b.cdsRomaneioNF.SetData(packet);
 }
 
+// A line of /proc/self/status in bytes ("VmHWM", "VmRSS").
+qint64 statusBytes(const char* key) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qsizetype(std::strlen(key)) + 1)
+                       .trimmed()
+                       .split(' ')
+                       .at(0)
+                       .toLongLong() *
+                   1024;
+    return -1;
+}
+
+// The bytes the rows themselves hold: UTF-16 text, 8 bytes a number or date, nothing for a null.
+qint64 rowsOwnSize(const data::DataPacket& packet) {
+    qint64 bytes = 0;
+    for (const data::PacketRow& row : packet.rows)
+        for (const QVariant& v : row.values)
+            if (v.isValid())
+                bytes += v.typeId() == QMetaType::QString ? 2 * v.toString().size() : 8;
+    return bytes;
+}
+
+// The client's peak memory while the list's answer becomes cdsRomaneioNF: the answer's bytes as
+// they arrive, then decoding and SetData, measured as the process's peak resident size above
+// what it held before (freed memory is handed back to the system first, so it is not reused
+// unseen). Not a timing: the counters are the figures.
+void ListMemory_ClientPeak(benchmark::State& state, bool postgres) {
+    Setup& b = setup(postgres);
+    const data::DataPacket list = listPacket(b);
+    const qint64 rowsBytes = rowsOwnSize(list);
+    QByteArray answer = rpc::encodeAnswer({{}, {}, rpc::Value(list), {}});
+    const qint64 answerBytes = answer.size();
+    qint64 peak = 0, held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.cdsRomaneioNF.Close();
+        b.cdsRomaneioNF.SetData(data::DataPacket{});
+        malloc_trim(0);
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        if (clear.open(QIODevice::WriteOnly))
+            clear.write("5"); // restarts the peak (VmHWM) from the current size
+        clear.close();
+        const qint64 before = statusBytes("VmRSS:");
+        state.ResumeTiming();
+        rpc::Answer a = rpc::decodeAnswer(answer);
+        b.cdsRomaneioNF.SetData(a.result.takePacket());
+        state.PauseTiming();
+        peak = statusBytes("VmHWM:") - before + answerBytes;
+        held = statusBytes("VmRSS:") - before;
+        state.ResumeTiming();
+    }
+    state.counters["rows_MB"] = double(rowsBytes) / 1e6;
+    state.counters["answer_MB"] = double(answerBytes) / 1e6;
+    state.counters["peak_MB"] = double(peak) / 1e6;
+    state.counters["dataset_MB"] = double(held) / 1e6;
+    state.counters["peak_per_rows"] = double(peak) / double(rowsBytes);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -303,6 +368,7 @@ int main(int argc, char** argv) {
             {"ListStep_Encode", ListStep_Encode},
             {"ListStep_Decode", ListStep_Decode},
             {"ListStep_SetData", ListStep_SetData},
+            {"ListMemory_ClientPeak", ListMemory_ClientPeak},
         },
         [] { setups = {}; });
 }

@@ -4,6 +4,7 @@
 #include "contract/methods.h"
 #include "entry/af_import/af_body.h"
 #include "entry/edit_modes_support.h"
+#include "entry/items/detached_handlers.h"
 #include "entry/lanc_nf_entrada.h"
 #include "entry/loading_support.h"
 #include "package/module_vars.h"
@@ -33,34 +34,6 @@ double number(const TClientDataSet& ds, const char* field) {
 QString text(const TClientDataSet& ds, const char* field) {
     return ds.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
 }
-
-// The item dataset's post handlers and the checks of its value fields stay off while the body is
-// built, and come back however the build ends.
-class DetachedItemHandlers {
-public:
-    explicit DetachedItemHandlers(TClientDataSet& items)
-        : items_(items), beforePost_(items.BeforePost), afterPost_(items.AfterPost) {
-        items.BeforePost = nullptr;
-        items.AfterPost = nullptr;
-        for (const char* f : kChecked) {
-            auto& field = items.FieldByName(QString::fromLatin1(f));
-            checks_.append(field.OnValidate);
-            field.OnValidate = nullptr;
-        }
-    }
-    ~DetachedItemHandlers() {
-        items_.BeforePost = beforePost_;
-        items_.AfterPost = afterPost_;
-        for (qsizetype i = 0; i < checks_.size(); ++i)
-            items_.FieldByName(QString::fromLatin1(kChecked[i])).OnValidate = checks_[i];
-    }
-
-private:
-    static constexpr const char* kChecked[] = {"VRTOTAITEM", "QTITEMPROD", "VRUNITITEM"};
-    TClientDataSet& items_;
-    TClientDataSet::TDataSetNotifyEvent beforePost_, afterPost_;
-    QList<std::function<void(nfe::data::TField&)>> checks_;
-};
 
 QList<entry_af::AfDelivery> deliveriesOf(TClientDataSet& rows) {
     QList<entry_af::AfDelivery> out;
@@ -92,46 +65,37 @@ QList<entry_af::AfDelivery> deliveriesOf(TClientDataSet& rows) {
 } // namespace
 
 bool TfrmLancNFEntrada::GetNFE() {
-    if (!boImpAFParaXML || afWork.text(14).isEmpty() || !HeaderEditing() || buildingAFBody_)
+    if (!HeaderEditing() || buildingAFBody_ || (boImpAFParaXML && afWork.text(14).isEmpty()))
+        return false;
+    const entry_edit::InvoiceView v(records_);
+    const QString type = v.operType();
+    // These types never come from an NF-e. Without an AF, only an invoice the NF-e import
+    // started is built from its document: a typed one is the clerk's, with no screen popping up.
+    const bool nfeType = type != u"03" && type != u"10" && type != u"11";
+    if (!boImpAFParaXML && (!nfeType || !boNFImpNFe))
         return false;
     buildingAFBody_ = true;
     struct Done {
         bool& flag;
         ~Done() { flag = false; }
     } done{buildingAFBody_};
-    const entry_edit::InvoiceView v(records_);
+    // Whether the server holds this invoice's NF-e: then the body comes from the document.
+    const bool held = nfeType && AskHeldNFe();
+    if (!boImpAFParaXML && !held)
+        return false;
+    // Leaving the panel for the item grid has already started a blank first item there: it is
+    // not an item yet.
+    auto& items = records_.cdsItemProduto;
+    if (items.Active() && items.State() == nfe::data::dsInsert && items.RecordCount() <= 1 &&
+        TrimmedText(items, "CDARVPROD").isEmpty())
+        items.Cancel();
     if (v.param("IDCTRLESTQ") != u"N" && TipoOper(5) != u"N")
         host::ValidaInventario(connections_.netEstoque, branchCode(), dtDataProc);
     Vd_FiliInat();
-    // Whether the server holds this invoice's NF-e: then the body would come from the document,
-    // matched with the AFs' products.
-    const QString number = v.header("NRNOTAFISC");
-    const QString type = v.operType();
-    bool held = false;
-    if (!number.isEmpty() && !v.header("DTEMISSAO").isEmpty() && type != u"03" && type != u"10" &&
-        type != u"11") {
-        bool digits = true;
-        for (QChar c : number)
-            digits = digits && c.isDigit();
-        if (digits) {
-            QString taxId = v.header("NRINSJURNF");
-            taxId.remove(QLatin1Char('.')).remove(QLatin1Char('/')).remove(QLatin1Char('-'));
-            nfe::rpc::Value answer;
-            frame_.callWithRetry(connections_.netLancNFEntrada, QString(), [&] {
-                answer = connections_.netLancNFEntrada.AppServer(
-                    nfe::contract::nf::ConfirmaNFE,
-                    {v.header("CDEMPRESA"), v.headerDate("DTEMISSAO"), host::Ref(taxId),
-                     v.header("CDSERIEENTR"), number});
-            });
-            held = answer.type() == nfe::rpc::ValueType::Array && !answer.toArray().isEmpty() &&
-                   answer.toArray().first().type() == nfe::rpc::ValueType::Packet &&
-                   !answer.toArray().first().toPacket().rows.isEmpty();
-        }
-    }
-    // The matching of the held NF-e with the AFs' products is not part of this version: the
-    // body comes from the AFs, as when no NF-e is held.
-    Q_UNUSED(held);
-    BuildBodyFromAF();
+    if (held)
+        BuildBodyFromNFe(boImpAFParaXML);
+    else
+        BuildBodyFromAF();
     return true;
 }
 
@@ -139,7 +103,7 @@ void TfrmLancNFEntrada::BuildBodyFromAF() {
     auto& r = records_;
     auto& header = r.cdsNotaFiscal;
     const entry_edit::InvoiceView v(r);
-    DetachedItemHandlers detached(r.cdsItemProduto);
+    entry_items::DetachedItemHandlers detached(r.cdsItemProduto);
     for (TClientDataSet* ds :
          {&r.cdsItemProduto, &r.cdsItemEncargo, &r.cdsTrabItProImpos, &r.cdsTrabImposNFTot}) {
         ds->Close();
@@ -278,6 +242,16 @@ void TfrmLancNFEntrada::BuildBodyFromAF() {
             : qryParamGeral.FieldByName(QStringLiteral("NRDECITOTANF")).AsString().toInt();
     header.SetFieldValue(QStringLiteral("VRNOTAFISC"), body.invoiceValue(decimals));
 
+    FinishImportedBody();
+    items.First();
+    dbgItemProduto->setFocus(Qt::OtherFocusReason);
+    if (!TrimmedText(header, "NRINSJURNF").isEmpty())
+        boAFFornBran = false;
+    if (v.param("IDUTRELACFORNAF") == u"S")
+        boBlqNFRelFoAF = true;
+}
+
+void TfrmLancNFEntrada::FinishImportedBody() {
     const bool payables =
         !lookups.qryTipoOperac.IsEmpty() &&
         lookups.qryTipoOperac.FieldByName(QStringLiteral("IDUTILVENC")).AsString() == u"S";
@@ -289,10 +263,4 @@ void TfrmLancNFEntrada::BuildBodyFromAF() {
     boVerifQuali = boModDocFis = boImporta = true;
     if (!boCancela)
         host::MessageDlg(msg("Import_ok"), host::MsgDlgType::Information, host::mbOK);
-    items.First();
-    dbgItemProduto->setFocus(Qt::OtherFocusReason);
-    if (!TrimmedText(header, "NRINSJURNF").isEmpty())
-        boAFFornBran = false;
-    if (v.param("IDUTRELACFORNAF") == u"S")
-        boBlqNFRelFoAF = true;
 }

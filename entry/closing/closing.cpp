@@ -9,6 +9,7 @@
 #include "entry/records/field_text.h"
 #include "package/creators.h"
 #include "package/module_vars.h"
+#include "platform/data/read_only_lift.h"
 #include "platform/host/business/release.h"
 #include "platform/host/context.h"
 #include "platform/host/dbctrls/btn_pesquisa.h"
@@ -18,6 +19,7 @@
 #include "platform/host/dialogs.h"
 #include "platform/host/module_codes.h"
 #include "platform/host/text_utils.h"
+#include "screens/replic_doc/replic_doc.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -122,12 +124,31 @@ void TfrmLancNFEntrada::ConfirmClosing() {
     Vd_ForneNFRemessa(true);
     Vd_NumeroNFRemessa(true);
     vd_Transpor();
+    // The lines are chosen now and replicated once the closing stored the invoice: mirrors of a
+    // new invoice would otherwise name "NOVOCODIGO", or outlive a closing that failed.
+    bool replicate = false;
     if (!mnuReplicDoc->isChecked() && v.param("IDAVNFNREPEN") == u"S" &&
         host::MessageDlg(msg("NF_NRepli"), host::MsgDlgType::Confirmation,
-                         host::mbYes | host::mbNo) == host::mrYes)
-        Cli_dfe99400::CriaReplicDocNF(branchCode(), v.row("CDFILIAL"), v.row("NRLANCTONF"),
-                                      dtInicial, dtFinal, true);
+                         host::mbYes | host::mbNo) == host::mrYes) {
+        Cli_dfe99400::boAposFechamento = true;
+        try {
+            Cli_dfe99400::CriaReplicDocNF(branchCode(), v.row("CDFILIAL"), v.row("NRLANCTONF"),
+                                          dtInicial, dtFinal, true);
+        } catch (...) {
+            Cli_dfe99400::boAposFechamento = false;
+            throw;
+        }
+        Cli_dfe99400::boAposFechamento = false;
+        replicate = Cli_dfe99400::frmReplicDoc && Cli_dfe99400::frmReplicDoc->ReplicacaoPendente();
+    }
     FechaNotaFiscal(QStringLiteral("0"));
+    if (replicate && !Existe_Erro() && v.row("NRLANCTONF") != TLancNFEntradaRecords::kNovoCodigo &&
+        !v.row("NRLANCTONF").isEmpty() && Cli_dfe99400::frmReplicDoc &&
+        Cli_dfe99400::frmReplicDoc->ReplicaAposFechamento(v.row("NRLANCTONF"))) {
+        frame_.load(connections_.netLancNFEntrada, QString(), nfe::contract::nf::GetVerifReplic,
+                    {v.row("CDFILIAL"), v.row("NRLANCTONF")}, cdsVerifReplic);
+        mnuReplicDoc->setChecked(!cdsVerifReplic.IsEmpty());
+    }
     // Labels for the goods just received, where the branch prints them on receipt.
     TEntryLookups::Reopen(lookups.qryFiliRece, {{QStringLiteral("P_CDFILIAL"), branchCode()}});
     if (!Existe_Erro() && LookupText(lookups.qryFiliRece, "IDFUNCAOFILI") == u"O" && boHabEtiq &&
@@ -194,6 +215,9 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     auto& r = records_;
     auto& header = r.cdsNotaFiscal;
     const InvoiceView v(r);
+    // The items of an invoice bound to its NF-e are read-only to the clerk; what the closing
+    // itself writes into them (the launch it was given, names looked up again) must go through.
+    const nfe::data::ReadOnlyLift ownWrites(r.cdsItemProduto);
     // However the closing ends the flags return to rest; one stopped by an error leaves the
     // invoice in edit, so the clerk can correct it.
     const int pending = std::uncaught_exceptions();
@@ -323,6 +347,7 @@ void TfrmLancNFEntrada::FechaNotaFiscal(const QString& releaseArg) {
     host::Confirma_Liberacao(connections_.netEstoque, connections_.netAutoriza, branchCode(),
                              boAltLiberacao, v.headerDate("DTENTRSAID"), launchForRelease(),
                              &supervisorGrant);
+    Libera_Alteracao_Replicacao();
     if (!boAlteraLib)
         Verif_Liberacao();
     // 17

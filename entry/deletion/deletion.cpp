@@ -123,9 +123,16 @@ void TfrmLancNFEntrada::sbtExcluirClick() {
             throw host::EAbort();
     }
     // The replication toggle is the menu item; its toolbar button follows it.
+    // The clerk sees the mirrors the deletion takes along; closing the screen instead keeps them.
     if (mnuReplicDoc->isChecked()) {
+        Cli_dfe99400::boExclusao = true;
+        const auto reset = qScopeGuard([] { Cli_dfe99400::boExclusao = false; });
         Cli_dfe99400::CriaReplicDocNF(branch, v.row("CDFILIAL"), v.row("NRLANCTONF"), dtInicial,
                                       dtFinal, true);
+        if (Cli_dfe99400::boCancelado) {
+            boReplic = false;
+            throw host::EAbort();
+        }
         boReplic = true;
     }
     if (!inMonthlyBasis)

@@ -8,6 +8,7 @@
 #include "entry/loading_support.h"
 #include "entry/records/field_text.h"
 #include "package/module_vars.h"
+#include "platform/data/read_only_lift.h"
 #include "platform/host/barcode.h"
 #include "platform/host/business/products.h"
 #include "platform/host/business/stock.h"
@@ -281,6 +282,9 @@ void TfrmLancNFEntrada::ItemProdutoBeforePost() {
     const auto isNull = [&items](const char* field) {
         return items.FieldByName(QString::fromLatin1(field)).IsNull();
     };
+    // What the clerk typed is in by now; the lookups and sums below are the screen's own writes,
+    // which an item locked to its NF-e must still take.
+    const nfe::data::ReadOnlyLift ownWrites(items);
     const auto recomputeDiscount = [&] {
         set("VRDESCITEM", number(items, "QTITEMPROD") *
                               (number(items, "VRDESPERITEM") * number(items, "VRUNITITEM") / 100));

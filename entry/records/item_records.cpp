@@ -6,6 +6,7 @@
 #include "entry/records/field_table.h"
 #include "entry/records/records_binding.h"
 #include "package/module_vars.h"
+#include "platform/data/read_only_lift.h"
 #include "platform/host/dialogs.h"
 #include "platform/host/pictures.h"
 #include "platform/host/text_utils.h"
@@ -266,6 +267,8 @@ void TLancNFEntradaRecords::cdsItemProdutoQTITEMPRODValidate(TField&) {
     if (boTotaItem)
         return;
     const double quantity = value(cdsItemProduto, "QTITEMPROD");
+    // The price or total follows the quantity even where the NF-e keeps the clerk off them.
+    const nfe::data::ReadOnlyLift derived(cdsItemProduto);
     if (entry_items::totalsFromFile(*this, false))
         put(cdsItemProduto, "VRUNITITEM",
             value(cdsItemProduto, "VRTOTAITEM") / (quantity == 0 ? 1.0 : quantity));

@@ -62,7 +62,7 @@ void TLancNFEntradaRecords::LoadServerPacket(TClientDataSet& dataSet, DataPacket
                 row.original.append(QVariant());
         }
     }
-    dataSet.SetData(packet);
+    dataSet.SetData(std::move(packet));
 }
 
 DataPacket TLancNFEntradaRecords::ServerPacket(const TClientDataSet& dataSet, DataPacket packet) {

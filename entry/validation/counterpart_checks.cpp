@@ -433,16 +433,14 @@ void TfrmLancNFEntrada::panEmisDataExit() {
     if (TipoOper(13) == u"S" && TrimmedText(cdsParamForne, "IDOBRIMPXMLNF") == u"S" &&
         !boNFImpNFe && boInsert && QApplication::activeModalWidget() == nullptr)
         RefuseField(dbeNumero, msg2("Blq_NFe_ForXML"));
-    // An AF import builds its body once the emission data are known. Leaving the panel for the
-    // item grid has already started a blank first item there: it is not an item yet.
+    // An AF or NF-e import builds its body once the emission data are known. Leaving the panel for
+    // the item grid has already started a blank first item there: it is not an item yet.
     auto& items = records_.cdsItemProduto;
     const bool blankFirst = items.Active() && items.State() == nfe::data::dsInsert &&
                             items.RecordCount() <= 1 && TrimmedText(items, "CDARVPROD").isEmpty();
-    if (boImpAFParaXML && items.Active() && (items.IsEmpty() || blankFirst)) {
-        if (blankFirst)
-            items.Cancel();
+    // An invoice whose NF-e the server holds is built from the document, imported or typed.
+    if (items.Active() && (items.IsEmpty() || blankFirst) && !nfeWork.boLancManual)
         GetNFE();
-    }
 }
 
 void TfrmLancNFEntrada::panExit() {

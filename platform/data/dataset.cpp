@@ -2,6 +2,7 @@
 
 #include "platform/data/data_error.h"
 #include "platform/data/dataset_read_guard.h"
+#include "platform/data/read_only_lift.h"
 
 #include <algorithm>
 
@@ -201,7 +202,7 @@ void TClientDataSet::setFieldValue(TField& field, const QVariant& value) {
             QStringLiteral("%1 não está em modo de edição ou inserção (campo %2)")
                 .arg(m_name.isEmpty() ? QStringLiteral("O conjunto de dados") : m_name,
                      field.FieldName()));
-    if (field.ReadOnly() || field.Calculated())
+    if ((field.ReadOnly() && !ReadOnlyLift::Lifted(*this)) || field.Calculated())
         throw EDatabaseError(
             QStringLiteral("O campo %1 não pode ser modificado").arg(field.DisplayLabel()));
     // A value already of the stored type is copied as it is; anything else is converted first,

@@ -189,6 +189,9 @@ public:
     // the packet must carry each by name, and its other fields are added hidden so they travel
     // back. A packet that does not fit is refused with EDatabaseError and nothing changes.
     void SetData(const DataPacket& packet);
+    // The same, taking the packet's cells instead of copying them: for a large answer that is
+    // only there to fill the dataset.
+    void SetData(DataPacket&& packet);
     void MergeChangeLog();
     void CancelUpdates();
     // Puts the current record back as it was at the last merge (an inserted one goes away).

@@ -40,16 +40,21 @@ struct PacketPlan {
     int width = 0;
     bool replaceLayout = false;   // the dataset's data fields become the packet's
     QList<FieldDesc> extraFields; // packet fields the declared layout lacks: kept, hidden
+    bool inOrder = false;         // every packet column lands in the dataset column of its index
 };
 
-QVariant checkedValue(const QVariant& v, const PacketPlan::Column& column, qsizetype rowNumber) {
-    if (isNull(v))
-        return {};
-    QVariant value = v;
+// Checks a packet cell where it lies and brings it to the stored type: a packet of many rows is
+// checked without copying a cell.
+void checkValue(QVariant& value, const PacketPlan::Column& column, qsizetype rowNumber) {
+    if (isNull(value)) {
+        if (value.isValid())
+            value = QVariant();
+        return;
+    }
     if (column.type == ftFloat && value.typeId() == QMetaType::LongLong)
-        value = double(value.toLongLong());
+        value = double(*static_cast<const qint64*>(value.constData()));
     if (isStoredValue(value, column.type, column.size))
-        return value;
+        return;
     if (column.type == ftString && value.typeId() == QMetaType::QString)
         throw EDatabaseError(
             QStringLiteral("Pacote de dados recusado: valor muito longo para o campo %1 "
@@ -63,18 +68,23 @@ QVariant checkedValue(const QVariant& v, const PacketPlan::Column& column, qsize
             .arg(typeName(column.type), column.name));
 }
 
-QList<QVariant> checkedRow(const QList<QVariant>& values, const PacketPlan& plan,
-                           qsizetype rowNumber) {
+// Checks a packet row in place and answers its cells in the dataset's column order; when the
+// packet's order is the dataset's, the row's own list is answered and nothing is copied.
+QList<QVariant> checkedRow(QList<QVariant>&& values, const PacketPlan& plan, qsizetype rowNumber) {
     if (values.size() != qsizetype(plan.columns.size()))
         throw EDatabaseError(
             QStringLiteral("Pacote de dados recusado: a linha %1 tem %2 valores, esperados %3")
                 .arg(rowNumber)
                 .arg(values.size())
                 .arg(plan.columns.size()));
+    QVariant* cells = values.data();
+    for (size_t i = 0; i < plan.columns.size(); ++i)
+        checkValue(cells[i], plan.columns[i], rowNumber);
+    if (plan.inOrder)
+        return std::move(values);
     QList<QVariant> row(plan.width);
     for (size_t i = 0; i < plan.columns.size(); ++i)
-        row[plan.columns[i].target] =
-            checkedValue(values[qsizetype(i)], plan.columns[i], rowNumber);
+        row[plan.columns[i].target] = std::move(cells[i]);
     return row;
 }
 
@@ -127,6 +137,11 @@ DataPacket TClientDataSet::Data() const {
 }
 
 void TClientDataSet::SetData(const DataPacket& packet) {
+    // A copy of a packet shares its rows until they are written to; the cells are then copied once.
+    SetData(DataPacket(packet));
+}
+
+void TClientDataSet::SetData(DataPacket&& packet) {
     // Everything is checked and built aside first: a refused packet leaves the dataset untouched.
     PacketPlan plan;
     const bool declared = std::any_of(m_fields.cbegin(), m_fields.cend(), [](const auto& f) {
@@ -185,13 +200,20 @@ void TClientDataSet::SetData(const DataPacket& packet) {
         plan.width = extraColumn;
     }
 
+    plan.inOrder = plan.width == qsizetype(plan.columns.size());
+    for (size_t i = 0; i < plan.columns.size(); ++i)
+        plan.inOrder = plan.inOrder && plan.columns[i].target == int(i);
+
     RowStore store;
     store.reset(plan.width);
     ChangeLog log;
     for (qsizetype i = 0; i < packet.rows.size(); ++i) {
-        const PacketRow& in = packet.rows[i];
-        const QList<QVariant> values = checkedRow(in.values, plan, i + 1);
-        const RowId row = store.add(values.constData(), in.state, store.appendRank());
+        PacketRow& in = packet.rows[i];
+        QList<QVariant> values = checkedRow(std::move(in.values), plan, i + 1);
+        in.values = {};
+        const RowId row = in.state == RowState::Deleted
+                              ? store.add(values.constData(), in.state, store.appendRank())
+                              : store.addMoved(values.data(), in.state, store.appendRank());
         switch (in.state) {
         case RowState::Unchanged:
             break;
@@ -199,7 +221,7 @@ void TClientDataSet::SetData(const DataPacket& packet) {
             log.record(store, row, RowState::Unchanged, true, {});
             break;
         case RowState::Modified: {
-            QList<QVariant> original = checkedRow(in.original, plan, i + 1);
+            QList<QVariant> original = checkedRow(std::move(in.original), plan, i + 1);
             store.setOriginal(row, original);
             log.record(store, row, RowState::Unchanged, false, std::move(original));
             break;

@@ -153,19 +153,22 @@ private:
     }
 
     // A column's texts repeat from row to row (a branch, a status, a supplier's name): a text
-    // equal to the column's last one shares its storage, which keeps a large list small.
+    // whose bytes equal the column's last one shares its string, already checked and converted,
+    // which also keeps a large list small.
     QVariant readString(const FieldDesc& field, qsizetype column, const QString& expected) {
         // A character takes at most 4 UTF-8 bytes: longer text cannot fit and is not read.
-        QString text = in_.readText(expected, field.size > 0 ? 4 * qsizetype(field.size) : -1);
-        QString& last = lastText_[size_t(column)];
-        if (text == last && !last.isNull())
-            return last;
+        const QByteArrayView utf8 =
+            in_.readUtf8(expected, field.size > 0 ? 4 * qsizetype(field.size) : -1);
+        LastText& last = lastText_[size_t(column)];
+        if (last.known && utf8 == last.utf8)
+            return last.text;
+        QString text = in_.toText(utf8);
         if (!fitsSize(text, field.size))
             in_.fail(QStringLiteral("texto de %1 caracteres excede o tamanho %2")
                          .arg(characterCount(text))
                          .arg(field.size));
-        last = std::move(text);
-        return last;
+        last = {true, utf8, std::move(text)};
+        return last.text;
     }
 
     QVariant readFloat(const QString& expected) {
@@ -195,7 +198,12 @@ private:
         return slot.value;
     }
 
-    std::vector<QString> lastText_;
+    struct LastText {
+        bool known = false;
+        QByteArrayView utf8; // in the input, which outlives the parse
+        QString text;
+    };
+    std::vector<LastText> lastText_;
 
     struct LocalDateTime {
         qint64 ms = 0;

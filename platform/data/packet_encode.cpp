@@ -4,16 +4,67 @@
 #include "platform/data/packet.h"
 #include "platform/data/packet_format.h"
 
-#include <QCborStreamWriter>
 #include <QStringEncoder>
+#include <algorithm>
+#include <cbor.h>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace nfe::data {
 
 namespace {
 
 using namespace packet_format;
+
+// CBOR items written by libcbor's encoders straight into the packet's bytes: the output grows by
+// doubling and is cut to size at the end, so an item costs no call through a device.
+class CborOut {
+public:
+    explicit CborOut(QByteArray* out) : out_(out) { out_->resize(4096); }
+    void finish() { out_->truncate(used_); }
+
+    void startArray(quint64 items) { put(cbor_encode_array_start, items); }
+    void append(quint64 value) { put(cbor_encode_uint, value); }
+    void append(qint64 value) {
+        // CBOR stores a negative integer as -1 - n.
+        if (value >= 0)
+            put(cbor_encode_uint, quint64(value));
+        else
+            put(cbor_encode_negint, quint64(-1 - value));
+    }
+    void append(double value) { put(cbor_encode_double, value); }
+    void append(bool value) { put(cbor_encode_bool, value); }
+    void appendNull() {
+        room(1);
+        used_ += qsizetype(cbor_encode_null(at(), 1));
+    }
+    void appendTag(quint64 tag) { put(cbor_encode_tag, tag); }
+    void appendText(const char* utf8, qsizetype size) {
+        room(maxHead + size);
+        used_ += qsizetype(cbor_encode_string_start(size_t(size), at(), maxHead));
+        std::memcpy(at(), utf8, size_t(size));
+        used_ += size;
+    }
+
+private:
+    static constexpr qsizetype maxHead = 9; // a head byte and an 8-byte argument
+
+    template <class Value>
+    void put(size_t (*encode)(Value, unsigned char*, size_t), std::type_identity_t<Value> v) {
+        room(maxHead);
+        used_ += qsizetype(encode(v, at(), maxHead));
+    }
+    unsigned char* at() { return reinterpret_cast<unsigned char*>(out_->data()) + used_; }
+    void room(qsizetype bytes) {
+        if (used_ + bytes > out_->size())
+            out_->resize(std::max(out_->size() * 2, used_ + bytes));
+    }
+
+    QByteArray* out_;
+    qsizetype used_ = 0;
+};
 
 class PacketWriter {
 public:
@@ -22,14 +73,13 @@ public:
     void write(const DataPacket& packet) {
         fields_ = &packet.fields;
         cbor_.startArray(topLevelItems);
-        cbor_.append(magic);
+        cbor_.appendText(magic.data(), magic.size());
         cbor_.append(version);
         writeFields();
         cbor_.startArray(quint64(packet.rows.size()));
         for (const PacketRow& row : packet.rows)
             writeRow(row);
-        cbor_.endArray();
-        cbor_.endArray();
+        cbor_.finish();
     }
 
 private:
@@ -53,9 +103,7 @@ private:
             appendText(field.name);
             cbor_.append(quint64(field.kind));
             cbor_.append(quint64(field.size));
-            cbor_.endArray();
         }
-        cbor_.endArray();
     }
 
     void writeRow(const PacketRow& row) {
@@ -77,7 +125,6 @@ private:
         writeValues(row.values, false);
         if (modified)
             writeValues(row.original, true);
-        cbor_.endArray();
     }
 
     void writeValues(const QList<QVariant>& values, bool original) {
@@ -128,7 +175,7 @@ private:
         // A lone surrogate would arrive as a replacement character: the text would change.
         if (utf8_.hasError())
             fail(QStringLiteral("texto com caractere UTF-16 inválido"));
-        cbor_.appendTextString(utf8Buffer_.constData(), end - utf8Buffer_.constData());
+        cbor_.appendText(utf8Buffer_.constData(), end - utf8Buffer_.constData());
     }
 
     void writeFloat(const QVariant& value) {
@@ -185,7 +232,7 @@ private:
         if (!encoded)
             fail(QStringLiteral("data %1 fora dos anos 1 a 9999")
                      .arg(dateTime.toString(Qt::ISODateWithMs)));
-        cbor_.append(QCborTag(encoded->tag));
+        cbor_.appendTag(encoded->tag);
         cbor_.append(encoded->ms);
     }
 
@@ -194,7 +241,7 @@ private:
                  .arg(QString::fromLatin1(value.typeName()), kindName(field.kind)));
     }
 
-    QCborStreamWriter cbor_;
+    CborOut cbor_;
     QStringEncoder utf8_{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QByteArray utf8Buffer_;
     const QList<FieldDesc>* fields_ = nullptr;

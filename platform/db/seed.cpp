@@ -28,6 +28,7 @@ void seed(QSqlDatabase& db, const SeedOptions& options) {
         seeding::seedInvoices(context);
         seeding::seedFollowUps(context);
         seeding::seedFreightBills(context);
+        seeding::seedReplicationModels(context);
         QSqlQuery commit(db);
         if (!commit.exec(QStringLiteral("COMMIT")))
             throw DbError(

@@ -99,6 +99,9 @@ void seedMatchingDemo(SeedContext& c);
 // Freight bills of the demo carriers, some linked to purchases (seed_freight.cpp). Runs last.
 void seedFreightBills(SeedContext& c);
 
+// Replication models between the demo branches, one of them automatic (seed_replication.cpp).
+void seedReplicationModels(SeedContext& c);
+
 } // namespace nfe::db::seeding
 
 namespace nfe::db::seeding {

@@ -2,7 +2,15 @@
 
 #include "platform/rpc/call.h"
 
+#include <utility>
+
 namespace host {
+
+nfe::data::DataPacket CheckResultServ(nfe::rpc::Value&& result, bool raiseOnError, int option) {
+    if (result.type() == nfe::rpc::ValueType::Packet)
+        return result.takePacket();
+    return CheckResultServ(std::as_const(result), raiseOnError, option);
+}
 
 nfe::data::DataPacket CheckResultServ(const nfe::rpc::Value& result, bool raiseOnError, int) {
     if (result.type() == nfe::rpc::ValueType::Packet)

@@ -12,5 +12,8 @@ namespace host {
 // Throws nfe::rpc::RpcError when the result holds no packet.
 nfe::data::DataPacket CheckResultServ(const nfe::rpc::Value& result, bool raiseOnError = true,
                                       int option = 0);
+// The same for a result no one else holds: its packet is moved out rather than copied.
+nfe::data::DataPacket CheckResultServ(nfe::rpc::Value&& result, bool raiseOnError = true,
+                                      int option = 0);
 
 } // namespace host

@@ -2,6 +2,15 @@
 
 namespace nfe::rpc {
 
+data::DataPacket Value::takePacket() {
+    PacketPtr& packet = std::get<PacketPtr>(v_);
+    if (packet.use_count() != 1)
+        return *packet;
+    data::DataPacket taken = std::move(*packet);
+    v_ = std::monostate();
+    return taken;
+}
+
 bool operator==(const Value& a, const Value& b) {
     if (a.type() != b.type())
         return false;

@@ -30,7 +30,7 @@ public:
     Value(bool b) : v_(b) {}
     Value(int i) : v_(qint64(i)) {}
     Value(qint64 i) : v_(i) {}
-    Value(data::DataPacket p) : v_(std::make_shared<const data::DataPacket>(std::move(p))) {}
+    Value(data::DataPacket p) : v_(std::make_shared<data::DataPacket>(std::move(p))) {}
     Value(QList<Value> a) : v_(std::make_shared<const QList<Value>>(std::move(a))) {}
 
     ValueType type() const { return ValueType(v_.index()); }
@@ -44,11 +44,16 @@ public:
     qint64 toInteger() const { return std::get<qint64>(v_); }
     const data::DataPacket& toPacket() const { return *std::get<PacketPtr>(v_); }
     const QList<Value>& toArray() const { return *std::get<ArrayPtr>(v_); }
+    // The packet, moved out when no other value shares it (this one is then null), copied
+    // otherwise: a large answer can go into its dataset without a second copy of its cells.
+    data::DataPacket takePacket();
 
     friend bool operator==(const Value& a, const Value& b);
 
 private:
-    using PacketPtr = std::shared_ptr<const data::DataPacket>;
+    // Not const inside, so that takePacket can move from a packet no one else sees; every
+    // accessor hands it out const.
+    using PacketPtr = std::shared_ptr<data::DataPacket>;
     using ArrayPtr = std::shared_ptr<const QList<Value>>;
     std::variant<std::monostate, QString, QDateTime, double, bool, qint64, PacketPtr, ArrayPtr> v_;
 };

@@ -154,8 +154,8 @@ private:
     }
 
     Value readPacket() {
-        const QByteArray bytes =
-            in_.readBytes(QStringLiteral("pacote de dados"), limits_.packet.maxBytes);
+        const QByteArrayView bytes =
+            in_.readBytesView(QStringLiteral("pacote de dados"), limits_.packet.maxBytes);
         try {
             return Value(data::decodePacket(bytes, limits_.packet));
         } catch (const data::PacketError& e) {

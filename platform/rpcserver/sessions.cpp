@@ -1,6 +1,7 @@
 #include "platform/rpcserver/sessions.h"
 
 #include "platform/db/password.h"
+#include "platform/db/statement_cache.h"
 #include "platform/db/statements.h"
 
 #include <QCryptographicHash>
@@ -52,9 +53,10 @@ Session SessionStore::validate(QSqlDatabase& db, const QString& token) {
             QStringLiteral(
                 "Chamada sem sessão: entre no sistema antes de usar o servidor de aplicação."));
     const QString key = keyOf(token);
-    QSqlQuery q = runQuery(
+    db::CachedQuery cached = db::runCached(
         db, QStringLiteral("SELECT CDOPERADOR, DTHRULTACESSO FROM SESSAOOPER WHERE DSTOKEN = ?"),
         {key});
+    QSqlQuery& q = cached.query();
     if (!q.next())
         throw ServerError(
             ErrorCode::NotAuthenticated,

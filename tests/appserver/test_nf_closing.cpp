@@ -238,6 +238,16 @@ TEST_F(Closing, EachRuleAnswersItsCodeAndStoresNothing) {
                                 .arg(fixture::today().year())
                                 .arg(fixture::today().month()));
          }},
+        // An account listed before the invoice's, with room to spare, must not hide it.
+        {"month's budget exceeded behind another account's", "ORC1",
+         [&](Closing& t, Draft&) {
+             for (const char* row :
+                  {"'100000', %1, %2, 'C', 1000000, 90", "'210101', %1, %2, 'C', 100, 90"})
+                 t.server_.exec(
+                     QString("INSERT INTO ORCAMENTO (CDFILIAL, CDCLASSFINA, NRANO, "
+                             "NRMES, IDTIPOORC, VRORCADO, VRPERCALERTA) VALUES ('0001', ") +
+                     QString(row).arg(fixture::today().year()).arg(fixture::today().month()) + ")");
+         }},
         {"entry's budget exceeded", "ORC2",
          [&](Closing& t, Draft&) {
              t.server_.exec(QString("INSERT INTO ORCAMENTO (CDFILIAL, CDCLASSFINA, NRANO, NRMES, "

@@ -115,5 +115,11 @@ TEST(Contract, AModuleThatDisagreesWithTheContractDoesNotStart) {
             return all;
         }
     };
-    EXPECT_THROW(Planned(), std::logic_error); // a handler for a method the contract says planned
+    bool anyPlanned = false;
+    for (const contract::RemoteMethod& m : contract::allMethods())
+        anyPlanned |= m.module == contract::kNFComplemento && m.state == contract::State::Planned;
+    if (anyPlanned) // a handler for a method the contract says planned
+        EXPECT_THROW(Planned(), std::logic_error);
+    else // every method built: a handler for each is the whole module
+        EXPECT_NO_THROW(Planned());
 }

@@ -521,18 +521,3 @@ TEST_F(EditModes, ChangingAnInvoiceOfAnImplantedDayAsksFirst) {
     EXPECT_EQ(questions, 1);
     s.mnuCancelar->trigger();
 }
-
-// Commands whose screens are not in this version say so, and confirm stops before storing.
-TEST_F(EditModes, CommandsNotInThisVersionSaySoAndChangeNothing) {
-    TfrmLancNFEntrada& s = screenOn(1);
-    auto& r = s.Records();
-    const QString notYet = QStringLiteral(
-        "Esta operação ainda não está disponível nesta versão. Nenhuma alteração foi gravada.");
-    // The replication toggle does not stay down for a replication nobody could choose.
-    s.mnuReplicDoc->setEnabled(true);
-    s.sbtReplicDoc->click();
-    EXPECT_EQ(dialogs.shown(QStringLiteral("error")), QStringList{notYet});
-    EXPECT_FALSE(s.mnuReplicDoc->isChecked());
-    EXPECT_FALSE(s.sbtReplicDoc->isChecked());
-    EXPECT_EQ(r.cdsNotaFiscal.State(), dsBrowse);
-}

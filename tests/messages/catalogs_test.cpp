@@ -460,6 +460,8 @@ const char* const kReplicDoc[] = {
     "10",
     "11",
     "12",
+    // Ours: a replication the server still refuses after the clerk accepted irregular stock.
+    "Replic_NOk",
 };
 
 const char* const kVisErroLancEntr[] = {

@@ -140,8 +140,15 @@ void taxRules(const Invoice& inv, const ClosingFacts& facts, QList<ResultRecord>
 
 void budgetRules(const Invoice& inv, const ClosingArgs& args, const ClosingFacts& facts,
                  QList<ResultRecord>& out) {
+    out << budgetRecords(inv, facts, args.released(QStringLiteral("LIB00600_1")));
+}
+
+} // namespace
+
+QList<ResultRecord> budgetRecords(const Invoice& inv, const ClosingFacts& facts,
+                                  bool alertsConfirmed) {
+    QList<ResultRecord> out;
     const QHash<QString, double> amounts = amountPerAccount(inv);
-    const bool confirmed = args.released(QStringLiteral("LIB00600_1"));
     for (const BudgetFacts& b : facts.budgets) {
         const double amount = amounts.value(b.account);
         if (amount <= 0 || b.budget <= 0)
@@ -157,11 +164,10 @@ void budgetRules(const Invoice& inv, const ClosingArgs& args, const ClosingFacts
         const double percent = std::round(used / b.budget * 10000.0) / 100.0;
         if (percent >= b.alertPercent)
             out << record(monthly ? QStringLiteral("ORC3") : QStringLiteral("ORC4"), facts.branch,
-                          b.account, month, percent, !confirmed);
+                          b.account, month, percent, !alertsConfirmed);
     }
+    return out;
 }
-
-} // namespace
 
 QHash<QString, double> amountPerAccount(const Invoice& inv) {
     QHash<QString, double> out;

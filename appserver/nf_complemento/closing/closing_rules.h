@@ -71,6 +71,12 @@ QList<ResultRecord> checkClosing(const Invoice& invoice, const ClosingArgs& args
 
 bool anyBlocking(const QList<ResultRecord>& records);
 
+// The budget records of an invoice against facts.budgets: "ORC1"/"ORC2" when the month's
+// consumption or one entry's expense exceeds its budget, "ORC3"/"ORC4" (blocking unless
+// alertsConfirmed) when it reaches the alert percentage.
+QList<ResultRecord> budgetRecords(const Invoice& invoice, const ClosingFacts& facts,
+                                  bool alertsConfirmed);
+
 // The month's consumption of an account as the invoice adds to it, per account.
 QHash<QString, double> amountPerAccount(const Invoice& invoice);
 

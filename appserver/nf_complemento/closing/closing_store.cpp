@@ -274,4 +274,38 @@ void writeInvoice(QSqlDatabase& db, const Invoice& inv, bool exists) {
     insertRows(db, QStringLiteral("ETIQUETA"), kLabelColumns, keptLabels, false);
 }
 
+void readBudgets(QSqlDatabase& db, const Invoice& inv, ClosingFacts& f, const QDate& entry) {
+    if (!entry.isValid() || amountPerAccount(inv).isEmpty())
+        return;
+    const QDateTime from(QDate(entry.year(), entry.month(), 1), QTime(0, 0));
+    const QDateTime to = from.addMonths(1);
+    QList<BudgetFacts> budgets;
+    {
+        QSqlQuery q =
+            runQuery(db,
+                     QStringLiteral("SELECT CDCLASSFINA, IDTIPOORC, VRORCADO, VRPERCALERTA "
+                                    "FROM ORCAMENTO WHERE CDFILIAL = ? AND NRANO = ? AND "
+                                    "NRMES = ? ORDER BY CDCLASSFINA, IDTIPOORC"),
+                     {f.branch, entry.year(), entry.month()});
+        // Read whole before the usage queries run: QPSQL streams a result, and a second query
+        // on the connection would drop the budgets not read yet.
+        while (q.next())
+            budgets.append({q.value(0).toString().trimmed(), q.value(1).toString().trimmed(),
+                            entry.month(), q.value(2).toDouble(), q.value(3).toDouble(), 0});
+    }
+    for (BudgetFacts& b : budgets) {
+        if (b.kind == QLatin1String("C")) {
+            QSqlQuery used = runQuery(
+                db,
+                QStringLiteral("SELECT SUM(P.VRORIGPAG) FROM CONTAPAGAR P JOIN NOTAFISCAL N ON "
+                               "N.CDFILIAL = P.CDFILIAL AND N.NRLANCTONF = P.NRLANCTONF WHERE "
+                               "N.CDFILIAL = ? AND N.IDSTATUS <> 'C' AND N.DTENTRSAID >= ? AND "
+                               "N.DTENTRSAID < ? AND P.CDCLASSFINA = ? AND N.NRLANCTONF <> ?"),
+                {f.branch, from, to, b.account, inv.header.text(QStringLiteral("NRLANCTONF"))});
+            b.usedBefore = used.next() ? used.value(0).toDouble() : 0;
+        }
+        f.budgets.append(b);
+    }
+}
+
 } // namespace nfe::appserver::nf::closing

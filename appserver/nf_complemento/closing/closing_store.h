@@ -4,6 +4,7 @@
 // numbers and writing the whole invoice back.
 
 #include "appserver/nf_complemento/closing/closing_input.h"
+#include "appserver/nf_complemento/closing/closing_rules.h"
 
 #include <QSqlDatabase>
 
@@ -20,6 +21,10 @@ QString nextNumber(QSqlDatabase& db, const QString& branch, const QString& serie
 // Writes the invoice: its header (inserted or updated) and every child table replaced by the
 // invoice's rows. Labels printed for items the invoice keeps survive the replacement.
 void writeInvoice(QSqlDatabase& db, const Invoice& invoice, bool exists);
+
+// The budgets of facts.branch for the month of entry that the invoice's instalment accounts
+// touch, with what the branch's other live invoices of the month already consumed.
+void readBudgets(QSqlDatabase& db, const Invoice& invoice, ClosingFacts& facts, const QDate& entry);
 
 // A value as the column stores it: empty texts become null, dates and numbers their types.
 QVariant columnValue(const QString& column, const QVariant& v);

@@ -13,6 +13,7 @@
 #include "appserver/nf_complemento/closing/closing_store.h"
 #include "appserver/nf_complemento/closing/sent_facts.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
+#include "appserver/nf_complemento/replication/replication.h"
 #include "platform/db/database.h"
 #include "platform/db/statements.h"
 
@@ -279,33 +280,6 @@ void readDuplicate(QSqlDatabase& db, const Invoice& inv, ClosingFacts& f) {
     if (q.next()) {
         f.duplicateBranch = textOf(q, 0);
         f.duplicateEntry = stock::dateOf(q.value(1));
-    }
-}
-
-void readBudgets(QSqlDatabase& db, const Invoice& inv, ClosingFacts& f, const QDate& entry) {
-    if (!entry.isValid() || amountPerAccount(inv).isEmpty())
-        return;
-    const QDateTime from(QDate(entry.year(), entry.month(), 1), QTime(0, 0));
-    const QDateTime to = from.addMonths(1);
-    QSqlQuery q = runQuery(db,
-                           QStringLiteral("SELECT CDCLASSFINA, IDTIPOORC, VRORCADO, VRPERCALERTA "
-                                          "FROM ORCAMENTO WHERE CDFILIAL = ? AND NRANO = ? AND "
-                                          "NRMES = ? ORDER BY CDCLASSFINA, IDTIPOORC"),
-                           {f.branch, entry.year(), entry.month()});
-    while (q.next()) {
-        BudgetFacts b{textOf(q, 0),          textOf(q, 1),          entry.month(),
-                      q.value(2).toDouble(), q.value(3).toDouble(), 0};
-        if (b.kind == QLatin1String("C")) {
-            QSqlQuery used = runQuery(
-                db,
-                QStringLiteral("SELECT SUM(P.VRORIGPAG) FROM CONTAPAGAR P JOIN NOTAFISCAL N ON "
-                               "N.CDFILIAL = P.CDFILIAL AND N.NRLANCTONF = P.NRLANCTONF WHERE "
-                               "N.CDFILIAL = ? AND N.IDSTATUS <> 'C' AND N.DTENTRSAID >= ? AND "
-                               "N.DTENTRSAID < ? AND P.CDCLASSFINA = ? AND N.NRLANCTONF <> ?"),
-                {f.branch, from, to, b.account, inv.header.text(QStringLiteral("NRLANCTONF"))});
-            b.usedBefore = used.next() ? used.value(0).toDouble() : 0;
-        }
-        f.budgets.append(b);
     }
 }
 
@@ -699,6 +673,9 @@ rpc::Value closeInvoice(CallContext& c) {
                   previous, lines, op);
     replaceTitles(c.db, inv);
     followAfRelations(c.db, inv, stored, branch, number, op);
+    // A replicated invoice's mirrors carry what it now holds.
+    if (!isNew)
+        refreshMirrors(c, branch, number, stockDay);
     sp.release();
 
     records << ResultRecord{QStringLiteral("NRLANCTONF"), number, {}, {}, {}, 0, false}

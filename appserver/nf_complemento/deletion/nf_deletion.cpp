@@ -11,6 +11,7 @@
 #include "appserver/nf_complemento/deletion/deletion_rules.h"
 #include "appserver/nf_complemento/deletion/deletion_stock.h"
 #include "appserver/nf_complemento/edit_lock/nf_edit_lock.h"
+#include "appserver/nf_complemento/replication/mirrors.h"
 
 #include <QDateTime>
 
@@ -182,6 +183,16 @@ void deleteInvoice(QSqlDatabase& db, const QString& branch, const QString& launc
         {branch, launch});
 }
 
+// The stored mirrors of an invoice: branch and launch of each.
+QList<std::pair<QString, QString>> mirrorsOf(QSqlDatabase& db, const QString& branch,
+                                             const QString& launch) {
+    QList<std::pair<QString, QString>> out;
+    for (const auto& [line, generated] : replication::storedLines(db, branch, launch))
+        if (!generated.isEmpty() && invoiceExists(db, line.mirrorBranch(), generated))
+            out.append({line.mirrorBranch(), generated});
+    return out;
+}
+
 rpc::Value deleteNotaFiscal(CallContext& c) {
     const QString branch = c.text(0).trimmed(), launch = c.text(1).trimmed();
     requireBranch(c, branch);
@@ -204,7 +215,20 @@ rpc::Value deleteNotaFiscal(CallContext& c) {
     const QDate stockDay = sentDay.isValid() ? sentDay : entry;
     const QString releaseList = c.text(8);
     const QList<closing::StockLine> entries = closing::storedMovements(c.db, branch, launch);
-    const DeletionFacts facts = factsOf(c, inv, branch, launch, entries, {entry, stockDay});
+    // The mirrors go with their origin, and only when the clerk saw them (argument 12): a
+    // client that did not show the replication would otherwise delete documents of other
+    // branches unseen.
+    const auto mirrors = mirrorsOf(c.db, branch, launch);
+    if (!mirrors.isEmpty() && !(c.arg(11).type() == rpc::ValueType::Boolean && c.arg(11).toBool()))
+        return answerOf({{QStringLiteral("OCORR_ERRO"),
+                          QStringLiteral("A nota fiscal foi replicada para %1 documento(s) de "
+                                         "outras filiais, que serão excluídos com ela: confirme "
+                                         "a replicação na exclusão.")
+                              .arg(mirrors.size())}});
+    QList<closing::StockLine> reversed = entries;
+    for (const auto& [mirrorBranch, mirrorLaunch] : mirrors)
+        reversed << closing::storedMovements(c.db, mirrorBranch, mirrorLaunch);
+    const DeletionFacts facts = factsOf(c, inv, branch, launch, reversed, {entry, stockDay});
     QList<DeletionRecord> records = checkDeletion(facts, releaseList);
     if (!records.isEmpty()) {
         auditRefusal(c, branch, launch, records);
@@ -224,6 +248,7 @@ rpc::Value deleteNotaFiscal(CallContext& c) {
     // The AFs get back what the invoice received and wrote off, as if it had never been closed.
     const QList<af::AfItem> writtenOff = af::takeBackWriteOffs(c.db, branch, launch);
     af::refreshSituation(c.db, writtenOff + af::moveDeliveries(c.db, af::deliveriesOf(inv), {}));
+    removeMirrors(c, branch, launch, stockDay);
     recordDeletion(c, inv, branch, launch, c.text(14), releaseList);
     deleteInvoice(c.db, branch, launch);
     c.setRef(8, QString()); // the releases were spent on this deletion
@@ -231,6 +256,24 @@ rpc::Value deleteNotaFiscal(CallContext& c) {
 }
 
 } // namespace
+
+void removeMirrors(CallContext& c, const QString& branch, const QString& launch, const QDate& day) {
+    const QString op = c.session ? c.session->operatorCode : QString();
+    for (const auto& [mirrorBranch, mirrorLaunch] : mirrorsOf(c.db, branch, launch)) {
+        const closing::Invoice mirror = closing::loadStored(c.db, mirrorBranch, mirrorLaunch);
+        const QString stockLaunch = mirror.header.text(QStringLiteral("NRLANCESTQ"));
+        reverseStock(c.db, mirrorBranch, mirrorLaunch,
+                     stockLaunch.isEmpty() ? mirrorLaunch : stockLaunch, day,
+                     closing::storedMovements(c.db, mirrorBranch, mirrorLaunch), op);
+        recordDeletion(c, mirror, mirrorBranch, mirrorLaunch,
+                       QStringLiteral("Réplica do lançamento %1/%2").arg(branch, launch), {});
+        deleteInvoice(c.db, mirrorBranch, mirrorLaunch);
+    }
+    runQuery(
+        c.db,
+        QStringLiteral("DELETE FROM TRABREPLICDOC WHERE CDFILIALTRD = ? AND NRLANCTONFTRD = ?"),
+        {branch, launch});
+}
 
 Handlers deletionHandlers() {
     return {{"DeletaNotaFiscal", deleteNotaFiscal},

@@ -7,8 +7,14 @@
 
 #include "appserver/common/contract_module.h"
 
+#include <QDate>
+
 namespace nfe::appserver::nf {
 
 Handlers deletionHandlers();
+
+// Deletes the mirrors a replication wrote of the invoice, reversing their stock at day, and the
+// invoice's replication lines. Each mirror is recorded as deleted, as the invoice would be.
+void removeMirrors(CallContext& c, const QString& branch, const QString& launch, const QDate& day);
 
 } // namespace nfe::appserver::nf

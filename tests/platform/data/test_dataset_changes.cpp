@@ -149,7 +149,10 @@ TEST(DataSetChangeLog, DataRoundTripKeepsRowsAndChangeLog) {
     changeOneOfEach(source);
 
     TClientDataSet copy("cdsCopia");
-    copy.SetData(source.Data());
+    const DataPacket data = source.Data();
+    copy.SetData(data);
+    // Loading takes the cells of a packet handed over by move; one kept by the caller stays whole.
+    EXPECT_EQ(packetText(data), packetText(source.Data()));
     EXPECT_EQ(packetText(copy.Delta()), packetText(source.Delta()));
     EXPECT_EQ(packetText(copy.Data()), packetText(source.Data()));
     EXPECT_EQ(column(copy, "NMPRODUTO"), column(source, "NMPRODUTO"));

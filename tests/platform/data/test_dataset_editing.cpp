@@ -1,5 +1,6 @@
 #include "dataset_fixture.h"
 #include "platform/data/data_error.h"
+#include "platform/data/read_only_lift.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,18 @@ TEST(DataSetEditing, RefusesValuesThatDoNotFit) {
 
     branch.SetReadOnly(true);
     EXPECT_THROW(branch.SetAsString("0003"), EDatabaseError);
+    {
+        // The program's own write passes a lift of this dataset only, and the flag stays set.
+        TClientDataSet other("cdsOther");
+        const ReadOnlyLift elsewhere(other);
+        EXPECT_THROW(branch.SetAsString("0003"), EDatabaseError);
+        const ReadOnlyLift lift(ds);
+        branch.SetAsString("0004");
+        EXPECT_EQ(branch.AsString(), "0004");
+        EXPECT_TRUE(branch.ReadOnly());
+        branch.SetAsString("0001");
+    }
+    EXPECT_THROW(branch.SetAsString("0003"), EDatabaseError) << "the lift ended with its scope";
     branch.SetReadOnly(false);
 
     int changes = 0;

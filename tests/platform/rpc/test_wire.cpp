@@ -197,3 +197,19 @@ TEST(Wire, AnswerWithRefsOutOfOrderIsRefused) {
     a.refs = {{2, Value(1)}, {1, Value(2)}};
     EXPECT_THROW(decodeAnswer(encodeAnswer(a)), WireError);
 }
+
+// An answer's packet goes into its dataset by move only when no other value still holds it: a
+// shared packet emptied under its other holder would be lost data.
+TEST(Value, TakePacketMovesOnlyAPacketNoOtherValueHolds) {
+    const DataPacket packet{{{QStringLiteral("A"), FieldKind::String, 0}},
+                            {{RowState::Unchanged, {QStringLiteral("x")}, {}}}};
+    Value shared(packet);
+    const Value other = shared;
+    EXPECT_EQ(shared.takePacket(), packet);
+    EXPECT_EQ(other.toPacket(), packet);
+    EXPECT_EQ(shared.toPacket(), packet);
+
+    Value alone(packet);
+    EXPECT_EQ(alone.takePacket(), packet);
+    EXPECT_TRUE(alone.isNull());
+}

@@ -70,6 +70,9 @@ public:
             c.setRef(0, c.text(0).toUpper());
             return rpc::Value(true);
         });
+        // Declared without a handler: the frame refuses them as not built yet.
+        add("Planejado", "S& S S S", Access::Read);
+        add("PlanejadoRef", "S& S& S&", Access::Read);
         add("Espera", "I", Access::Read, [](CallContext& c) {
             QThread::msleep(unsigned(c.arg(0).toInteger()));
             return rpc::Value(true);
