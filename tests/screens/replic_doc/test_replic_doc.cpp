@@ -6,11 +6,11 @@
 #include "package/creators.h"
 #include "package/lookup_db.h"
 #include "package/module_vars.h"
-#include "platform/db/query.h"
 #include "platform/host/dbctrls/db_grid.h"
 #include "screens/replic_doc/replic_doc.h"
 #include "tests/entry/screen_fixture.h"
 #include "tests/support/host/modal.h"
+#include "tests/support/server/nf_calls.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,12 +33,7 @@ const QString kPurchase = QStringLiteral(
 
 class ReplicDocTest : public entry::test::EntryScreenTest {
 protected:
-    static QString value(const QString& sql) {
-        nfe::db::TADOIBQuery q(nfe::package::lookupDb());
-        q.SetSQL(sql);
-        q.Open();
-        return q.IsEmpty() ? QString() : q.FieldByName(q.FieldNames().first()).AsString();
-    }
+    static QString value(const QString& sql) { return nfe::fixture::queryText(server(), sql); }
     static QString text(const TClientDataSet& ds, const char* field) {
         return ds.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
     }
