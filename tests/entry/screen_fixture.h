@@ -85,6 +85,20 @@ protected:
                    screen.Records().cdsRomaneioNF);
     }
 
+    // The entry screen out of sight on the list row of launch, where the secondary screens find
+    // it (frmLancNFEntrada); hidden so that no focus change of theirs counts as leaving its panels.
+    TfrmLancNFEntrada& entryOn(const QString& launch) {
+        TfrmLancNFEntrada& entry = makeScreen();
+        entry.hide();
+        Cli_dfe99000::frmLancNFEntrada = &entry;
+        entry.GetParamDFE(QStringLiteral("0001"));
+        loadWholeList(entry);
+        entry.dtsRomaneioNF->SetEnabled(true);
+        EXPECT_TRUE(entry.Records().cdsRomaneioNF.Locate(QStringLiteral("NRLANCTONF"), launch));
+        entry.cdsRomaneioNFAfterOpen();
+        return entry;
+    }
+
     // The error a step refused with, "(silent)" for a refusal without text, empty when it passed.
     QString refusal(const std::function<void()>& step) {
         dialogs.clear();

@@ -55,20 +55,6 @@ protected:
                      purchase + "'");
     }
 
-    // The entry screen on the list row of launch, out of sight so that no focus change of the
-    // freight screen counts as leaving its branch panel.
-    TfrmLancNFEntrada& entryOn(const QString& launch) {
-        TfrmLancNFEntrada& entry = makeScreen();
-        entry.hide();
-        Cli_dfe99000::frmLancNFEntrada = &entry;
-        entry.GetParamDFE(QStringLiteral("0001"));
-        loadWholeList(entry);
-        entry.dtsRomaneioNF->SetEnabled(true);
-        EXPECT_TRUE(entry.Records().cdsRomaneioNF.Locate(QStringLiteral("NRLANCTONF"), launch));
-        entry.cdsRomaneioNFAfterOpen();
-        return entry;
-    }
-
     // A freight screen of its own in linking mode, both lists loaded for every status.
     TfrmConheTransp& linkingScreen() {
         Cli_dfe99700::boAlteraDoc = true;

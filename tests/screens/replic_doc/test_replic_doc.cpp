@@ -37,20 +37,6 @@ protected:
     static QString text(const TClientDataSet& ds, const char* field) {
         return ds.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
     }
-    // The entry screen out of sight on the list row of launch, where the replication screen
-    // finds it (frmLancNFEntrada).
-    TfrmLancNFEntrada& entryOn(const QString& launch) {
-        TfrmLancNFEntrada& entry = makeScreen();
-        entry.hide();
-        Cli_dfe99000::frmLancNFEntrada = &entry;
-        entry.GetParamDFE(QStringLiteral("0001"));
-        loadWholeList(entry);
-        entry.dtsRomaneioNF->SetEnabled(true);
-        EXPECT_TRUE(entry.Records().cdsRomaneioNF.Locate(QStringLiteral("NRLANCTONF"), launch));
-        entry.cdsRomaneioNFAfterOpen();
-        return entry;
-    }
-
     void TearDown() override {
         delete Cli_dfe99400::frmReplicDoc.data();
         Cli_dfe99400::stCodigo.clear();
