@@ -87,13 +87,10 @@ struct Setup : bench::BenchServer {
     }
 };
 
-std::array<std::unique_ptr<Setup>, 2> setups;
+bench::PerBackend<Setup> setups;
 
 Setup& setup(bool postgres) {
-    auto& s = setups[postgres ? 1 : 0];
-    if (!s)
-        s = std::make_unique<Setup>(postgres);
-    return *s;
+    return setups(postgres);
 }
 
 rpc::Arg s(const QString& v, bool byRef = false) {
@@ -181,5 +178,5 @@ int main(int argc, char** argv) {
                                     {"ConfirmaAF990_Server", ConfirmaAF990_Server},
                                     {"ConfirmaAF990_InProcess", ConfirmaAF990_InProcess},
                                 },
-                                [] { setups = {}; });
+                                [] { setups.reset(); });
 }

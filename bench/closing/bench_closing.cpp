@@ -88,13 +88,10 @@ struct Setup : bench::BenchServer {
     qsizetype numberAt = 0; // the header's NRNOTAFISC
 };
 
-std::array<std::unique_ptr<Setup>, 2> setups;
+bench::PerBackend<Setup> setups;
 
 Setup& setup(bool postgres) {
-    auto& s = setups[postgres ? 1 : 0];
-    if (!s)
-        s = std::make_unique<Setup>(postgres);
-    return *s;
+    return setups(postgres);
 }
 
 void Closing990_FechaNotaFiscal(benchmark::State& state, bool postgres) {
@@ -254,5 +251,5 @@ int main(int argc, char** argv) {
                                     {"Closing990_FechaNotaFiscal", Closing990_FechaNotaFiscal},
                                     {"Closing990_RawInserts", Closing990_RawInserts},
                                 },
-                                [] { setups = {}; });
+                                [] { setups.reset(); });
 }

@@ -112,13 +112,10 @@ struct Setup : bench::BenchServer {
     }
 };
 
-std::array<std::unique_ptr<Setup>, 2> setups;
+bench::PerBackend<Setup> setups;
 
 Setup& setup(bool postgres) {
-    auto& s = setups[postgres ? 1 : 0];
-    if (!s)
-        s = std::make_unique<Setup>(postgres);
-    return *s;
+    return setups(postgres);
 }
 
 // The tables whose rows make an invoice on the entry screen.
@@ -370,5 +367,5 @@ int main(int argc, char** argv) {
             {"ListStep_SetData", ListStep_SetData},
             {"ListMemory_ClientPeak", ListMemory_ClientPeak},
         },
-        [] { setups = {}; });
+        [] { setups.reset(); });
 }

@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
@@ -27,6 +28,22 @@
 #include <utility>
 
 namespace nfe::bench {
+
+// One fixture per backend (SQLite, PostgreSQL), made on first use and shared by the cases that
+// run on it; reset() drops them while the application object still lives.
+template <class Setup> class PerBackend {
+public:
+    Setup& operator()(bool postgres) {
+        auto& s = setups_[postgres ? 1 : 0];
+        if (!s)
+            s = std::make_unique<Setup>(postgres);
+        return *s;
+    }
+    void reset() { setups_ = {}; }
+
+private:
+    std::array<std::unique_ptr<Setup>, 2> setups_;
+};
 
 inline void execPrinting(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);

@@ -54,13 +54,10 @@ struct Setup : bench::BenchServer {
     static double total(int i) { return 10.0 + (i % 37) * 3.17; }
 };
 
-std::array<std::unique_ptr<Setup>, 2> setups;
+bench::PerBackend<Setup> setups;
 
 Setup& setup(bool postgres) {
-    auto& s = setups[postgres ? 1 : 0];
-    if (!s)
-        s = std::make_unique<Setup>(postgres);
-    return *s;
+    return setups(postgres);
 }
 
 rpc::Arg s(const QString& v, bool byRef = false) {
@@ -177,5 +174,5 @@ int main(int argc, char** argv) {
                                     {"Taxes990_InProcess", Taxes990_InProcess},
                                     {"Taxes990_EngineOnly", Taxes990_EngineOnly},
                                 },
-                                [] { setups = {}; });
+                                [] { setups.reset(); });
 }
